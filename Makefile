@@ -1,0 +1,36 @@
+# Thin wrapper over CMake.
+#   make        build the programs (Release) into build/bin
+#   make test   build, then run every test: the Release build and a Debug
+#               build under AddressSanitizer and UndefinedBehaviorSanitizer
+#   make demo   build, compile the example project with usmc, show the result
+#   make bench  build and time the sorters on a full base
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD := build
+ASAN  := build/asan
+
+.PHONY: all build test demo bench deps clean
+
+all: build
+
+deps:
+	@bash .ci/deps.sh
+
+build: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake --build $(ASAN) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	@bash examples/demo.sh $(BUILD)
+
+bench: build
+	@bash bench/run.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,142 @@
+// Fixed-capacity length-prefixed strings: the string[N] of the shared records.
+//
+// A Str<N> holds at most N bytes (code page 866) and a length. Assigning a
+// longer value keeps its first N bytes, which is the cutting rule every table
+// and message of the system relies on. Nothing here allocates.
+//
+// Positions are 1-based where a function takes or returns a position, as the
+// algorithms of the compiler count them; 0 means "not found".
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+template <int N>
+struct Str {
+    static_assert(N > 0 && N <= 255, "a length-prefixed string holds 1..255 characters");
+    static constexpr int CAP = N;
+
+    uint8_t len = 0;
+    char s[N] = {};
+
+    constexpr Str() = default;
+    constexpr Str(std::string_view v) { assign(v); }
+    constexpr Str(const char* v) { assign(std::string_view(v)); }
+    template <int M>
+    constexpr Str(const Str<M>& o) { assign(o.view()); }
+
+    constexpr Str& operator=(std::string_view v) { assign(v); return *this; }
+    constexpr Str& operator=(const char* v) { assign(std::string_view(v)); return *this; }
+    template <int M>
+    constexpr Str& operator=(const Str<M>& o) { assign(o.view()); return *this; }
+
+    constexpr void assign(std::string_view v) {
+        size_t n = std::min<size_t>(v.size(), N);
+        for (size_t i = 0; i < n; ++i) s[i] = v[i];
+        len = static_cast<uint8_t>(n);
+    }
+
+    constexpr int length() const { return len; }
+    constexpr bool empty() const { return len == 0; }
+    constexpr std::string_view view() const { return std::string_view(s, len); }
+    constexpr operator std::string_view() const { return view(); }
+
+    // 1-based character access; reading outside 1..length gives NUL, so a
+    // test of "the character at position p" never reads past the value.
+    constexpr char at(int p) const { return (p >= 1 && p <= len) ? s[p - 1] : '\0'; }
+    constexpr void set(int p, char c) { if (p >= 1 && p <= len) s[p - 1] = c; }
+
+    // Appends as much of v as fits.
+    constexpr Str& append(std::string_view v) {
+        size_t room = static_cast<size_t>(N - len);
+        size_t n = std::min(room, v.size());
+        for (size_t i = 0; i < n; ++i) s[len + i] = v[i];
+        len = static_cast<uint8_t>(len + n);
+        return *this;
+    }
+    constexpr Str& append(char c) { if (len < N) s[len++] = c; return *this; }
+    constexpr Str& operator+=(std::string_view v) { return append(v); }
+    constexpr Str& operator+=(char c) { return append(c); }
+
+    // Keeps the first n characters (n may exceed the length: nothing happens).
+    constexpr void truncate(int n) { if (n < 0) n = 0; if (n < len) len = static_cast<uint8_t>(n); }
+
+    // Pos: first 1-based position of sub, 0 when absent (or when sub is empty).
+    constexpr int pos(std::string_view sub) const {
+        if (sub.empty()) return 0;
+        size_t p = view().find(sub);
+        return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
+    }
+    constexpr int pos(char c) const {
+        for (int i = 0; i < len; ++i) if (s[i] == c) return i + 1;
+        return 0;
+    }
+
+    // Copy: count characters from 1-based start, clipped to the value.
+    constexpr std::string_view copy(int start, int count) const {
+        if (start < 1) start = 1;
+        if (start > len || count <= 0) return {};
+        int n = std::min(count, len - start + 1);
+        return std::string_view(s + start - 1, static_cast<size_t>(n));
+    }
+    constexpr std::string_view from(int start) const { return copy(start, 255); }
+
+    // Delete: removes count characters from 1-based start (clipped).
+    constexpr void del(int start, int count) {
+        if (start < 1 || start > len || count <= 0) return;
+        int n = std::min(count, len - start + 1);
+        for (int i = start - 1; i + n < len; ++i) s[i] = s[i + n];
+        len = static_cast<uint8_t>(len - n);
+    }
+
+    // Insert: puts v before 1-based position p (p = length + 1 appends);
+    // what no longer fits at the end is cut off.
+    constexpr void insert(std::string_view v, int p) {
+        if (p < 1) p = 1;
+        if (p > len + 1) p = len + 1;
+        char tmp[N] = {};
+        int t = 0;
+        for (int i = 0; i < p - 1 && t < N; ++i) tmp[t++] = s[i];
+        for (size_t i = 0; i < v.size() && t < N; ++i) tmp[t++] = v[i];
+        for (int i = p - 1; i < len && t < N; ++i) tmp[t++] = s[i];
+        for (int i = 0; i < t; ++i) s[i] = tmp[i];
+        len = static_cast<uint8_t>(t);
+    }
+};
+
+template <int N, int M>
+constexpr bool operator==(const Str<N>& a, const Str<M>& b) { return a.view() == b.view(); }
+template <int N>
+constexpr bool operator==(const Str<N>& a, std::string_view b) { return a.view() == b; }
+template <int N>
+constexpr bool operator==(const Str<N>& a, const char* b) { return a.view() == std::string_view(b); }
+
+// Byte order of code page 866: unsigned, a shorter prefix is smaller.
+inline int compare_bytes(std::string_view a, std::string_view b) {
+    size_t n = std::min(a.size(), b.size());
+    int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
+    if (c != 0) return c < 0 ? -1 : 1;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// Concatenation as the compiler's string expressions do it: the result is a
+// string of at most 255 characters.
+using Text = Str<255>;
+
+template <int N>
+inline Text operator+(const Str<N>& a, std::string_view b) { Text t(a.view()); t.append(b); return t; }
+template <int N, int M>
+inline Text operator+(const Str<N>& a, const Str<M>& b) { Text t(a.view()); t.append(b.view()); return t; }
+template <int N>
+inline Text operator+(std::string_view a, const Str<N>& b) { Text t(a); t.append(b.view()); return t; }
+template <int N>
+inline Text operator+(const Str<N>& a, char c) { Text t(a.view()); t.append(c); return t; }
+
+// Upper-casing changes only the Latin letters a..z.
+constexpr char upcase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+template <int N>
+constexpr Str<N> upcased(const Str<N>& v) { Str<N> r = v; for (int i = 0; i < r.len; ++i) r.s[i] = upcase(r.s[i]); return r; }
+inline Text upcased(std::string_view v) { Text r(v); for (int i = 0; i < r.len; ++i) r.s[i] = upcase(r.s[i]); return r; }

@@ -1,0 +1,106 @@
+// Files of the DOS world: text files read and written line by line (code
+// page 866, CR LF) and untyped files read and written as byte blocks.
+//
+// Each object owns a fixed buffer and a host descriptor; opening and closing
+// allocate nothing, so the run-wide file objects can be reused per file.
+// Failures that the run cannot survive throw FatalIo; a write that fails or
+// stops short removes the partial file before it does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/str.h"
+#include "platform/dos.h"
+
+class TextIn {
+public:
+    TextIn() = default;
+    TextIn(const TextIn&) = delete;
+    TextIn& operator=(const TextIn&) = delete;
+    ~TextIn();
+
+    // Opens an existing file for reading; false when it cannot be opened
+    // (missing, a directory, no permission, unmapped drive).
+    bool open(Dos& dos, std::string_view dosPath);
+    bool isOpen() const { return fd_ >= 0; }
+
+    // True at the end of the file: no byte left, or the next byte is Ctrl-Z.
+    bool eof();
+
+    // Reads the next line (ended by LF or CR LF, or by the end of the file)
+    // into line, keeping at most N characters; the rest of the physical line
+    // is skipped. At the end of the file line becomes empty. A read error is
+    // the fatal input/output error.
+    template <int N>
+    void readLine(Str<N>& line) {
+        int n = readLineInto(line.s, N);
+        line.len = static_cast<uint8_t>(n);
+    }
+
+    void close();
+
+private:
+    int readLineInto(char* dst, int cap);
+    int peek();  // next byte or -1 at end (Ctrl-Z counts as end)
+    int fd_ = -1;
+    bool ended_ = false;
+    Text dosPath_;
+    size_t pos_ = 0, fill_ = 0;
+    unsigned char buf_[8192];
+};
+
+class TextOut {
+public:
+    TextOut() = default;
+    TextOut(const TextOut&) = delete;
+    TextOut& operator=(const TextOut&) = delete;
+    ~TextOut();
+
+    // Creates (replaces) the file; false when it cannot be created.
+    bool create(Dos& dos, std::string_view dosPath);
+    bool isOpen() const { return fd_ >= 0; }
+
+    void write(std::string_view text);
+    void writeln(std::string_view text = {});  // text, then CR LF
+    // Flushes and closes; a failed write is the fatal input/output error.
+    void close();
+
+private:
+    void flush();
+    [[noreturn]] void fail(int err);
+    int fd_ = -1;
+    Text dosPath_;
+    std::string hostPath_;
+    size_t fill_ = 0;
+    unsigned char buf_[8192];
+};
+
+class BinFile {
+public:
+    BinFile() = default;
+    BinFile(const BinFile&) = delete;
+    BinFile& operator=(const BinFile&) = delete;
+    ~BinFile();
+
+    bool openRead(Dos& dos, std::string_view dosPath);  // false when it cannot be opened
+    bool create(Dos& dos, std::string_view dosPath);    // false when it cannot be created
+    bool isOpen() const { return fd_ >= 0; }
+
+    int64_t size();                           // size of the open file in bytes
+    size_t read(void* dst, size_t count);     // bytes actually read; read error is fatal
+    void write(const void* src, size_t count);  // all or the fatal error (partial file removed)
+    void close();
+
+private:
+    [[noreturn]] void fail(int err, bool writing);
+    int fd_ = -1;
+    bool writing_ = false;
+    Text dosPath_;
+    std::string hostPath_;
+};
+
+// True when a file or directory exists under that DOS path.
+bool dos_exists(Dos& dos, std::string_view dosPath);
