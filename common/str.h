@@ -140,3 +140,12 @@ constexpr char upcase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char
 template <int N>
 constexpr Str<N> upcased(const Str<N>& v) { Str<N> r = v; for (int i = 0; i < r.len; ++i) r.s[i] = upcase(r.s[i]); return r; }
 inline Text upcased(std::string_view v) { Text r(v); for (int i = 0; i < r.len; ++i) r.s[i] = upcase(r.s[i]); return r; }
+
+// Concatenation of any number of texts (string views, Str values, C strings)
+// into a string of at most 255 characters.
+template <typename... A>
+inline Text cat(const A&... parts) {
+    Text t;
+    (t.append(std::string_view(parts)), ...);
+    return t;
+}

@@ -1,0 +1,16 @@
+// The preprocessor: a source file (or a prototype being instantiated) into
+// the source text buffer, with conditional sections applied, INCLUDE lines
+// expanded from macro files and lone labels joined to the next line.
+#pragma once
+
+#include <string_view>
+
+#include "compiler/driver/context.h"
+
+// A job source: dir is the job's source directory (no trailing "\"), entry
+// the directory entry the search found. Failure is left in ferr.
+void OPENUSM(Ctx& c, std::string_view dir, const SearchRec& entry);
+
+// A prototype source for one EQVIP instance: path of the prototype file and
+// the instance name. Failure is left in ferr.
+void OPENPROTO(Ctx& c, std::string_view path, std::string_view inst);
