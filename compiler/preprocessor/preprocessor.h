@@ -14,3 +14,9 @@ void OPENUSM(Ctx& c, std::string_view dir, const SearchRec& entry);
 // A prototype source for one EQVIP instance: path of the prototype file and
 // the instance name. Failure is left in ferr.
 void OPENPROTO(Ctx& c, std::string_view path, std::string_view inst);
+
+// usmc -E: preprocesses file (a DOS path) as a source of its own directory
+// and writes the resulting text buffer to standard output, one line per
+// buffer line ending in LF. Returns the exit code: 0 when the preprocessing
+// succeeded, 1 when it failed.
+int PREPROCESS_ONLY(Ctx& c, std::string_view file);

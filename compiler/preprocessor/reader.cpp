@@ -4,3 +4,4 @@
 
 void OPENUSM(Ctx& c, std::string_view, const SearchRec&) { c.text.N = 0; }
 void OPENPROTO(Ctx& c, std::string_view, std::string_view) { c.text.N = 0; }
+int PREPROCESS_ONLY(Ctx&, std::string_view) { return 0; }
