@@ -58,6 +58,21 @@ struct FatalIo {
 
 [[noreturn]] void fatal_io(std::string_view dosPath, int code, std::string_view reason);
 
+// Writes the one line of a fatal input/output error on standard error
+// ("program: path: reason", the path converted to UTF-8), after sending what
+// the screen still holds; returns the exit code: e.code, or 1 when it is 0.
+int report_fatal(const char* program, const FatalIo& e);
+
+// Code page 866 <-> host (UTF-8) conversion, through iconv opened once.
+// from_host: command-line parameters; a character without a code page 866
+// spelling becomes '?'; the result is cut to 255 bytes.
+Text from_host(std::string_view utf8);
+// Strict form for host file names: false when some character has no code
+// page 866 spelling (or the text is not valid UTF-8).
+bool from_host_exact(std::string_view utf8, std::string& cp866);
+// to_host: code page 866 bytes to UTF-8 (every byte has a spelling).
+std::string to_host(std::string_view cp866);
+
 // The heap arena: tables are charged their DOS size so that MaxAvail is the
 // figure a DOS run would report.
 constexpr long HEAP_ARENA = 589824;
@@ -93,6 +108,8 @@ public:
     virtual void clrScr() = 0;
     // Plain stream for the sorters: no 80-column model.
     virtual void out(std::string_view text) = 0;
+    // out(text), then a line end ("\n" on the host).
+    virtual void outln(std::string_view text = {}) { out(text); out("\n"); }
 
     // --- keyboard ---
     virtual bool keyPressed() = 0;

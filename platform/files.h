@@ -72,6 +72,7 @@ private:
     void flush();
     [[noreturn]] void fail(int err);
     int fd_ = -1;
+    bool regular_ = false;  // a regular file: removed when a write fails
     Text dosPath_;
     std::string hostPath_;
     size_t fill_ = 0;
@@ -98,6 +99,7 @@ private:
     [[noreturn]] void fail(int err, bool writing);
     int fd_ = -1;
     bool writing_ = false;
+    bool regular_ = false;  // a regular file: removed when a write fails
     Text dosPath_;
     std::string hostPath_;
 };

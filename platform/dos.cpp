@@ -1,0 +1,150 @@
+// The fatal input/output error and the code page conversions.
+#include "platform/dos.h"
+
+#include <iconv.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/linux_dos.h"
+
+[[noreturn]] void fatal_io(std::string_view dosPath, int code, std::string_view reason) {
+    throw FatalIo{std::string(dosPath), code, std::string(reason)};
+}
+
+int report_fatal(const char* program, const FatalIo& e) {
+    linux_dos_flush_active();
+    std::string line;
+    line += program ? program : "usmc";
+    line += ": ";
+    line += to_host(e.path);
+    line += ": ";
+    line += e.reason.empty() ? std::string("input/output error") : e.reason;
+    line += '\n';
+    std::fflush(stderr);
+    const char* p = line.data();
+    size_t n = line.size();
+    while (n > 0) {
+        ssize_t w = ::write(2, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return e.code != 0 ? e.code : 1;
+}
+
+namespace {
+
+struct Converter {
+    iconv_t cd;
+    Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+    ~Converter() { if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd); }
+    bool ok() const { return cd != reinterpret_cast<iconv_t>(-1); }
+};
+
+Converter& to_utf8() {
+    static Converter c("UTF-8", "CP866");
+    return c;
+}
+Converter& to_866() {
+    static Converter c("CP866", "UTF-8");
+    return c;
+}
+
+// Length of the UTF-8 sequence that starts with byte b (1 for a stray byte).
+size_t utf8_len(unsigned char b) {
+    if (b < 0xC0) return 1;
+    if (b < 0xE0) return 2;
+    if (b < 0xF0) return 3;
+    return 4;
+}
+
+// Converts utf8 into code page 866, appending to out. strict: stop and fail
+// at the first character without a spelling; else write '?' for it.
+bool convert_from_host(std::string_view utf8, std::string& out, bool strict) {
+    Converter& c = to_866();
+    if (!c.ok()) {
+        // No converter: ASCII passes, everything else has no spelling.
+        for (unsigned char b : utf8) {
+            if (b < 0x80) out += static_cast<char>(b);
+            else if (strict) return false;
+            else out += '?';
+        }
+        return true;
+    }
+    iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char buf[512];
+    while (inLeft > 0) {
+        char* o = buf;
+        size_t oLeft = sizeof buf;
+        size_t r = iconv(c.cd, &in, &inLeft, &o, &oLeft);
+        out.append(buf, static_cast<size_t>(o - buf));
+        if (r != static_cast<size_t>(-1)) continue;
+        if (errno == E2BIG) continue;
+        if (strict) return false;
+        // EILSEQ or EINVAL: one character without a spelling.
+        out += '?';
+        size_t skip = std::min(inLeft, utf8_len(static_cast<unsigned char>(*in)));
+        if (skip == 0) skip = 1;
+        // do not swallow a following valid lead byte
+        size_t k = 1;
+        while (k < skip && (static_cast<unsigned char>(in[k]) & 0xC0) == 0x80) ++k;
+        in += k;
+        inLeft -= k;
+        iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    return true;
+}
+
+}  // namespace
+
+Text from_host(std::string_view utf8) {
+    std::string s;
+    convert_from_host(utf8, s, false);
+    return Text(std::string_view(s));
+}
+
+bool from_host_exact(std::string_view utf8, std::string& cp866) {
+    cp866.clear();
+    if (!convert_from_host(utf8, cp866, true)) {
+        cp866.clear();
+        return false;
+    }
+    return true;
+}
+
+std::string to_host(std::string_view cp866) {
+    std::string out;
+    bool ascii = true;
+    for (unsigned char b : cp866) if (b >= 0x80) { ascii = false; break; }
+    if (ascii) return std::string(cp866);
+    Converter& c = to_utf8();
+    if (!c.ok()) {
+        for (unsigned char b : cp866) out += b < 0x80 ? static_cast<char>(b) : '?';
+        return out;
+    }
+    iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
+    out.reserve(cp866.size() * 2);
+    char* in = const_cast<char*>(cp866.data());
+    size_t inLeft = cp866.size();
+    char buf[1024];
+    while (inLeft > 0) {
+        char* o = buf;
+        size_t oLeft = sizeof buf;
+        size_t r = iconv(c.cd, &in, &inLeft, &o, &oLeft);
+        out.append(buf, static_cast<size_t>(o - buf));
+        if (r != static_cast<size_t>(-1) || errno == E2BIG) continue;
+        // Should not happen: every code page 866 byte has a spelling.
+        out += '?';
+        ++in;
+        --inLeft;
+        iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    return out;
+}

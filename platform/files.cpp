@@ -1,0 +1,270 @@
+// Text and untyped files of the DOS world.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Opens the host file of a DOS path; -1 when it cannot be opened or when it
+// is a directory. host receives the host path.
+int open_host(Dos& dos, std::string_view dosPath, int flags, std::string& host, bool& regular) {
+    regular = false;
+    if (dosPath.empty() || !dos.hostPath(dosPath, host) || host.empty()) return -1;
+    int fd;
+    do {
+        fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    regular = S_ISREG(st.st_mode);
+    return fd;
+}
+
+// Writes all of count bytes; false (with errno set) when that fails or stops.
+bool write_all(int fd, const unsigned char* p, size_t count) {
+    while (count > 0) {
+        ssize_t w = ::write(fd, p, count);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return false;
+        if (w == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        p += w;
+        count -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+std::string reason_of(int err) { return std::strerror(err); }
+
+}  // namespace
+
+// --- TextIn ----------------------------------------------------------------
+
+TextIn::~TextIn() { close(); }
+
+bool TextIn::open(Dos& dos, std::string_view dosPath) {
+    close();
+    std::string host;
+    bool regular;
+    fd_ = open_host(dos, dosPath, O_RDONLY, host, regular);
+    if (fd_ < 0) return false;
+    dosPath_ = dosPath;
+    ended_ = false;
+    pos_ = fill_ = 0;
+    return true;
+}
+
+void TextIn::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    ended_ = false;
+    pos_ = fill_ = 0;
+}
+
+int TextIn::peek() {
+    if (fd_ < 0) return -1;
+    if (pos_ >= fill_) {
+        if (ended_) return -1;
+        ssize_t n;
+        do {
+            n = ::read(fd_, buf_, sizeof buf_);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            int err = errno;
+            ended_ = true;
+            pos_ = fill_ = 0;
+            fatal_io(dosPath_, dosReadError, reason_of(err));
+        }
+        if (n == 0) {
+            ended_ = true;
+            pos_ = fill_ = 0;
+            return -1;
+        }
+        pos_ = 0;
+        fill_ = static_cast<size_t>(n);
+    }
+    unsigned char c = buf_[pos_];
+    if (c == 0x1A) {  // Ctrl-Z ends the file
+        ended_ = true;
+        pos_ = fill_ = 0;
+        return -1;
+    }
+    return c;
+}
+
+bool TextIn::eof() { return peek() < 0; }
+
+int TextIn::readLineInto(char* dst, int cap) {
+    int n = 0;
+    for (;;) {
+        int c = peek();
+        if (c < 0) break;
+        ++pos_;
+        if (c == '\n') break;
+        if (c == '\r' && peek() == '\n') {
+            ++pos_;
+            break;
+        }
+        if (n < cap) dst[n++] = static_cast<char>(c);
+    }
+    return n;
+}
+
+// --- TextOut ---------------------------------------------------------------
+
+TextOut::~TextOut() {
+    if (fd_ >= 0) {
+        try {
+            close();
+        } catch (const FatalIo&) {
+            // the partial file is already removed
+        }
+    }
+}
+
+bool TextOut::create(Dos& dos, std::string_view dosPath) {
+    if (fd_ >= 0) close();
+    fd_ = open_host(dos, dosPath, O_WRONLY | O_CREAT | O_TRUNC, hostPath_, regular_);
+    if (fd_ < 0) return false;
+    dosPath_ = dosPath;
+    fill_ = 0;
+    return true;
+}
+
+void TextOut::write(std::string_view text) {
+    if (fd_ < 0) return;
+    while (!text.empty()) {
+        size_t room = sizeof buf_ - fill_;
+        size_t n = text.size() < room ? text.size() : room;
+        std::memcpy(buf_ + fill_, text.data(), n);
+        fill_ += n;
+        text.remove_prefix(n);
+        if (fill_ == sizeof buf_) flush();
+    }
+}
+
+void TextOut::writeln(std::string_view text) {
+    write(text);
+    write("\r\n");
+}
+
+void TextOut::flush() {
+    if (fd_ < 0 || fill_ == 0) return;
+    if (!write_all(fd_, buf_, fill_)) fail(errno);
+    fill_ = 0;
+}
+
+void TextOut::fail(int err) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    fill_ = 0;
+    if (regular_) ::unlink(hostPath_.c_str());
+    fatal_io(dosPath_, dosWriteError, reason_of(err));
+}
+
+void TextOut::close() {
+    if (fd_ < 0) return;
+    flush();
+    if (::close(fd_) != 0 && errno != EINTR) {
+        int err = errno;
+        fd_ = -1;
+        if (regular_) ::unlink(hostPath_.c_str());
+        fatal_io(dosPath_, dosWriteError, reason_of(err));
+    }
+    fd_ = -1;
+}
+
+// --- BinFile ---------------------------------------------------------------
+
+BinFile::~BinFile() {
+    if (fd_ >= 0) {
+        try {
+            close();
+        } catch (const FatalIo&) {
+        }
+    }
+}
+
+bool BinFile::openRead(Dos& dos, std::string_view dosPath) {
+    if (fd_ >= 0) close();
+    fd_ = open_host(dos, dosPath, O_RDONLY, hostPath_, regular_);
+    if (fd_ < 0) return false;
+    writing_ = false;
+    dosPath_ = dosPath;
+    return true;
+}
+
+bool BinFile::create(Dos& dos, std::string_view dosPath) {
+    if (fd_ >= 0) close();
+    fd_ = open_host(dos, dosPath, O_WRONLY | O_CREAT | O_TRUNC, hostPath_, regular_);
+    if (fd_ < 0) return false;
+    writing_ = true;
+    dosPath_ = dosPath;
+    return true;
+}
+
+int64_t BinFile::size() {
+    if (fd_ < 0) return 0;
+    struct stat st;
+    if (fstat(fd_, &st) != 0) fail(errno, writing_);
+    return static_cast<int64_t>(st.st_size);
+}
+
+size_t BinFile::read(void* dst, size_t count) {
+    if (fd_ < 0) return 0;
+    unsigned char* p = static_cast<unsigned char*>(dst);
+    size_t got = 0;
+    while (got < count) {
+        ssize_t n = ::read(fd_, p + got, count - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail(errno, false);
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return got;
+}
+
+void BinFile::write(const void* src, size_t count) {
+    if (fd_ < 0) return;
+    if (!write_all(fd_, static_cast<const unsigned char*>(src), count)) fail(errno, true);
+}
+
+void BinFile::fail(int err, bool writing) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (writing_ && regular_) ::unlink(hostPath_.c_str());
+    writing_ = false;
+    fatal_io(dosPath_, writing ? dosWriteError : dosReadError, reason_of(err));
+}
+
+void BinFile::close() {
+    if (fd_ < 0) return;
+    int r = ::close(fd_);
+    int err = errno;
+    fd_ = -1;
+    if (r != 0 && err != EINTR && writing_) {
+        if (regular_) ::unlink(hostPath_.c_str());
+        writing_ = false;
+        fatal_io(dosPath_, dosWriteError, reason_of(err));
+    }
+    writing_ = false;
+}
+
+bool dos_exists(Dos& dos, std::string_view dosPath) {
+    if (dosPath.empty()) return false;
+    std::string host;
+    if (!dos.hostPath(dosPath, host) || host.empty()) return false;
+    struct stat st;
+    return ::stat(host.c_str(), &st) == 0;
+}

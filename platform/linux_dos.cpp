@@ -1,0 +1,743 @@
+// The real DOS world on Linux: drives, paths, search, screen, keyboard, clock.
+#include "platform/linux_dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+LinuxDos* g_active = nullptr;
+
+// Terminal state of standard input while keys are read raw.
+struct termios g_savedTerm;
+int g_termFd = -1;
+bool g_rawActive = false;
+bool g_hooksInstalled = false;
+
+void restore_terminal() {
+    if (g_rawActive && g_termFd >= 0) {
+        tcsetattr(g_termFd, TCSANOW, &g_savedTerm);
+        g_rawActive = false;
+    }
+}
+
+void at_exit_handler() {
+    if (g_active) g_active->flush();
+    restore_terminal();
+}
+
+void signal_handler(int sig) {
+    // Only the terminal is put right; the signal then ends the program as usual.
+    if (g_rawActive && g_termFd >= 0) tcsetattr(g_termFd, TCSANOW, &g_savedTerm);
+    g_rawActive = false;
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void install_hooks() {
+    if (g_hooksInstalled) return;
+    g_hooksInstalled = true;
+    std::atexit(at_exit_handler);
+}
+
+void install_signal_hooks() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        std::signal(sig, signal_handler);
+    }
+}
+
+bool is_sep(char c) { return c == '\\' || c == '/'; }
+bool is_latin(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char lowcase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool ieq_latin(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowcase(a[i]) != lowcase(b[i])) return false;
+    return true;
+}
+
+std::string upper_latin(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = upcase(c);
+    return r;
+}
+
+std::string join(const std::string& dir, std::string_view name) {
+    std::string r = dir;
+    if (r.empty() || r.back() != '/') r += '/';
+    r += name;
+    return r;
+}
+
+// Finds the entry of host directory dir whose name equals name ignoring the
+// case of Latin letters: the exact spelling wins, else the smallest in byte
+// order of those that match.
+bool find_entry(const std::string& dir, const std::string& name, std::string& found) {
+    struct stat st;
+    if (lstat(join(dir, name).c_str(), &st) == 0) {
+        found = name;
+        return true;
+    }
+    DIR* d = opendir(dir.c_str());
+    if (!d) return false;
+    bool any = false;
+    while (struct dirent* e = readdir(d)) {
+        std::string_view n(e->d_name);
+        if (!ieq_latin(n, name)) continue;
+        if (!any || compare_bytes(n, found) < 0) found = std::string(n);
+        any = true;
+    }
+    closedir(d);
+    return any;
+}
+
+std::string real_path(const std::string& p) {
+    char* r = realpath(p.c_str(), nullptr);
+    if (!r) return p;
+    std::string s(r);
+    free(r);
+    return s;
+}
+
+bool env_int(const char* name, int64_t& v) {
+    const char* s = std::getenv(name);
+    if (!s || !*s) return false;
+    char* end = nullptr;
+    errno = 0;
+    long long x = std::strtoll(s, &end, 10);
+    if (errno != 0 || end == s) return false;
+    while (*end == ' ') ++end;
+    if (*end != '\0') return false;
+    v = x;
+    return true;
+}
+
+// The 8.3 shape, counted in code page 866 characters.
+bool shape_83(std::string_view n) {
+    size_t dot = std::string_view::npos;
+    for (size_t i = 0; i < n.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(n[i]);
+        if (c <= 0x20 || c == '*' || c == '?' || c == '\\' || c == '/' || c == ':') return false;
+        if (c == '.') {
+            if (dot != std::string_view::npos) return false;
+            dot = i;
+        }
+    }
+    if (dot == std::string_view::npos) return n.size() >= 1 && n.size() <= 8;
+    size_t ext = n.size() - dot - 1;
+    return dot >= 1 && dot <= 8 && ext >= 1 && ext <= 3;
+}
+
+// One part (name or extension) against its DOS pattern part.
+bool match_part(std::string_view pat, std::string_view s) {
+    size_t j = 0;
+    for (size_t i = 0; i < pat.size(); ++i) {
+        char p = pat[i];
+        if (p == '*') return true;
+        if (p == '?') {
+            if (j < s.size()) ++j;
+            continue;
+        }
+        if (j >= s.size() || lowcase(p) != lowcase(s[j])) return false;
+        ++j;
+    }
+    return j == s.size();
+}
+
+void split_name(std::string_view n, std::string_view& base, std::string_view& ext) {
+    size_t dot = n.find('.');
+    if (dot == std::string_view::npos) {
+        base = n;
+        ext = {};
+    } else {
+        base = n.substr(0, dot);
+        ext = n.substr(dot + 1);
+    }
+}
+
+uint32_t pack_time(time_t t) {
+    struct tm tm;
+    if (!localtime_r(&t, &tm)) return 0;
+    int year = tm.tm_year + 1900;
+    if (year < 1980) return (1u << 5 | 1u) << 16;  // 1980-01-01 00:00:00
+    if (year > 2107) {
+        uint32_t date = (127u << 9) | (12u << 5) | 31u;
+        uint32_t tim = (23u << 11) | (59u << 5) | 29u;
+        return date << 16 | tim;
+    }
+    uint32_t date = (static_cast<uint32_t>(year - 1980) << 9) | (static_cast<uint32_t>(tm.tm_mon + 1) << 5) |
+                    static_cast<uint32_t>(tm.tm_mday);
+    uint32_t tim = (static_cast<uint32_t>(tm.tm_hour) << 11) | (static_cast<uint32_t>(tm.tm_min) << 5) |
+                   static_cast<uint32_t>(tm.tm_sec / 2);
+    return date << 16 | tim;
+}
+
+}  // namespace
+
+void linux_dos_flush_active() {
+    if (g_active) g_active->flush();
+}
+
+LinuxDos::LinuxDos(int outFd, int inFd) : outFd_(outFd), inFd_(inFd) {
+    std::memset(row_, ' ', sizeof row_);
+    for (int d = 0; d < 26; ++d) {
+        char name[] = "USMC_DRIVE_X";
+        name[11] = static_cast<char>('A' + d);
+        const char* v = std::getenv(name);
+        if (!v || !*v) continue;
+        std::string p(v);
+        while (p.size() > 1 && p.back() == '/') p.pop_back();
+        std::string real = real_path(p);
+        if (p[0] != '/') p = real;  // a relative mapping is taken from the start directory
+        drives_[d] = p;
+        driveReal_[d] = real;
+    }
+
+    std::string cwd;
+    {
+        char* c = getcwd(nullptr, 0);
+        if (c) {
+            cwd = c;
+            free(c);
+        } else {
+            cwd = "/";
+        }
+        cwd = real_path(cwd);
+    }
+    Resolved start;
+    if (hostToDos(cwd, start)) {
+        curDrive_ = start.drive;
+        curDir_[start.drive] = start.comps;
+    } else {
+        drives_[2] = cwd;
+        driveReal_[2] = cwd;
+        curDrive_ = 2;
+        curDir_[2].clear();
+    }
+
+    const char* con = std::getenv("USMC_CONSOLE");
+    rawConsole_ = con && ieq_latin(con, "cp866");
+    int64_t v;
+    if (env_int("USMC_TICKS", v)) {
+        ticksFixed_ = true;
+        ticksValue_ = static_cast<uint32_t>(v);
+    }
+    if (env_int("SOURCE_DATE_EPOCH", v)) {
+        epochSet_ = true;
+        epoch_ = v;
+    }
+    if (env_int("USMC_FREE_BYTES", v)) {
+        freeSet_ = true;
+        freeBytes_ = v;
+    }
+
+    outTty_ = isatty(outFd_) == 1;
+    inTty_ = isatty(inFd_) == 1;
+    g_active = this;
+    install_hooks();
+    if (inTty_) rawOn();
+}
+
+LinuxDos::~LinuxDos() {
+    flush();
+    if (inTty_ && g_termFd == inFd_) restore_terminal();
+    if (g_active == this) g_active = nullptr;
+}
+
+std::string LinuxDos::driveRoot(char drive) const {
+    drive = upcase(drive);
+    if (drive < 'A' || drive > 'Z') return {};
+    return drives_[drive - 'A'];
+}
+
+// --- paths -----------------------------------------------------------------
+
+bool LinuxDos::resolve(std::string_view p, Resolved& r) const {
+    r = Resolved{};
+    bool absolute = false;
+    if (p.size() >= 2 && p[1] == ':' && is_latin(p[0])) {
+        r.drive = upcase(p[0]) - 'A';
+        p.remove_prefix(2);
+        absolute = !p.empty() && is_sep(p[0]);
+    } else if (!p.empty() && p[0] == '/') {
+        r.drive = -1;
+        absolute = true;
+    } else {
+        r.drive = curDrive_;
+        absolute = !p.empty() && is_sep(p[0]);
+    }
+    if (r.drive >= 0) {
+        if (drives_[r.drive].empty()) return false;
+        if (!absolute) r.comps = curDir_[r.drive];
+    }
+    size_t i = 0;
+    while (i < p.size()) {
+        while (i < p.size() && is_sep(p[i])) ++i;
+        size_t j = i;
+        while (j < p.size() && !is_sep(p[j])) ++j;
+        if (j == i) break;
+        std::string_view c = p.substr(i, j - i);
+        i = j;
+        if (c == ".") continue;
+        if (c == "..") {
+            if (!r.comps.empty()) r.comps.pop_back();
+            continue;
+        }
+        if (c.size() > 1 && c.back() == '.') c.remove_suffix(1);  // "NAME." is NAME
+        r.comps.emplace_back(c);
+    }
+    r.trailingSep = !p.empty() && is_sep(p.back()) && !r.comps.empty();
+    return true;
+}
+
+bool LinuxDos::toHost(const Resolved& r, std::string& out) const {
+    std::string cur = r.drive >= 0 ? drives_[r.drive] : std::string("/");
+    bool missing = false;
+    std::string found;
+    for (const std::string& c : r.comps) {
+        std::string u = to_host(c);
+        if (!missing) {
+            if (find_entry(cur, u, found)) u = found;
+            else missing = true;
+        }
+        cur = join(cur, u);
+    }
+    if (r.trailingSep) cur += '/';
+    out = std::move(cur);
+    return true;
+}
+
+bool LinuxDos::hostToDos(const std::string& hostAbs, Resolved& r) const {
+    int best = -1;
+    size_t bestLen = 0;
+    for (int d = 0; d < 26; ++d) {
+        const std::string& m = driveReal_[d];
+        if (m.empty()) continue;
+        bool inside = hostAbs == m || m == "/" ||
+                      (hostAbs.size() > m.size() && hostAbs.compare(0, m.size(), m) == 0 && hostAbs[m.size()] == '/');
+        if (inside && (best < 0 || m.size() > bestLen)) {
+            best = d;
+            bestLen = m.size();
+        }
+    }
+    if (best < 0) return false;
+    r = Resolved{};
+    r.drive = best;
+    std::string_view rest(hostAbs);
+    rest.remove_prefix(driveReal_[best] == "/" ? 0 : bestLen);
+    size_t i = 0;
+    std::string c866;
+    while (i < rest.size()) {
+        while (i < rest.size() && rest[i] == '/') ++i;
+        size_t j = i;
+        while (j < rest.size() && rest[j] != '/') ++j;
+        if (j == i) break;
+        if (!from_host_exact(rest.substr(i, j - i), c866)) return false;
+        r.comps.push_back(upper_latin(c866));
+        i = j;
+    }
+    return true;
+}
+
+bool LinuxDos::hostPath(std::string_view dosPath, std::string& out) {
+    out.clear();
+    Resolved r;
+    if (!resolve(dosPath, r)) return false;
+    return toHost(r, out);
+}
+
+Text LinuxDos::getDir() {
+    Text t;
+    t.append(static_cast<char>('A' + curDrive_));
+    t.append(":\\");
+    bool first = true;
+    for (const std::string& c : curDir_[curDrive_]) {
+        if (!first) t.append('\\');
+        t.append(c);
+        first = false;
+    }
+    return t;
+}
+
+bool LinuxDos::chDir(std::string_view dosPath) {
+    if (dosPath.empty()) return false;
+    Resolved r;
+    std::string host;
+    if (!resolve(dosPath, r) || !toHost(r, host)) return false;
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (r.drive < 0) {
+        if (!hostToDos(real_path(host), r)) return false;
+    } else {
+        for (std::string& c : r.comps) c = upper_latin(c);
+    }
+    curDrive_ = r.drive;
+    curDir_[r.drive] = std::move(r.comps);
+    return true;
+}
+
+bool LinuxDos::mkDir(std::string_view dosPath) {
+    if (dosPath.empty()) return false;
+    std::string host;
+    if (!hostPath(dosPath, host)) return false;
+    return ::mkdir(host.c_str(), 0777) == 0;
+}
+
+bool LinuxDos::erase(std::string_view dosPath) {
+    if (dosPath.empty()) return false;
+    std::string host;
+    if (!hostPath(dosPath, host)) return false;
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return ::unlink(host.c_str()) == 0;
+}
+
+void LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) {
+    out.clear();
+    size_t cut = std::string_view::npos;
+    for (size_t i = 0; i < pattern.size(); ++i)
+        if (is_sep(pattern[i])) cut = i;
+    std::string_view dirPart, last;
+    if (cut != std::string_view::npos) {
+        dirPart = pattern.substr(0, cut + 1);
+        last = pattern.substr(cut + 1);
+    } else if (pattern.size() >= 2 && pattern[1] == ':' && is_latin(pattern[0])) {
+        dirPart = pattern.substr(0, 2);
+        last = pattern.substr(2);
+    } else {
+        last = pattern;
+    }
+    if (last.empty() || last == "." || last == "..") return;
+    Resolved r;
+    std::string dir;
+    if (!resolve(dirPart, r) || !toHost(r, dir)) return;
+
+    std::string_view patBase, patExt;
+    split_name(last, patBase, patExt);
+    if (patBase.size() > 8) patBase = patBase.substr(0, 8);
+    if (patExt.size() > 3) patExt = patExt.substr(0, 3);
+
+    struct Found {
+        std::string name;  // code page 866, upper-cased
+        bool exact;        // the host spelling is the upper-cased one
+        std::string host;
+        SearchRec rec;
+    };
+    std::vector<Found> found;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    std::string c866;
+    while (struct dirent* e = readdir(d)) {
+        std::string_view hn(e->d_name);
+        if (hn == "." || hn == "..") continue;
+        if (!from_host_exact(hn, c866) || !shape_83(c866)) continue;
+        std::string_view b, x;
+        split_name(c866, b, x);
+        if (!match_part(patBase, b) || !match_part(patExt, x)) continue;
+        struct stat st;
+        if (stat(join(dir, hn).c_str(), &st) != 0) continue;
+        bool isDir = S_ISDIR(st.st_mode);
+        if (!isDir && !S_ISREG(st.st_mode)) continue;
+        if (isDir && !(attrMask & faDirectory)) continue;
+        Found f;
+        f.name = upper_latin(c866);
+        f.exact = f.name == c866;
+        f.host = std::string(hn);
+        f.rec.Name = f.name;
+        f.rec.Attr = isDir ? faDirectory : faArchive;
+        f.rec.Time = pack_time(st.st_mtime);
+        f.rec.Size = isDir ? 0 : static_cast<int32_t>(std::min<int64_t>(st.st_size, INT32_MAX));
+        found.push_back(std::move(f));
+    }
+    closedir(d);
+    // Several host spellings of one DOS name: the one that opening the name
+    // reaches is listed (exact spelling, else the smallest).
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        int c = compare_bytes(a.name, b.name);
+        if (c != 0) return c < 0;
+        if (a.exact != b.exact) return a.exact;
+        return compare_bytes(a.host, b.host) < 0;
+    });
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (i > 0 && found[i].name == found[i - 1].name) continue;
+        out.push_back(found[i].rec);
+    }
+}
+
+int64_t LinuxDos::diskFree() {
+    if (freeSet_) return freeBytes_;
+    struct statvfs sv;
+    if (statvfs(drives_[curDrive_].c_str(), &sv) != 0) return -1;
+    return static_cast<int64_t>(sv.f_bavail) * static_cast<int64_t>(sv.f_frsize);
+}
+
+// --- screen ----------------------------------------------------------------
+
+void LinuxDos::emit(std::string_view cp866) {
+    if (cp866.empty()) return;
+    if (rawConsole_) outBuf_.append(cp866);
+    else outBuf_ += to_host(cp866);
+}
+
+void LinuxDos::sendOut() {
+    size_t done = 0;
+    while (done < outBuf_.size()) {
+        ssize_t w = ::write(outFd_, outBuf_.data() + done, outBuf_.size() - done);
+        if (w > 0) {
+            done += static_cast<size_t>(w);
+            continue;
+        }
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            struct pollfd pf = {outFd_, POLLOUT, 0};
+            poll(&pf, 1, -1);
+            continue;
+        }
+        break;  // a closed output: what could not be written is dropped
+    }
+    outBuf_.clear();
+}
+
+void LinuxDos::sendRowPart() {
+    if (dirty_ && outTty_) {
+        emit("\r");
+        emit(std::string_view(row_, static_cast<size_t>(rowLen_)));
+    } else if (rowLen_ > sent_) {
+        emit(std::string_view(row_ + sent_, static_cast<size_t>(rowLen_ - sent_)));
+    }
+    sent_ = rowLen_;
+    dirty_ = false;
+}
+
+void LinuxDos::endRow() {
+    sendRowPart();
+    emit("\n");
+    std::memset(row_, ' ', sizeof row_);
+    rowLen_ = cur_ = sent_ = 0;
+    dirty_ = false;
+}
+
+void LinuxDos::putChar(char c) {
+    switch (c) {
+    case '\r': cur_ = 0; return;
+    case '\n': endRow(); return;
+    case '\b': if (cur_ > 0) --cur_; return;
+    case '\a': return;
+    default: break;
+    }
+    if (cur_ >= 80) endRow();  // the row wraps
+    if (cur_ < sent_) dirty_ = true;
+    row_[cur_++] = c;
+    if (cur_ > rowLen_) rowLen_ = cur_;
+}
+
+void LinuxDos::afterOutput() {
+    if (outTty_) {
+        sendRowPart();
+        sendOut();
+    } else if (outBuf_.size() >= 8192) {
+        sendOut();
+    }
+}
+
+void LinuxDos::write(std::string_view text) {
+    for (char c : text) putChar(c);
+    afterOutput();
+}
+
+void LinuxDos::writeln(std::string_view text) {
+    for (char c : text) putChar(c);
+    endRow();
+    afterOutput();
+}
+
+int LinuxDos::whereX() { return cur_ >= 80 ? 1 : cur_ + 1; }
+
+void LinuxDos::gotoX(int col) {
+    if (cur_ >= 80) endRow();  // the cursor already stands on the next row
+    if (col < 1) col = 1;
+    if (col > 80) col = 80;
+    cur_ = col - 1;
+}
+
+void LinuxDos::clrScr() {
+    if (outTty_) {
+        emit("\033[2J\033[H");
+        std::memset(row_, ' ', sizeof row_);
+        rowLen_ = cur_ = sent_ = 0;
+        dirty_ = false;
+        sendOut();
+    } else if (rowLen_ > 0) {
+        endRow();  // nothing is cleared; the open row is kept as a row
+    } else {
+        cur_ = 0;
+    }
+}
+
+void LinuxDos::out(std::string_view text) {
+    emit(text);
+    afterOutput();
+}
+
+void LinuxDos::flush() {
+    sendRowPart();
+    sendOut();
+}
+
+// --- keyboard --------------------------------------------------------------
+
+void LinuxDos::rawOn() {
+    struct termios t;
+    if (tcgetattr(inFd_, &t) != 0) {
+        inTty_ = false;
+        return;
+    }
+    if (!g_rawActive) {
+        g_savedTerm = t;
+        g_termFd = inFd_;
+    }
+    t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    if (tcsetattr(inFd_, TCSANOW, &t) == 0) {
+        g_rawActive = true;
+        install_signal_hooks();
+    }
+}
+
+int LinuxDos::readByte(bool wait) {
+    if (pushback_ >= 0) {
+        int b = pushback_;
+        pushback_ = -1;
+        return b;
+    }
+    if (inEnd_) return -1;
+    for (;;) {
+        struct pollfd pf = {inFd_, POLLIN, 0};
+        int pr = poll(&pf, 1, wait ? -1 : 0);
+        if (pr < 0) {
+            if (errno == EINTR) continue;
+            inEnd_ = true;
+            return -1;
+        }
+        if (pr == 0) return -1;
+        if (pf.revents & POLLNVAL) {
+            inEnd_ = true;
+            return -1;
+        }
+        unsigned char b;
+        ssize_t n = ::read(inFd_, &b, 1);
+        if (n == 1) return b;
+        if (n == 0) {
+            inEnd_ = true;
+            return -1;
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!wait) return -1;
+            continue;
+        }
+        inEnd_ = true;
+        return -1;
+    }
+}
+
+bool LinuxDos::keyPressed() {
+    if (outTty_) flush();
+    int b = readByte(false);
+    if (b < 0) return false;
+    pushback_ = b;
+    return true;
+}
+
+uint8_t LinuxDos::readKey() {
+    flush();
+    int b = readByte(true);
+    if (b < 0) return 13;
+    if (!inTty_) return b == '\n' ? 13 : static_cast<uint8_t>(b);
+    if (b == '\r') {
+        int n = readByte(false);
+        if (n >= 0 && n != '\n') pushback_ = n;
+        return 13;
+    }
+    if (b == '\n') return 13;
+    if (b == 27) {
+        int n = readByte(false);
+        if (n < 0) return 27;
+        // An escape sequence: one key, not Esc.
+        if (n == '[') {
+            for (;;) {
+                int c = readByte(false);
+                if (c < 0 || (c >= 0x40 && c <= 0x7E)) break;
+            }
+        } else if (n == 'O') {
+            readByte(false);
+        }
+        return 0;
+    }
+    return static_cast<uint8_t>(b);
+}
+
+void LinuxDos::readLine() {
+    flush();
+    bool canon = inTty_ && g_rawActive && g_termFd == inFd_;
+    if (canon) tcsetattr(inFd_, TCSANOW, &g_savedTerm);
+    for (;;) {
+        int b = readByte(true);
+        if (b < 0 || b == '\n') break;
+        if (inTty_ && b == '\r') {
+            int n = readByte(false);
+            if (n >= 0 && n != '\n') pushback_ = n;
+            break;
+        }
+    }
+    if (canon) rawOn();
+}
+
+// --- clock -----------------------------------------------------------------
+
+uint32_t LinuxDos::ticks() {
+    if (ticksFixed_) return ticksValue_;
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    struct tm tm;
+    time_t t = ts.tv_sec;
+    localtime_r(&t, &tm);
+    int64_t secs = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+    int64_t us = secs * 1000000 + ts.tv_nsec / 1000;
+    return static_cast<uint32_t>(us * 1193180 / (INT64_C(65536) * 1000000));
+}
+
+DateTime LinuxDos::now() {
+    struct tm tm;
+    time_t t = epochSet_ ? static_cast<time_t>(epoch_) : time(nullptr);
+    if (epochSet_) gmtime_r(&t, &tm);
+    else localtime_r(&t, &tm);
+    DateTime d;
+    d.year = tm.tm_year + 1900;
+    d.month = tm.tm_mon + 1;
+    d.day = tm.tm_mday;
+    d.hour = tm.tm_hour;
+    d.minute = tm.tm_min;
+    d.second = tm.tm_sec;
+    return d;
+}

@@ -1,0 +1,108 @@
+// The real DOS world on Linux (design.md section 1).
+//
+// Built once at start from the environment:
+//   USMC_DRIVE_A .. USMC_DRIVE_Z   host directory of each drive
+//   USMC_CONSOLE=cp866             send the screen bytes raw (else UTF-8)
+//   USMC_TICKS=N                   the tick counter stays at N
+//   SOURCE_DATE_EPOCH=S            now() is that moment, in UTC
+//   USMC_FREE_BYTES=N              diskFree() reports N
+// and the host working directory (the start directory).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos.h"
+
+class LinuxDos : public Dos {
+public:
+    // outFd: the screen (standard output); inFd: the keyboard (standard
+    // input). Tests hand in other descriptors; they are not closed here.
+    explicit LinuxDos(int outFd = 1, int inFd = 0);
+    ~LinuxDos() override;
+    LinuxDos(const LinuxDos&) = delete;
+    LinuxDos& operator=(const LinuxDos&) = delete;
+
+    bool hostPath(std::string_view dosPath, std::string& out) override;
+    Text getDir() override;
+    bool chDir(std::string_view dosPath) override;
+    bool mkDir(std::string_view dosPath) override;
+    bool erase(std::string_view dosPath) override;
+    void findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) override;
+    int64_t diskFree() override;
+
+    void write(std::string_view text) override;
+    void writeln(std::string_view text = {}) override;
+    int whereX() override;
+    void gotoX(int col) override;
+    void clrScr() override;
+    void out(std::string_view text) override;
+
+    bool keyPressed() override;
+    uint8_t readKey() override;
+    void readLine() override;
+
+    uint32_t ticks() override;
+    DateTime now() override;
+
+    // Sends everything written so far, the open row included (without a line
+    // end), to the output descriptor. Done by itself at the end, before a
+    // fatal error report and before waiting for input.
+    void flush();
+
+    // Host directory of a drive ('A'..'Z'), empty when it is not mapped.
+    std::string driveRoot(char drive) const;
+
+private:
+    // A path resolved to a drive (0..25) and its components (code page 866),
+    // or to a host absolute path (drive -1).
+    struct Resolved {
+        int drive = -1;
+        std::vector<std::string> comps;
+        bool trailingSep = false;
+    };
+    bool resolve(std::string_view dosPath, Resolved& r) const;
+    bool toHost(const Resolved& r, std::string& out) const;
+    bool hostToDos(const std::string& hostAbs, Resolved& r) const;
+
+    // screen
+    void putChar(char c);
+    void endRow();
+    void sendRowPart();
+    void emit(std::string_view cp866);
+    void sendOut();
+    void afterOutput();
+
+    // keyboard
+    int readByte(bool wait);  // -1 none / end of input
+    void rawOn();
+
+    std::array<std::string, 26> drives_;      // host dir per drive, "" = unmapped
+    std::array<std::string, 26> driveReal_;   // realpath of it, for containment
+    std::array<std::vector<std::string>, 26> curDir_;  // per drive, components
+    int curDrive_ = 2;
+
+    int outFd_, inFd_;
+    bool outTty_ = false, inTty_ = false, rawConsole_ = false;
+    char row_[80];
+    int rowLen_ = 0, cur_ = 0, sent_ = 0;
+    bool dirty_ = false;   // a sent column was overwritten
+    std::string outBuf_;
+
+    int pushback_ = -1;
+    bool inEnd_ = false;
+
+    bool ticksFixed_ = false;
+    uint32_t ticksValue_ = 0;
+    bool epochSet_ = false;
+    int64_t epoch_ = 0;
+    bool freeSet_ = false;
+    int64_t freeBytes_ = 0;
+};
+
+// Sends the screen of the LinuxDos that lives now (if any): report_fatal
+// calls it before writing on standard error.
+void linux_dos_flush_active();
