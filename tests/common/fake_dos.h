@@ -1,0 +1,55 @@
+// A Dos for unit tests: records what the programs send to the screen and the
+// plain stream, counts the input lines waited for, and maps DOS paths to host
+// paths unchanged (tests give absolute host paths or none at all).
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos.h"
+
+class FakeDos : public Dos {
+public:
+    std::string screen;  // write / writeln, rows ended with "\n"
+    std::string stream;  // out / outln
+    int linesRead = 0;
+    // Death tests: copy the plain stream and every wait to standard error,
+    // which is all that survives the end of the process.
+    bool echoToStderr = false;
+
+    bool hostPath(std::string_view dosPath, std::string& out) override {
+        out.assign(dosPath);
+        return true;
+    }
+    Text getDir() override { return Text("C:\\"); }
+    bool chDir(std::string_view) override { return false; }
+    bool mkDir(std::string_view) override { return false; }
+    bool erase(std::string_view) override { return false; }
+    void findAll(std::string_view, uint8_t, std::vector<SearchRec>& out) override { out.clear(); }
+    int64_t diskFree() override { return 1 << 30; }
+
+    void write(std::string_view text) override { screen.append(text); }
+    void writeln(std::string_view text = {}) override {
+        screen.append(text);
+        screen += '\n';
+    }
+    int whereX() override { return 1; }
+    void gotoX(int) override {}
+    void clrScr() override {}
+    void out(std::string_view text) override {
+        stream.append(text);
+        if (echoToStderr) std::fprintf(stderr, "%.*s", static_cast<int>(text.size()), text.data());
+    }
+
+    bool keyPressed() override { return false; }
+    uint8_t readKey() override { return 13; }
+    void readLine() override {
+        ++linesRead;
+        if (echoToStderr) std::fprintf(stderr, "<Enter>");
+    }
+
+    uint32_t ticks() override { return 0; }
+    DateTime now() override { return {}; }
+};

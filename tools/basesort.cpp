@@ -1,0 +1,191 @@
+// The parts of namesort and numsort that are the same in both.
+#include "tools/basesort.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "common/cp866.h"
+#include "common/unalg44.h"
+#include "platform/linux_dos.h"
+
+namespace {
+
+// A number as decimal text, without leading blanks.
+Str<12> num(int v) {
+    char buf[12];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return Str<12>(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (upcase(a[i]) != upcase(b[i])) return false;
+    return true;
+}
+
+// Stops the run with the limit message once the user pressed Enter.
+void limit_reached(Dos& dos) {
+    dos.outln(cat(num(MAXBASE), "!!!"));
+    dos.readLine();
+}
+
+}  // namespace
+
+bool same_file(Dos& dos, std::string_view a, std::string_view b) {
+    if (same_ignoring_case(a, b)) return true;
+    std::string ha, hb;
+    if (!dos.hostPath(a, ha) || !dos.hostPath(b, hb) || ha.empty() || hb.empty()) return false;
+    struct stat sa, sb;
+    bool ea = ::stat(ha.c_str(), &sa) == 0;
+    bool eb = ::stat(hb.c_str(), &sb) == 0;
+    if (ea && eb) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    // Neither exists yet: the first one created would be found by the second.
+    return !ea && !eb && same_ignoring_case(ha, hb);
+}
+
+bool START_CHECKS(Dos& dos, const SortArgs& args) {
+    if (args.count < 2) {
+        dos.outln("Откуда?  Куда?"_cp);
+        return false;
+    }
+    if (args.input == args.output || same_file(dos, args.input, args.output)) {
+        dos.outln("Откуда = Куда "_cp);
+        return false;
+    }
+    if (args.count >= 3 && (args.input == args.groups || args.groups == args.output ||
+                            same_file(dos, args.input, args.groups) || same_file(dos, args.groups, args.output))) {
+        dos.outln("Откуда = Куда = Куда "_cp);
+        return false;
+    }
+    return true;
+}
+
+bool to_number(std::string_view text, int16_t& value) {
+    value = 0;
+    size_t p = 0;
+    while (p < text.size() && text[p] == ' ') ++p;
+    bool negative = false;
+    if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
+    int base = 10;
+    if (p < text.size() && text[p] == '$') {
+        base = 16;
+        ++p;
+    }
+    if (p == text.size()) return false;
+    int64_t v = 0;
+    for (; p < text.size(); ++p) {
+        int d = base == 16 ? hex_digit(text[p]) : (text[p] >= '0' && text[p] <= '9' ? text[p] - '0' : -1);
+        if (d < 0) return false;
+        v = v * base + d;
+        if (v > int64_t{0xFFFFFFFF}) return false;
+    }
+    if (negative) v = -v;
+    value = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v) & 0xFFFF));
+    return true;
+}
+
+void dot_each_100(Dos& dos, int n) {
+    if (n % 100 == 0) dos.out(".");
+}
+
+bool COUNT_LINE(Dos& dos, BaseSort& b) {
+    dot_each_100(dos, b.K_KOM);
+    if (b.K_KOM >= MAXBASE) {
+        limit_reached(dos);
+        return false;
+    }
+    ++b.K_KOM;
+    return true;
+}
+
+void PUT_COUNT(Dos& dos, const BaseSort& b) {
+    dos.outln();
+    dos.outln(cat("COUNT=", num(b.K_KOM), " FREE ", num(MAXBASE - b.K_KOM)));
+}
+
+void open_input(Dos& dos, TextIn& f, std::string_view path) {
+    if (f.open(dos, path)) return;
+    int err = errno;
+    fatal_io(path, err == EACCES || err == EPERM ? dosAccessDenied : dosFileNotFound,
+             err ? std::strerror(err) : "cannot open");
+}
+
+void create_output(Dos& dos, TextOut& f, std::string_view path) {
+    if (f.create(dos, path)) return;
+    int err = errno;
+    fatal_io(path, err == ENOENT || err == ENOTDIR ? dosPathNotFound : dosAccessDenied,
+             err ? std::strerror(err) : "cannot create");
+}
+
+void upcase_name(BaseSort& b) {
+    for (int i = 1; i <= 12; ++i) b.STRW.set(i, upcase(b.STRW.at(i)));
+}
+
+void GROUPS_PASS(Dos& dos, BaseSort& b, const SortArgs& args) {
+    dos.outln();
+    open_input(dos, b.FLV, args.input);
+    create_output(dos, b.FLW, args.groups);
+    b.K_KOM = 0;
+    while (!b.FLV.eof()) {
+        b.FLV.readLine(b.STRW);
+        if (!COUNT_LINE(dos, b)) {
+            b.FLV.close();
+            b.FLW.close();
+            return;
+        }
+        // The group code is padded to its six places so that every key has
+        // all 12 characters that the sort compares.
+        Str<12>& key = b.STR12[b.K_KOM];
+        key = b.STRW.copy(7, 6);
+        while (key.length() < 12) key.append(' ');
+        b.STR4[b.K_KOM] = b.STRW.copy(14, 4);
+    }
+    b.FLV.close();
+    PSRSH(dos, b.STR12, b.NOMS, b.K_KOM, 21);
+    // Every key that differs from its successor, and the last key.
+    for (int i = 1; i <= b.K_KOM - 1; ++i) {
+        dot_each_100(dos, i);
+        if (!(b.STR12[i + 1] == b.STR12[i])) b.FLW.writeln(b.STR12[i]);
+    }
+    if (b.K_KOM >= 1) b.FLW.writeln(b.STR12[b.K_KOM]);
+    b.FLW.close();
+}
+
+int sorter_main(const char* program, std::string_view purpose, SortRun run, int argc, char** argv) {
+    LinuxDos dos;
+    try {
+        std::string_view first = argc >= 2 ? std::string_view(argv[1]) : std::string_view();
+        if (first == "--help") {
+            dos.outln(cat("Usage: ", program, " INPUT OUTPUT [GROUPS]"));
+            dos.outln(purpose);
+            dos.outln("GROUPS receives the distinct group codes (columns 7-12).");
+            return 0;
+        }
+        if (first == "--version") {
+            dos.outln(cat(program, " ", USMC_VERSION));
+            return 0;
+        }
+        SortArgs args;
+        args.count = argc - 1;
+        if (argc >= 2) args.input = from_host(argv[1]);
+        if (argc >= 3) args.output = from_host(argv[2]);
+        if (argc >= 4) args.groups = from_host(argv[3]);
+        auto tables = std::make_unique<BaseSort>();
+        return run(dos, *tables, args);
+    } catch (const FatalIo& e) {
+        return report_fatal(program, e);
+    }
+}
