@@ -616,6 +616,7 @@ void LinuxDos::rawOn() {
         g_termFd = inFd_;
     }
     t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    t.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR));  // CR arrives as CR
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     if (tcsetattr(inFd_, TCSANOW, &t) == 0) {

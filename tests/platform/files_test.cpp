@@ -1,0 +1,199 @@
+// Text and untyped files: line ends, Ctrl-Z, cut lines, CR LF on writing,
+// and a failed write that leaves no partial file.
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "platform/files.h"
+#include "platform/linux_dos.h"
+#include "platform_fixture.h"
+
+namespace {
+
+template <int N>
+std::vector<std::string> read_lines(Dos& dos, std::string_view dosPath) {
+    std::vector<std::string> v;
+    TextIn in;
+    EXPECT_TRUE(in.open(dos, dosPath));
+    Str<N> line;
+    while (!in.eof()) {
+        in.readLine(line);
+        v.emplace_back(line.view());
+    }
+    in.readLine(line);  // at the end: empty
+    EXPECT_EQ(line.length(), 0);
+    return v;
+}
+
+// Limits the size of files this process may write, for the time of a test.
+struct FileSizeLimit {
+    struct rlimit old;
+    void (*oldHandler)(int);
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old);
+        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit l = old;
+        l.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+};
+
+}  // namespace
+
+using FilesTest = PlatformTest;
+
+TEST_F(FilesTest, TextLinesEndAtLfOrCrLfAndCtrlZEndsTheFile) {
+    setenv("USMC_DRIVE_D", tmp.c_str(), 1);
+    LinuxDos dos(nullFd, nullFd);
+    using V = std::vector<std::string>;
+    struct Case {
+        std::string bytes;
+        V lines;
+    } cases[] = {
+        {"a\r\nb\nc", {"a", "b", "c"}},
+        {"a\r\n\r\nb\r\n", {"a", "", "b"}},
+        {"x\ry\r\n", {"x\ry"}},  // a lone CR belongs to the line
+        {"", {}},
+        {"one\r\ntwo\x1AGARBAGE\r\nmore\r\n", {"one", "two"}},
+        {"\x1A" "after", {}},
+        {"end\r\n\x1A", {"end"}},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        std::string name = "t" + std::to_string(i++) + ".txt";
+        put(name, c.bytes);
+        EXPECT_EQ(read_lines<80>(dos, "D:\\" + name), c.lines) << name;
+    }
+}
+
+TEST_F(FilesTest, LongLineIsCutAndTheRestOfItSkipped) {
+    std::string longLine(300, 'x');
+    for (int k = 0; k < 300; ++k) longLine[k] = static_cast<char>('a' + k % 26);
+    std::string huge(20000, 'h');  // longer than the internal buffer
+    put("long.txt", longLine + "\r\nnext\r\n" + huge + "\nlast");
+    setenv("USMC_DRIVE_D", tmp.c_str(), 1);
+    LinuxDos dos(nullFd, nullFd);
+    auto lines = read_lines<255>(dos, "D:\\LONG.TXT");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], longLine.substr(0, 255));
+    EXPECT_EQ(lines[1], "next");
+    EXPECT_EQ(lines[2], std::string(255, 'h'));
+    EXPECT_EQ(lines[3], "last");
+    auto shortLines = read_lines<4>(dos, "D:\\LONG.TXT");
+    EXPECT_EQ(shortLines, (std::vector<std::string>{"abcd", "next", "hhhh", "last"}));
+}
+
+TEST_F(FilesTest, TextOutWritesCrLfAfterEveryLineBinFileBytesAsTheyAre) {
+    setenv("USMC_DRIVE_D", tmp.c_str(), 1);
+    LinuxDos dos(nullFd, nullFd);
+    {
+        TextOut t;
+        ASSERT_TRUE(t.create(dos, "D:\\OUT.TXT"));
+        t.write("ab");
+        t.writeln("c");
+        t.writeln();
+        t.writeln(std::string(10000, 'z'));
+        t.close();
+    }
+    EXPECT_EQ(slurp(path("OUT.TXT")), "abc\r\n\r\n" + std::string(10000, 'z') + "\r\n");
+    {
+        BinFile b;
+        ASSERT_TRUE(b.create(dos, "D:\\B.CMM"));
+        const unsigned char bytes[] = {0, 0x1A, '\n', 0xFF, '\r'};
+        b.write(bytes, sizeof bytes);
+        b.close();
+        ASSERT_TRUE(b.openRead(dos, "D:\\b.cmm"));
+        EXPECT_EQ(b.size(), 5);
+        unsigned char back[16] = {};
+        EXPECT_EQ(b.read(back, sizeof back), 5u);
+        EXPECT_EQ(std::memcmp(back, bytes, 5), 0);
+        EXPECT_EQ(b.read(back, sizeof back), 0u);
+        b.close();
+    }
+    EXPECT_TRUE(dos_exists(dos, "D:\\B.CMM"));
+    EXPECT_TRUE(dos_exists(dos, "D:\\"));
+    EXPECT_FALSE(dos_exists(dos, "D:\\C.CMM"));
+}
+
+TEST_F(FilesTest, FailedWriteRemovesThePartialFileAndIsFatal) {
+    setenv("USMC_DRIVE_D", tmp.c_str(), 1);
+    LinuxDos dos(nullFd, nullFd);
+    {
+        FileSizeLimit limit(1000);
+        TextOut t;
+        ASSERT_TRUE(t.create(dos, "D:\\PROG.LST"));
+        try {
+            for (int k = 0; k < 100; ++k) t.writeln(std::string(70, 'L'));
+            t.close();
+            FAIL() << "no fatal error";
+        } catch (const FatalIo& e) {
+            EXPECT_EQ(e.code, dosWriteError);
+            EXPECT_EQ(e.path, "D:\\PROG.LST");
+            EXPECT_FALSE(e.reason.empty());
+        }
+        EXPECT_FALSE(t.isOpen());
+        EXPECT_FALSE(exists(path("PROG.LST")));
+
+        BinFile b;
+        ASSERT_TRUE(b.create(dos, "D:\\PROG.CMM"));
+        std::string block(4000, 'B');
+        try {
+            b.write(block.data(), block.size());
+            FAIL() << "no fatal error";
+        } catch (const FatalIo& e) {
+            EXPECT_EQ(e.code, dosWriteError);
+            EXPECT_EQ(e.path, "D:\\PROG.CMM");
+        }
+        EXPECT_FALSE(exists(path("PROG.CMM")));
+
+        // A short file still fits and stays.
+        TextOut small;
+        ASSERT_TRUE(small.create(dos, "D:\\SMALL.TXT"));
+        small.writeln("ok");
+        small.close();
+    }
+    EXPECT_EQ(slurp(path("SMALL.TXT")), "ok\r\n");
+}
+
+TEST_F(FilesTest, ReportFatalWritesOneLineAndGivesTheExitCode) {
+    setenv("USMC_DRIVE_D", tmp.c_str(), 1);
+    std::string outFile = path("screen.out"), errFile = path("stderr.out");
+    int outFd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int errFd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(outFd, 0);
+    ASSERT_GE(errFd, 0);
+    int savedErr = dup(2);
+    int code1, code2;
+    {
+        LinuxDos dos(outFd, nullFd);
+        dos.write("open row");
+        dup2(errFd, 2);
+        code1 = report_fatal("usmc", FatalIo{"D:\\\xAC\xAE\xE2\xAE\xE0.TRM", dosFileNotFound, "No such file"});
+        code2 = report_fatal("namesort", FatalIo{"X.TRM", 0, "odd"});
+        dup2(savedErr, 2);
+        // The open row was sent before the report.
+        EXPECT_EQ(slurp(outFile), "open row");
+    }
+    close(savedErr);
+    close(errFd);
+    close(outFd);
+    EXPECT_EQ(code1, dosFileNotFound);
+    EXPECT_EQ(code2, 1);
+    EXPECT_EQ(slurp(errFile), "usmc: D:\\мотор.TRM: No such file\nnamesort: X.TRM: odd\n");
+}
+
+TEST_F(FilesTest, HostConversionBothWays) {
+    EXPECT_EQ(to_host("\x8F\xE0\xA8\xA2\xA5\xE2 \xF0\xF1"), "Привет Ёё");
+    EXPECT_EQ(from_host("Привет Ёё").view(), "\x8F\xE0\xA8\xA2\xA5\xE2 \xF0\xF1");
+    EXPECT_EQ(from_host("a\xE6\x97\xA5" "b").view(), "a?b");  // no code page 866 spelling
+    EXPECT_EQ(from_host("a\xFF" "b").view(), "a?b");            // not UTF-8
+    std::string s;
+    EXPECT_TRUE(from_host_exact("мотор.usm", s));
+    EXPECT_EQ(s, "\xAC\xAE\xE2\xAE\xE0.usm");
+    EXPECT_FALSE(from_host_exact("\xE6\x97\xA5.usm", s));
+    EXPECT_EQ(from_host(std::string(300, 'a')).length(), 255);
+}
