@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/linux_dos.h"
@@ -147,4 +148,16 @@ std::string to_host(std::string_view cp866) {
         iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
     }
     return out;
+}
+
+std::string to_console(std::string_view cp866) {
+    const char* con = std::getenv("USMC_CONSOLE");
+    std::string_view v = con ? std::string_view(con) : std::string_view();
+    bool raw = v.size() == 5;
+    for (size_t i = 0; raw && i < 5; ++i) {
+        char ch = v[i];
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+        raw = ch == "cp866"[i];
+    }
+    return raw ? std::string(cp866) : to_host(cp866);
 }

@@ -1,5 +1,6 @@
 // Preprocessor state: the two buffers, the line being worked on, the word
-// table of the scanner and the conditional state. Part of the run context.
+// table of the scanner and the conditional state. Part of the run context,
+// so that everything the preprocessor works with is allocated once per run.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,9 @@
 #include "common/values.h"
 #include "platform/files.h"
 
-// Source text buffer: 350 lines of string[80] and a line count.
+// Source text buffer: 350 lines of string[80] and a line count. While the
+// INCLUDE passes alternate between the two buffers, N of a buffer is the
+// count it had when the pass that filled it ended.
 struct TextBuf {
     int16_t N = 0;
     Str<80> L[MAXU + 1];  // lines 1..MAXU
@@ -16,24 +19,24 @@ struct TextBuf {
 
 struct PrepState {
     TextBuf* cur = nullptr;        // buffer PUTLINE appends to
-    int16_t linecnt = 0;
-    int16_t savedCount[2] = {};    // count of each buffer when its pass ended
-    Text curline;
-    int cmtpos = 81;
-    int keypos = 0;
-    int macrocnt = 0;
-    bool incond = false;
-    bool condtrue = true;
-    bool condline = false;
-    Str<40> mpar[MAXPAR + 1];      // 1..MAXPAR
-    // Scanner word table: words -3..8 at tok[w + TOK0].
+    int16_t linecnt = 0;           // lines in the current buffer
+    Text curline;                  // the line being worked on
+    int cmtpos = 81;               // first ';' of curline, or 81
+    int keypos = 0;                // where the last HASKEY("INCLUDE") found the word
+    int macrocnt = 0;              // macro files opened for this source file
+    bool incond = false;           // a conditional section is open
+    bool condtrue = true;          // the lines of the open section are active
+    bool condline = false;         // the line being processed is IFDEF/IFNDEF
+    Str<40> mpar[MAXPAR + 1];      // operand words 1..8 of the INCLUDE line
+
+    // Scanner word table: words -3..8, reached through tok(w) / toklen(w).
     static constexpr int TOK0 = 3;
     Str<80> tokw[12];
     int toklenw[12] = {};
-    bool noword = true;
+    bool noword = true;            // the line holds no word at all
     Str<80>& tok(int w) { return tokw[w + TOK0]; }
     int& toklen(int w) { return toklenw[w + TOK0]; }
+
     Str<12> key;                   // work string of BASEKEY and INSTKEY
     TextIn macroFile;              // the macro file being expanded
 };
-

@@ -1,7 +1,170 @@
-// Placeholder until the source reader lands: reads nothing and reports
-// success, so the job loop around it can run.
+// Source line reader: the first pass over a source file, the finish that
+// leaves the text in the source text buffer, the line tests and the joining
+// of labels that stand alone on a line.
+#include "compiler/preprocessor/reader.h"
+
+#include "common/cp866.h"
+#include "compiler/driver/stats.h"
+#include "compiler/preprocessor/cond.h"
+#include "compiler/preprocessor/include.h"
 #include "compiler/preprocessor/preprocessor.h"
 
-void OPENUSM(Ctx& c, std::string_view, const SearchRec&) { c.text.N = 0; }
-void OPENPROTO(Ctx& c, std::string_view, std::string_view) { c.text.N = 0; }
-int PREPROCESS_ONLY(Ctx&, std::string_view) { return 0; }
+namespace {
+
+constexpr std::string_view kTooManyGenerated = ";**** Превышено число СТРОК при  ГЕНЕРАЦИИ файла ****"_cp;
+
+inline unsigned char uc(char ch) { return static_cast<unsigned char>(ch); }
+
+// Leaves the text of the current buffer in the source text buffer.
+void PREPFINISH(Ctx& c) {
+    PrepState& pp = c.pp;
+    pp.cur->N = pp.linecnt;
+    if (pp.cur == &c.text2)
+        for (int i = 1; i <= pp.linecnt; ++i) c.text.L[i] = c.text2.L[i];
+    c.text.N = pp.linecnt;
+}
+
+// A line has content when its first character that is neither a blank nor
+// a backspace exists and is not ';'.
+bool has_content(const Str<80>& l) {
+    for (int q = 1; q <= l.length(); ++q) {
+        char ch = l.at(q);
+        if (ch == ' ' || ch == 8) continue;
+        return ch != ';';
+    }
+    return false;
+}
+
+}  // namespace
+
+int CMTPOS(std::string_view s) {
+    size_t p = s.find(';');
+    return p == std::string_view::npos ? 81 : static_cast<int>(p) + 1;
+}
+
+void READSOURCE(Ctx& c, std::string_view path, std::string_view name, std::string_view dir) {
+    if (!c.src.open(c.dos, path)) fatal_io(path, dosFileNotFound, "cannot open the source file");
+    PREPFILE(c, name, dir);
+    if (!c.job.ferr) JOINLABELS(c);
+}
+
+void OPENUSM(Ctx& c, std::string_view dir, const SearchRec& entry) {
+    PhaseTimer timer(c, phPreProc);
+    Str<12> base = entry.Name;
+    int dot = base.pos('.');
+    if (dot > 0) base.truncate(dot - 1);
+    Text dirc(dir);  // dir may be a view of a string the passes change
+    READSOURCE(c, cat(dirc, "\\", base, ".usm"), base, dirc);
+}
+
+void OPENPROTO(Ctx& c, std::string_view path, std::string_view inst) {
+    PhaseTimer timer(c, phPreProc);
+    Text nm(inst);
+    size_t slash = inst.rfind('\\');
+    if (slash != std::string_view::npos) nm.del(1, static_cast<int>(slash) + 1);
+    int dot = nm.pos('.');
+    if (dot > 0) nm.truncate(dot - 1);
+    Text p(path);
+    size_t last = path.rfind('\\');
+    Text dir(last == std::string_view::npos ? std::string_view() : path.substr(0, last));
+    READSOURCE(c, p, nm, dir);
+}
+
+void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
+    PrepState& pp = c.pp;
+    pp.cur = &c.text;
+    pp.linecnt = 0;
+    bool includeSeen = false;
+    pp.macrocnt = 0;
+    pp.incond = false;
+    pp.condtrue = true;
+    bool full = false;
+    while (!c.src.eof()) {
+        if (pp.linecnt >= MAXU) {
+            // More lines follow but the buffer is full.
+            Text msg = cat(";**** Превышено число строк ("_cp, "350", ") при чтении файла ****"_cp);
+            pp.cur->L[MAXU] = msg;
+            c.dos.writeln(cat(name, " : ", msg));
+            ADD_WRONG_FILE(c, name);
+            c.job.ferr = true;
+            full = true;
+            break;
+        }
+        c.src.readLine(pp.curline);
+        pp.cmtpos = CMTPOS(pp.curline);
+        bool include = HASKEY(c, "INCLUDE");
+        if (include || HASKEY(c, "IF") || HASPAIR(c, "<>") || HASPAIR(c, "{}") || pp.incond) {
+            if (!include && c.set.source2 && PUTLINE(c, cat(";--->", pp.curline))) {
+                full = true;
+                break;
+            }
+            if (pp.keypos > 0 && pp.keypos <= pp.cmtpos) includeSeen = true;
+            CONDLINE(c, pp.curline, name);
+        }
+        if (PUTLINE(c, pp.curline)) {
+            full = true;
+            break;
+        }
+    }
+    c.src.close();
+    if (!full && !c.job.ferr && includeSeen) INCLUDEPASSES(c, name, dir);
+    PREPFINISH(c);
+}
+
+bool PUTLINE(Ctx& c, std::string_view s) {
+    PrepState& pp = c.pp;
+    if (pp.cur == nullptr) pp.cur = &c.text;
+    if (pp.linecnt < MAXU) {
+        pp.cur->L[++pp.linecnt] = s;
+        return false;
+    }
+    c.dos.writeln(kTooManyGenerated);
+    pp.cur->L[MAXU] = kTooManyGenerated;
+    c.job.ferr = true;
+    return true;
+}
+
+bool HASKEY(Ctx& c, std::string_view kw) {
+    PrepState& pp = c.pp;
+    Text u = pp.curline;
+    for (int i = 0; i < u.len; ++i) u.s[i] = uc(u.s[i]) <= 32 ? ' ' : upcase(u.s[i]);
+    int p = u.pos(kw);
+    if (kw == "INCLUDE") pp.keypos = p;
+    if (p == 0 || p > pp.cmtpos) return false;
+    pp.curline = u;
+    return true;
+}
+
+bool HASPAIR(Ctx& c, std::string_view pair) {
+    const PrepState& pp = c.pp;
+    int pa = pp.curline.pos(pair.at(0));
+    int pb = pp.curline.pos(pair.at(1));
+    return pa > 0 && pa < pp.cmtpos && pa < pb && pb < pp.cmtpos;
+}
+
+void JOINLABELS(Ctx& c) {
+    PhaseTimer timer(c, phFreeLabel);
+    TextBuf& b = c.text;
+    for (int i = 1; i <= b.N; ++i) {
+        Str<80>& line = b.L[i];
+        int p = line.pos(':');
+        int cm = line.pos(';');
+        if (p < 1 || p > 9 || (cm != 0 && p >= cm)) continue;
+        // A line may hold two labels.
+        int p2 = 0;
+        for (int q = p + 1; q <= line.length() && p2 == 0; ++q)
+            if (line.at(q) == ':') p2 = q;
+        if (p2 >= 1 && p2 <= 19 && (cm == 0 || p2 < cm)) p = p2;
+        // Nothing but blanks and backspaces may follow, up to the comment.
+        bool alone = true;
+        for (int q = p + 1; q <= line.length() && line.at(q) != ';' && alone; ++q)
+            alone = line.at(q) == ' ' || line.at(q) == 8;
+        if (!alone) continue;
+        int k = 0;
+        for (int j = i + 1; j <= b.N && k == 0; ++j)
+            if (has_content(b.L[j])) k = j;
+        if (k == 0) continue;
+        b.L[k] = cat(line.copy(1, p), b.L[k]);
+        line = cat(";<- ПЕРЕНОС -"_cp, line);
+    }
+}

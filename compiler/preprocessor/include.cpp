@@ -1,0 +1,78 @@
+// File inclusion: INCLUDE passes and the expansion of one INCLUDE line.
+//   INCLUDE0 F,ids,args   F.usm in the directory of the source
+//   INCLUDE2 F,ids,args   F.usm in MEXUSM under the source base
+//   INCLUDE  F,ids,args   F.usm in TYPMEX under the source base (also INCLUDE1 ...)
+#include "compiler/preprocessor/include.h"
+
+#include "common/cp866.h"
+#include "compiler/driver/format.h"
+#include "compiler/driver/stats.h"
+#include "compiler/preprocessor/macro.h"
+#include "compiler/preprocessor/reader.h"
+#include "compiler/preprocessor/scanner.h"
+
+void INCLUDEPASSES(Ctx& c, std::string_view name, std::string_view dir) {
+    PrepState& pp = c.pp;
+    for (;;) {
+        pp.cur->N = pp.linecnt;
+        const TextBuf& prev = *pp.cur;
+        pp.cur = (pp.cur == &c.text) ? &c.text2 : &c.text;
+        pp.linecnt = 0;
+        bool includeSeen = false;
+        for (int k = 1; k <= prev.N; ++k) {
+            pp.curline = prev.L[k];
+            pp.cmtpos = CMTPOS(pp.curline);
+            if (HASKEY(c, "INCLUDE")) {
+                includeSeen = true;
+                EXPINCLUDE(c, dir);
+                if (c.job.ferr) {
+                    ADD_WRONG_FILE(c, name);
+                    return;
+                }
+            } else if (PUTLINE(c, pp.curline)) {
+                return;  // the generation message is the only report
+            }
+        }
+        if (c.job.ferr || !includeSeen) return;
+    }
+}
+
+void EXPINCLUDE(Ctx& c, std::string_view dir) {
+    PhaseTimer timer(c, phInclude);
+    PrepState& pp = c.pp;
+    SCANLINE(c);
+    for (int k = 1; k <= MAXPAR; ++k) pp.mpar[k] = pp.tok(k);
+
+    // The INCLUDE line stays in the text as a comment; labels before it
+    // stay in front of the comment mark.
+    Text stored = pp.curline;
+    stored.insert(";--->", pp.keypos);
+    if (PUTLINE(c, stored)) return;
+
+    const Str<40>& file = pp.mpar[1];
+    if (pp.mpar[2].empty()) {
+        pp.curline = cat(";***** Отсутствует ИДЕНТИФИКАТОР МАКРО-файла "_cp, file, "*****");
+        c.dos.writeln(pp.curline);
+        PUTLINE(c, pp.curline);
+        c.job.ferr = true;
+        return;
+    }
+
+    // The character after the letters INCLUDE selects the directory.
+    Text mdir;
+    char form = pp.curline.at(pp.keypos + 7);
+    if (form == '0') mdir = cat(STRIP_SLASH(dir), "\\");
+    else if (form == '2') mdir = cat(STRIP_SLASH(c.set.sourceBase), "\\", "MEXUSM", "\\");
+    else mdir = cat(STRIP_SLASH(c.set.sourceBase), "\\", "TYPMEX", "\\");
+
+    if (!pp.macroFile.open(c.dos, cat(mdir, file, ".usm"))) {
+        pp.curline = cat(";***** Отсутствует МАКРО-файл "_cp, file, "*****");
+        c.dos.writeln(pp.curline);
+        PUTLINE(c, pp.curline);
+        c.job.ferr = true;
+        return;
+    }
+    ++pp.macrocnt;
+    READMACRO(c);
+    pp.macroFile.close();
+}

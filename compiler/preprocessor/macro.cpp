@@ -1,0 +1,71 @@
+// Macro files. A line belongs to a macro when it holds "MACRO": the
+// character right after it is the macro's identifier, the rest the macro
+// line. In a macro line
+//   $        the label suffix of the call, "_ML" and the call's number
+//   %..%     a run of k signs stands for argument k (six or more: empty);
+//            a '.' right after a run ends it and is dropped
+//   @ <> {} ? IF...   as in source lines, "@" standing for the file's name
+#include "compiler/preprocessor/macro.h"
+
+#include "common/cp866.h"
+#include "compiler/driver/format.h"
+#include "compiler/preprocessor/cond.h"
+#include "compiler/preprocessor/reader.h"
+
+namespace {
+
+// Every "$" becomes the label suffix, from left to right.
+void put_suffix(Text& w, int macrocnt) {
+    Text suffix = cat("_ML", PAD3(static_cast<int16_t>(macrocnt)));
+    for (int i = 1; i <= w.length(); ++i) {
+        if (w.at(i) != '$') continue;
+        w.del(i, 1);
+        w.insert(suffix, i);
+        i += suffix.length() - 1;
+    }
+}
+
+// Every run of "%" becomes its argument; inserted text is not searched again.
+void put_arguments(Text& w, const Str<40>* mpar) {
+    int i = 1;
+    while (i <= w.length()) {
+        if (w.at(i) != '%') {
+            ++i;
+            continue;
+        }
+        int run = 0;
+        while (w.at(i + run) == '%') ++run;
+        int k = run < 6 ? run : 6;
+        w.del(i, run);
+        if (i <= w.length() && w.at(i) == '.') w.del(i, 1);
+        const Str<40>& arg = mpar[k + 2];
+        w.insert(arg, i);
+        i += arg.length();
+    }
+}
+
+}  // namespace
+
+void READMACRO(Ctx& c) {
+    PrepState& pp = c.pp;
+    int selected = 0;
+    Text w;
+    while (!pp.macroFile.eof()) {
+        pp.macroFile.readLine(w);
+        int p = w.pos("MACRO");
+        if (p == 0 || p + 5 > w.length()) continue;
+        if (pp.mpar[2].pos(w.at(p + 5)) == 0) continue;
+        ++selected;
+        w.del(1, p + 5);
+        put_suffix(w, pp.macrocnt);
+        put_arguments(w, pp.mpar);
+        CONDLINE(c, w, pp.mpar[1]);
+        if (PUTLINE(c, w)) return;
+    }
+    if (selected == 0) {
+        Text msg = cat(";***** ", pp.mpar[1], " : НЕТ МАКРО \""_cp, pp.mpar[2], "\" *****");
+        c.dos.writeln(msg);
+        PUTLINE(c, msg);
+        c.job.ferr = true;
+    }
+}

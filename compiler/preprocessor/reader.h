@@ -1,0 +1,35 @@
+// Source line reader: a source file into the source text buffer, one line
+// at a time, with the line tests that decide which lines the preprocessor
+// works on and the joining of labels that stand alone on a line.
+#pragma once
+
+#include <string_view>
+
+#include "compiler/driver/context.h"
+
+// Reads the already opened source file c.src. name: how the file is named in
+// messages and the text "@" stands for; dir: the directory the own-directory
+// INCLUDE form refers to (no trailing "\"). Leaves the text in c.text.
+void PREPFILE(Ctx& c, std::string_view name, std::string_view dir);
+
+// Appends s (cut to 80) to the current buffer; true when the buffer was
+// already full (the overflow message then stands in line 350 and ferr is set).
+bool PUTLINE(Ctx& c, std::string_view s);
+
+// Keyword test on curline: kw anywhere before the comment, in any case;
+// finding it rewrites curline upper-cased with control characters as blanks.
+bool HASKEY(Ctx& c, std::string_view kw);
+
+// pair holds two characters a and b: true when the first a and the first b
+// of curline stand in that order before the comment.
+bool HASPAIR(Ctx& c, std::string_view pair);
+
+// Carries labels that stand alone on a line onto the next line with content.
+void JOINLABELS(Ctx& c);
+
+// The first ';' of s, or 81 when it has none.
+int CMTPOS(std::string_view s);
+
+// Opens the source file path (its absence is the fatal input/output error),
+// reads it with PREPFILE and, when that succeeded, joins the lone labels.
+void READSOURCE(Ctx& c, std::string_view path, std::string_view name, std::string_view dir);

@@ -1,0 +1,12 @@
+// Statement line scanner: curline into the word table c.pp.tok(-3..8) with
+// the counts c.pp.toklen(-3..8) and the no-word flag c.pp.noword.
+//   words -3..-1  labels (-1 the one written last)
+//   word 0        the command word
+//   words 1..7    the operand words; word 8 is never filled
+// toklen counts every character scanned into a word, also those beyond the
+// 80 the word keeps, and not a ':' appended to a word.
+#pragma once
+
+#include "compiler/driver/context.h"
+
+void SCANLINE(Ctx& c);
