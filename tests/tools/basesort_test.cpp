@@ -1,0 +1,81 @@
+// The pieces the two sorters share: the value conversion and the test that
+// two parameters name one file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/cp866.h"
+#include "tests/common/fake_dos.h"
+#include "tools/basesort.h"
+
+namespace {
+
+struct NumberCase {
+    const char* text;
+    bool converts;
+    int value;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class ToNumber : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(ToNumber, WholeTextOnly) {
+    int16_t v = 123;
+    EXPECT_EQ(to_number(GetParam().text, v), GetParam().converts) << GetParam().text;
+    EXPECT_EQ(v, GetParam().value) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ToNumber,
+    ::testing::Values(NumberCase{"0010", true, 10}, NumberCase{"  10", true, 10}, NumberCase{"$00A", true, 10},
+                      NumberCase{"$00a", true, 10}, NumberCase{"-005", true, -5}, NumberCase{"+7", true, 7},
+                      NumberCase{"-$A", true, -10}, NumberCase{"9999", true, 9999}, NumberCase{"0000", true, 0},
+                      NumberCase{"65535", true, -1}, NumberCase{"$FFFF", true, -1}, NumberCase{"70000", true, 4464},
+                      NumberCase{"$FFFFFFFF", true, -1}, NumberCase{"", false, 0}, NumberCase{"    ", false, 0},
+                      NumberCase{"ABC", false, 0}, NumberCase{"10 ", false, 0}, NumberCase{"1 0", false, 0},
+                      NumberCase{"$", false, 0}, NumberCase{"-", false, 0}, NumberCase{"$G", false, 0},
+                      NumberCase{"- 5", false, 0}, NumberCase{"+-5", false, 0}, NumberCase{"1.5", false, 0},
+                      NumberCase{"4294967296", false, 0}, NumberCase{"$100000000", false, 0}));
+
+struct SameFile : ::testing::Test {
+    FakeDos dos;  // host paths are the DOS paths unchanged
+    std::filesystem::path dir;
+    void SetUp() override {
+        std::string t = (std::filesystem::temp_directory_path() / "usmc-same-XXXXXX").string();
+        ASSERT_NE(mkdtemp(t.data()), nullptr);
+        dir = t;
+        std::ofstream(dir / "a.trm") << "A";
+        std::ofstream(dir / "c.trm") << "A";
+        std::filesystem::create_hard_link(dir / "a.trm", dir / "b.trm");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    bool same(const char* x, const char* y) { return same_file(dos, (dir / x).string(), (dir / y).string()); }
+};
+
+TEST_F(SameFile, NamesAndFiles) {
+    EXPECT_TRUE(same("a.trm", "a.trm"));
+    EXPECT_TRUE(same("a.trm", "b.trm"));      // a second link to the file
+    EXPECT_TRUE(same("x.trm", "X.TRM"));      // case only, neither exists
+    EXPECT_FALSE(same("a.trm", "c.trm"));     // same content, other file
+    EXPECT_FALSE(same("a.trm", "new.trm"));   // one exists, the other not
+    EXPECT_FALSE(same("x.trm", "y.trm"));
+    EXPECT_TRUE(same_file(dos, "basa.trm", "BASA.TRM"));
+}
+
+TEST(StartChecks, Messages) {
+    FakeDos dos;
+    SortArgs args;
+    args.count = 2;
+    args.input = "/nonexistent/in.trm";
+    args.output = "/nonexistent/out.trm";
+    EXPECT_TRUE(START_CHECKS(dos, args));
+    args.count = 3;
+    args.groups = "/nonexistent/IN.TRM";
+    EXPECT_FALSE(START_CHECKS(dos, args));
+    EXPECT_EQ(dos.stream, std::string("Откуда = Куда = Куда "_cp) + "\n");
+}
+
+}  // namespace

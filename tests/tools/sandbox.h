@@ -1,0 +1,98 @@
+// A temporary directory in which a built program runs: files are put in
+// and read back as bytes, the program runs with the directory as its
+// working directory, raw code page 866 console output and a given standard
+// input.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int code = -1;    // exit code, or -1 when the program did not exit
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+class Sandbox {
+public:
+    Sandbox() {
+        std::string t = (fs::temp_directory_path() / "usmc-sort-XXXXXX").string();
+        if (!mkdtemp(t.data())) std::abort();
+        root_ = t;
+        dir_ = root_ / "work";
+        fs::create_directory(dir_);
+    }
+    ~Sandbox() {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    const fs::path& dir() const { return dir_; }
+
+    void put(const std::string& name, const std::string& bytes) const {
+        std::ofstream f(dir_ / name, std::ios::binary | std::ios::trunc);
+        f << bytes;
+    }
+    bool has(const std::string& name) const { return fs::exists(dir_ / name); }
+    std::string get(const std::string& name) const { return slurp(dir_ / name); }
+
+    // Runs exe with args in the work directory.
+    RunResult run(const std::string& exe, const std::vector<std::string>& args, const std::string& input = "") const {
+        fs::path in = root_ / "stdin", out = root_ / "stdout", err = root_ / "stderr";
+        {
+            std::ofstream f(in, std::ios::binary | std::ios::trunc);
+            f << input;
+        }
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir_.c_str()) != 0) _exit(126);
+            int fi = open(in.c_str(), O_RDONLY);
+            int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fi < 0 || fo < 0 || fe < 0) _exit(126);
+            dup2(fi, 0);
+            dup2(fo, 1);
+            dup2(fe, 2);
+            setenv("USMC_CONSOLE", "cp866", 1);
+            for (char d = 'A'; d <= 'Z'; ++d) unsetenv((std::string("USMC_DRIVE_") + d).c_str());
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(exe.c_str()));
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+        RunResult r;
+        int status = 0;
+        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.code = WEXITSTATUS(status);
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+
+private:
+    static std::string slurp(const fs::path& p) {
+        std::ifstream f(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    fs::path root_, dir_;
+};
+
+// Lines joined with CR LF after each.
+inline std::string crlf(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += l + "\r\n";
+    return s;
+}
