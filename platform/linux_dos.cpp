@@ -212,17 +212,9 @@ LinuxDos::LinuxDos(int outFd, int inFd) : outFd_(outFd), inFd_(inFd) {
         driveReal_[d] = real;
     }
 
-    std::string cwd;
-    {
-        char* c = getcwd(nullptr, 0);
-        if (c) {
-            cwd = c;
-            free(c);
-        } else {
-            cwd = "/";
-        }
-        cwd = real_path(cwd);
-    }
+    char* wd = getcwd(nullptr, 0);
+    std::string cwd = real_path(wd ? std::string(wd) : std::string("/"));
+    free(wd);
     Resolved start;
     if (hostToDos(cwd, start)) {
         curDrive_ = start.drive;
@@ -302,7 +294,8 @@ bool LinuxDos::resolve(std::string_view p, Resolved& r) const {
             if (!r.comps.empty()) r.comps.pop_back();
             continue;
         }
-        if (c.size() > 1 && c.back() == '.') c.remove_suffix(1);  // "NAME." is NAME
+        while (!c.empty() && c.back() == '.') c.remove_suffix(1);  // "NAME." is NAME
+        if (c.empty()) continue;  // "...": never above the root
         r.comps.emplace_back(c);
     }
     r.trailingSep = !p.empty() && is_sep(p.back()) && !r.comps.empty();
@@ -541,7 +534,12 @@ void LinuxDos::putChar(char c) {
     case '\r': cur_ = 0; return;
     case '\n': endRow(); return;
     case '\b': if (cur_ > 0) --cur_; return;
-    case '\a': return;
+    case '\a':
+        if (outTty_) {  // the bell rings; it takes no column
+            sendRowPart();
+            emit("\a");
+        }
+        return;
     default: break;
     }
     if (cur_ >= 80) endRow();  // the row wraps
@@ -625,7 +623,8 @@ void LinuxDos::rawOn() {
     }
 }
 
-int LinuxDos::readByte(bool wait) {
+int LinuxDos::readByte(int timeoutMs) {
+    bool wait = timeoutMs < 0;
     if (pushback_ >= 0) {
         int b = pushback_;
         pushback_ = -1;
@@ -634,7 +633,7 @@ int LinuxDos::readByte(bool wait) {
     if (inEnd_) return -1;
     for (;;) {
         struct pollfd pf = {inFd_, POLLIN, 0};
-        int pr = poll(&pf, 1, wait ? -1 : 0);
+        int pr = poll(&pf, 1, timeoutMs);
         if (pr < 0) {
             if (errno == EINTR) continue;
             inEnd_ = true;
@@ -664,7 +663,7 @@ int LinuxDos::readByte(bool wait) {
 
 bool LinuxDos::keyPressed() {
     if (outTty_) flush();
-    int b = readByte(false);
+    int b = readByte(0);
     if (b < 0) return false;
     pushback_ = b;
     return true;
@@ -672,26 +671,28 @@ bool LinuxDos::keyPressed() {
 
 uint8_t LinuxDos::readKey() {
     flush();
-    int b = readByte(true);
+    int b = readByte(-1);
     if (b < 0) return 13;
     if (!inTty_) return b == '\n' ? 13 : static_cast<uint8_t>(b);
     if (b == '\r') {
-        int n = readByte(false);
+        int n = readByte(0);
         if (n >= 0 && n != '\n') pushback_ = n;
         return 13;
     }
     if (b == '\n') return 13;
     if (b == 27) {
-        int n = readByte(false);
+        // An escape sequence (arrow or function key) is one key, not Esc.
+        // Its bytes come together; a short grace lets a slow line deliver them.
+        const int grace = 25;
+        int n = readByte(grace);
         if (n < 0) return 27;
-        // An escape sequence: one key, not Esc.
         if (n == '[') {
             for (;;) {
-                int c = readByte(false);
+                int c = readByte(grace);
                 if (c < 0 || (c >= 0x40 && c <= 0x7E)) break;
             }
         } else if (n == 'O') {
-            readByte(false);
+            readByte(grace);
         }
         return 0;
     }
@@ -703,10 +704,10 @@ void LinuxDos::readLine() {
     bool canon = inTty_ && g_rawActive && g_termFd == inFd_;
     if (canon) tcsetattr(inFd_, TCSANOW, &g_savedTerm);
     for (;;) {
-        int b = readByte(true);
+        int b = readByte(-1);
         if (b < 0 || b == '\n') break;
         if (inTty_ && b == '\r') {
-            int n = readByte(false);
+            int n = readByte(0);
             if (n >= 0 && n != '\n') pushback_ = n;
             break;
         }

@@ -77,7 +77,7 @@ private:
     void afterOutput();
 
     // keyboard
-    int readByte(bool wait);  // -1 none / end of input
+    int readByte(int timeoutMs);  // -1: none in time (timeoutMs < 0 waits) or end of input
     void rawOn();
 
     std::array<std::string, 26> drives_;      // host dir per drive, "" = unmapped

@@ -38,7 +38,9 @@ TEST_F(PathsTest, DriveMappingMatchesComponentsIgnoringCase) {
     put("_usm/job.trm", "line\r\n");
     put("_usm/Other.Trm", "other\r\n");
     setenv("USMC_DRIVE_D", tmp.c_str(), 1);
+    ASSERT_EQ(chdir(tmp.c_str()), 0);
     LinuxDos dos(nullFd, nullFd);
+    EXPECT_EQ(dos.getDir().view(), "D:\\");
     struct Case {
         const char* dosPath;
         const char* content;
@@ -49,6 +51,10 @@ TEST_F(PathsTest, DriveMappingMatchesComponentsIgnoringCase) {
         {"D:\\\\_USM\\\\JOB.TRM", "line|"},        // doubled separators
         {"D:\\_USM\\.\\..\\_USM\\JOB.TRM", "line|"},  // . and ..
         {"D:\\..\\_USM\\JOB.TRM", "line|"},         // .. stays at the root
+        {"D:\\...\\_USM\\JOB.TRM", "line|"},        // so does ...
+        {"D:\\_USM\\JOB.TRM.", "line|"},              // "NAME." is NAME
+        {"_usm\\job.trm", "line|"},  // relative to D:\\, the start directory
+        {"JOB.TRM", "<cannot open>"},
         {"D:\\_USM\\OTHER.TRM", "other|"},
         {"D:\\_USM\\NOPE.TRM", "<cannot open>"},
         {"D:\\_USM", "<cannot open>"},  // a directory is not a file

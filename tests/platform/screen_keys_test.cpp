@@ -246,3 +246,30 @@ TEST_F(KeysTest, TerminalKeysAreRawWithoutEchoAndRestoredAfterwards) {
     close(master);
     close(slave);
 }
+
+TEST_F(KeysTest, TerminalScreenShowsRowsAtOnceAndClears) {
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    struct termios t;
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    t.c_oflag &= static_cast<tcflag_t>(~OPOST);  // bytes as sent
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
+    {
+        LinuxDos dos(slave, nullFd);
+        dos.write("abc");     // shown at once on a terminal
+        dos.gotoX(1);
+        dos.write("X");       // the row is drawn again
+        dos.writeln();
+        dos.clrScr();
+        dos.write("\x8F");    // П
+    }
+    std::string got;
+    char buf[256];
+    int fl = fcntl(master, F_GETFL);
+    fcntl(master, F_SETFL, fl | O_NONBLOCK);
+    ssize_t n;
+    while ((n = read(master, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+    EXPECT_EQ(got, "abc\rXbc\n\033[2J\033[H\xD0\x9F");
+    close(master);
+    close(slave);
+}
