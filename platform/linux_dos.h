@@ -1,4 +1,4 @@
-// The real DOS world on Linux (design.md section 1).
+// The real DOS world on Linux.
 //
 // Built once at start from the environment:
 //   USMC_DRIVE_A .. USMC_DRIVE_Z   host directory of each drive
