@@ -30,7 +30,7 @@ bool READ_BASE(Dos& dos, BaseSort& b) {
             continue;
         }
         upcase_name(b);
-        std::string_view value = b.STRW.copy(14, 4);
+        Str<4> value = b.STRW.copy(14, 4);
         if (value == "9999") continue;
         int16_t v;
         if (!to_number(value, v) && b.K_KOM >= 2) {

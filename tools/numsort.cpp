@@ -18,7 +18,7 @@ bool READ_BASE(Dos& dos, BaseSort& b) {
         if (b.STRW.empty() || b.STRW.at(1) == '.') continue;
         while (b.STRW.length() < 12) b.STRW.append(' ');
         upcase_name(b);
-        std::string_view value = b.STRW.copy(14, 4);
+        Str<4> value = b.STRW.copy(14, 4);
         if (value == "9999") continue;
         if (!COUNT_LINE(dos, b)) return false;
         int k = b.K_KOM;

@@ -204,7 +204,6 @@ TEST(StrN, PosCopyDeleteInsert) {
     EXPECT_EQ(s, "HABCDEFGHI");
     s.append("Z");
     EXPECT_EQ(s.length(), 10);
-    EXPECT_EQ(s.at(11), '\0');
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // what the rules give when worked by hand.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@ const std::string NUMSORT = NUMSORT_EXE;
 const std::string FROM_TO = std::string("Откуда?  Куда?"_cp) + "\n";
 const std::string FROM_IS_TO = std::string("Откуда = Куда "_cp) + "\n";
 const std::string FROM_IS_TO_TO = std::string("Откуда = Куда = Куда "_cp) + "\n";
+
+// A base line from a format and one or two numbers.
+std::string line(const char* format, int a, int b = 0) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, a, b);
+    return buf;
+}
 
 struct Sorters : ::testing::Test {
     Sandbox box;
@@ -195,10 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
 // 3449 names written in descending order come back ascending: 3449 lines of
 // 19 bytes, the largest base usmc loads.
 TEST_F(Sorters, FullBase) {
-    auto name = [](int k) {
-        std::string n = "N" + std::to_string(10000 + k).substr(1);
-        return n + std::string(12 - n.size(), ' ') + "=" + std::to_string(1000 + k % 9000).substr(0, 4);
-    };
+    auto name = [](int k) { return line("N%04d       =%04d", k, 1000 + k); };
     std::vector<std::string> in, expect;
     for (int k = 3449; k >= 1; --k) in.push_back(name(k));
     for (int k = 1; k <= 3449; ++k) expect.push_back(name(k));
@@ -216,7 +221,7 @@ TEST_F(Sorters, FullBase) {
 
 TEST_F(Sorters, OneLineTooMany) {
     std::vector<std::string> in;
-    for (int k = 1; k <= 3450; ++k) in.push_back("N" + std::to_string(100000 + k) + "     00001");
+    for (int k = 1; k <= 3450; ++k) in.push_back(line("N%06d     00001", k));
     box.put("in.trm", crlf(in));
     for (const std::string& exe : {NAMESORT, NUMSORT}) {
         box.put("out.trm", "OLD");
@@ -233,7 +238,7 @@ TEST_F(Sorters, OneLineTooMany) {
 // sees more lines than its table holds and stops the same way.
 TEST_F(Sorters, GroupPassBeyondTheTable) {
     std::vector<std::string> in;
-    for (int k = 1; k <= 3449; ++k) in.push_back("N" + std::to_string(100000 + k) + "     00001");
+    for (int k = 1; k <= 3449; ++k) in.push_back(line("N%06d     00001", k));
     in.push_back(".comment");
     box.put("in.trm", crlf(in));
     RunResult r = box.run(NUMSORT, {"in.trm", "out.trm", "grp.trm"}, "\n");
