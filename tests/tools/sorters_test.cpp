@@ -1,6 +1,7 @@
 // namesort and numsort run on small bases; console output, the ordered base,
 // the duplicate report and the groups file are compared byte for byte with
-// what the rules give when worked by hand.
+// what the rules give when worked by hand. Loading the written base with
+// usmc's base loader is left to the integration tests of the whole chain.
 #include <gtest/gtest.h>
 
 #include <cstdio>
