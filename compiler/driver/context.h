@@ -64,6 +64,7 @@ constexpr int MAXFOUND = 150;
 // Job loop and compile sequence state.
 struct JobState {
     int paramCount = 0;            // command-line parameters
+    Text param[3];                 // parameters 1 and 2 (code page 866)
     Text startDir;
     MZJ jobs;
     bool jobFileRead = false;
@@ -72,6 +73,7 @@ struct JobState {
     Str<12> keys[MAXFOUND + 1];
     int16_t order[MAXFOUND + 1];
     int foundCount = 0;
+    Str<12> entryName;             // name of the directory entry being compiled
     bool ferr = false;             // file error flag
     // Per-file compile sequence and EQVIP instantiation.
     bool instanceMode = false;

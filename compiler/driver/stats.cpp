@@ -2,6 +2,7 @@
 
 #include "common/cp866.h"
 #include "compiler/driver/format.h"
+#include "compiler/driver/runlog.h"
 
 bool DISK_SPACE_OK(Ctx& c) {
     if (c.dos.diskFree() / 10240 != 0) return true;
@@ -48,4 +49,92 @@ bool CHECK_FOUND(Ctx& c, std::string_view path) {
     }
     l.FL[++l.N] = p;
     return false;
+}
+
+Text DATE_LINE(Ctx& c) {
+    DateTime t = c.dos.now();
+    return cat("Date ", DEC(t.day), ".", DEC(t.month), ".", DEC(t.year), "    ", "Time ", DEC(t.hour), ":",
+               DEC(t.minute));
+}
+
+void FINAL_REPORT(Ctx& c) {
+    const MFL& wrong = c.st.wrong;
+    const MFL& notFound = c.st.notFound;
+    Text processed = cat("Обработано         - "_cp, DEC(c.st.filesProcessed), " файлов"_cp);
+    Text errors = cat("Ошибочных файлов   - "_cp, DEC(wrong.N));
+    c.dos.writeln(processed);
+    c.dos.writeln(errors);
+    log_writeln(c, processed);
+    log_writeln(c, errors);
+
+    // Three names to a line: on the screen at columns 1, 11 and 21, in the
+    // log right-aligned in 20 columns each.
+    if (wrong.N > 0) {
+        for (int i = 1; i <= wrong.N; ++i) {
+            c.dos.gotoX(1 + (i - 1) % 3 * 10);
+            c.dos.write(wrong.FL[i]);
+            log_write(c, RIGHT(wrong.FL[i], 20));
+            if (i % 3 == 0) {
+                c.dos.writeln();
+                log_writeln(c);
+            }
+        }
+        c.dos.writeln();
+        log_writeln(c);
+    }
+
+    Text missing = cat("Кол-во ненайденных файлов - "_cp, DEC(notFound.N));
+    c.dos.writeln(missing);
+    log_writeln(c, missing);
+    // The names follow in 20 columns each: on the screen without line ends
+    // of their own, in the log with a line end before every third one. The
+    // last line stays open; the shutdown ends it.
+    if (notFound.N > 0) {
+        c.dos.writeln("Не найдены файлы:"_cp);
+        for (int i = 1; i <= notFound.N; ++i) c.dos.write(RIGHT(notFound.FL[i], 20));
+        log_writeln(c, "Не найдены файлы:"_cp);
+        for (int i = 1; i <= notFound.N; ++i) {
+            if (i % 3 == 0) log_writeln(c);
+            log_write(c, RIGHT(notFound.FL[i], 20));
+        }
+    }
+}
+
+namespace {
+
+constexpr std::string_view UNUSED_PHASE = "..........";
+constexpr std::string_view PHASE_NAME[PHASES + 1] = {
+    "",
+    "All Time  ", "PreProc   ", "User      ", "Mnt       ", "Cnv       ",
+    "Scaner    ", "FindBase  ", "Analyze   ", "Include   ", "FreeLabel ",
+    UNUSED_PHASE, UNUSED_PHASE, UNUSED_PHASE, UNUSED_PHASE, UNUSED_PHASE,
+    UNUSED_PHASE, UNUSED_PHASE, UNUSED_PHASE, UNUSED_PHASE, UNUSED_PHASE,
+};
+
+}  // namespace
+
+void TIMING_SUMMARY(Ctx& c) {
+    Stats& st = c.st;
+    st.acc[phAllTime] += static_cast<int32_t>(c.dos.ticks() - st.runStart);
+    const int64_t T = st.acc[phAllTime];
+    int64_t n1 = static_cast<int64_t>(st.commandsGenerated) + 1;
+    if (n1 == 0) n1 = 1;
+    const int64_t t = T / 182;  // tens of seconds
+
+    log_writeln(c);
+    log_writeln(c, DATE_LINE(c));
+    log_writeln(c, cat("Compile Time ", DEC(static_cast<long>(t / 6)), " min   ", DEC(static_cast<long>(t % 6 * 10)),
+                       " sec        Tics per Command  ", DEC(static_cast<long>(T / n1)), ".",
+                       DEC(static_cast<long>(T * 10 / n1 % 10)), DEC(static_cast<long>(T * 100 / n1 % 10))));
+
+    // One dot per 2 % of the whole run.
+    for (int i = 1; i <= PHASES; ++i) {
+        if (PHASE_NAME[i] == UNUSED_PHASE) continue;
+        int64_t b = T == 0 ? 0 : static_cast<int64_t>(st.acc[i]) * 50 / T;
+        Text line(PHASE_NAME[i]);
+        for (int64_t k = 0; k < b && line.length() < 200; ++k) line.append('.');
+        line.append(DECW(static_cast<long>(2 * b), 4));
+        log_writeln(c, line);
+    }
+    c.log.close();
 }

@@ -2,7 +2,9 @@
 
 static bool visible(char c) { return static_cast<unsigned char>(c) >= 33; }
 
+// Positions before the first character are read as position 1.
 int SKIP_BLANKS(std::string_view s, int p) {
+    if (p < 1) p = 1;
     int n = static_cast<int>(s.size());
     while (p <= n && !visible(s[p - 1])) ++p;
     return p;
@@ -10,6 +12,7 @@ int SKIP_BLANKS(std::string_view s, int p) {
 
 void READ_WORD(std::string_view s, char d, Text& w, int& p) {
     w = "";
+    if (p < 1) p = 1;
     int n = static_cast<int>(s.size());
     while (p <= n && visible(s[p - 1]) && s[p - 1] != d) {
         w.append(upcase(s[p - 1]));
@@ -28,6 +31,7 @@ void FIRST_WORD(std::string_view s, Text& w, int& c) {
 
 void READ_UNTIL(std::string_view s, char d, Text& w, int& p) {
     w = "";
+    if (p < 1) p = 1;
     int n = static_cast<int>(s.size());
     while (p <= n && s[p - 1] != d) {
         w.append(s[p - 1]);

@@ -1,0 +1,111 @@
+#include "compiler/driver/compile.h"
+
+#include "common/cp866.h"
+#include "compiler/convert/convert.h"
+#include "compiler/driver/format.h"
+#include "compiler/driver/run.h"
+#include "compiler/driver/stats.h"
+#include "compiler/listing/listing.h"
+#include "compiler/monitor/monitor.h"
+#include "compiler/parser/parser.h"
+#include "compiler/preprocessor/preprocessor.h"
+
+namespace {
+
+// How the stages of one text ended.
+enum class StagesEnd {
+    converted,  // conversion ran (with or without errors): instances may follow
+    failed,     // parsing or generation failed: the file ends here
+    diskFull,   // a listing found the disk full
+};
+
+// Parse, generate, convert; a failed stage is followed by its listing, and
+// the LIST flag asks for the monitor-program listing of a converted file.
+StagesEnd RUN_STAGES(Ctx& c) {
+    if (!READSTMTS(c)) return LIST_ERRORS(c) ? StagesEnd::failed : StagesEnd::diskFull;
+    if (!GENMNT(c)) return LIST_ERRORS(c) ? StagesEnd::failed : StagesEnd::diskFull;
+    if (!CONVERT(c)) return LIST_MONITOR(c) ? StagesEnd::converted : StagesEnd::diskFull;
+    if (c.set.LIST && !LIST_MONITOR(c)) return StagesEnd::diskFull;
+    return StagesEnd::converted;
+}
+
+// Compiles every entry of the EQVIP table from its prototype source under
+// its own name. False when a listing found the disk full.
+bool INSTANTIATE(Ctx& c) {
+    JobState& j = c.job;
+    j.instanceMode = true;
+    j.typmexDir = cat(STRIP_SLASH(c.set.sourceBase), "\\", "TYPMEX", "\\");
+    for (int k = 1; k <= j.eqvip.N && k <= MAXU; ++k) {
+        const ZEQVIP& e = j.eqvip.ZE[k];
+        j.instance = k;
+        j.protoName = e.FN;
+        if (PREPARE_OUTPUTS(c)) {
+            j.ferr = false;
+            OPENPROTO(c, cat(j.typmexDir, j.protoName, ".usm"), e.IMF);
+            if (j.ferr) {
+                LIST_PREPROCESS(c, e.IMF);
+            } else {
+                ANNOUNCE_EQVIP(c, j.outputDir, e.IMF);
+                if (RUN_STAGES(c) == StagesEnd::diskFull) return false;
+            }
+        }
+        j.ferr = false;
+        if (STOP_REQUESTED(c)) break;
+    }
+    return true;
+}
+
+void ANNOUNCE(Ctx& c, std::string_view text) {
+    c.dos.writeln(text);
+    ++c.st.filesProcessed;
+}
+
+}  // namespace
+
+bool COMPILE_FILE(Ctx& c) {
+    JobState& j = c.job;
+    bool result = true;
+    j.instanceMode = false;
+    j.eqvip.N = 1;
+    StagesEnd end = RUN_STAGES(c);
+    if (end == StagesEnd::diskFull) result = false;
+    else if (end == StagesEnd::converted && j.eqvipPresent) result = INSTANTIATE(c);
+    j.instanceMode = false;
+    j.eqvipPresent = false;
+    return result;
+}
+
+void ANNOUNCE_FILE(Ctx& c, std::string_view d, std::string_view f) {
+    ANNOUNCE(c, cat("Обрабатывается файл -"_cp, f, " в директории - "_cp, d));
+    c.job.currentBaseName = STRIP_EXT(f);
+}
+
+void ANNOUNCE_EQVIP(Ctx& c, std::string_view d, std::string_view f) {
+    // The message begins with the Latin C.
+    ANNOUNCE(c, cat("C", "оздается EQVIP файл - "_cp, f, " в директории - "_cp, d));
+    c.job.currentBaseName = STRIP_EXT(f);
+}
+
+bool PREPARE_OUTPUTS(Ctx& c) {
+    JobState& j = c.job;
+    if (!j.instanceMode) {
+        j.currentName = STRIP_EXT(j.entryName);
+        DELETE_IF_EXISTS(c, cat(j.outputDir, "\\", j.currentName, ".cmn"));
+        DELETE_IF_EXISTS(c, cat(j.outputDir, "\\", j.currentName, ".cmm"));
+        return true;
+    }
+    j.currentName = j.protoName;
+    bool found = CHECK_FOUND(c, cat(j.typmexDir, j.protoName, ".usm"));
+    Str<8> imf;
+    if (j.instance >= 1 && j.instance <= MAXU) imf = j.eqvip.ZE[j.instance].IMF;
+    DELETE_IF_EXISTS(c, cat(j.outputDir, "\\", imf, ".CMM"));
+    DELETE_IF_EXISTS(c, cat(j.outputDir, "\\", imf, ".CMN"));
+    return found;
+}
+
+void DELETE_IF_EXISTS(Ctx& c, std::string_view path) {
+    BinFile f;
+    if (!f.openRead(c.dos, path)) return;
+    f.close();
+    if (!c.dos.erase(path)) fatal_io(path, dosAccessDenied, "cannot delete the file");
+}

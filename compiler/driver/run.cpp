@@ -1,0 +1,245 @@
+#include "compiler/driver/run.h"
+
+#include "common/cp866.h"
+#include "common/unalg44.h"
+#include "compiler/convert/convert.h"
+#include "compiler/driver/compile.h"
+#include "compiler/driver/config.h"
+#include "compiler/driver/format.h"
+#include "compiler/driver/runlog.h"
+#include "compiler/driver/stats.h"
+#include "compiler/listing/listing.h"
+#include "compiler/monitor/monitor.h"
+#include "compiler/preprocessor/preprocessor.h"
+
+namespace {
+
+// What the run's tables take of the DOS heap: statement table, monitor
+// program, each source text buffer, the found-file keys, each file-name list
+// and the prototype list.
+constexpr long HEAP_USR = 2 + MAXU * 182L;
+constexpr long HEAP_MNT = 1 + (MAXCMD + 1) * 141L;
+constexpr long HEAP_TEXT = MAXU * 81L;
+constexpr long HEAP_KEYS = MAXFOUND * 13L;
+constexpr long HEAP_MFL = 2 + MXWFL * 41L;
+constexpr long HEAP_TFL = 2 + MXZFL * 13L;
+
+void RELEASE_BASE(Ctx& c, LoadedBase& b) {
+    if (!b.loaded) return;
+    c.dos.release(b.blockSize);
+    b.blockSize = 0;
+}
+
+// The job table from the command line, or the job file when there are no
+// parameters. False when there is nothing to do.
+bool COMMAND_LINE(Ctx& c) {
+    JobState& j = c.job;
+    if (j.paramCount == 1) {
+        c.dos.writeln("Один параметр - считаем директорией"_cp);
+        j.jobs.ZJ[1].DIR = j.param[1];
+        j.jobs.ZJ[1].FL = "*";
+        j.jobs.N = 1;
+        return true;
+    }
+    if (j.paramCount == 2) {
+        j.jobs.ZJ[1].DIR = j.param[1];
+        j.jobs.ZJ[1].FL = j.param[2];
+        j.jobs.N = 1;
+        return true;
+    }
+    if (j.jobFileRead) return true;
+    c.dos.writeln("STOP:No file - JOB.TRM");
+    return false;
+}
+
+void MAX_AVAIL(Ctx& c) {
+    Text line = cat("MaxAvail=", DEC(c.dos.maxAvail()));
+    log_writeln(c);
+    log_writeln(c, line);
+    c.dos.writeln();
+    c.dos.writeln(line);
+}
+
+// The source files of a job item: the files (not directories) that match
+// its mask, at most MAXFOUND of them, each with its sort key.
+void FIND_SOURCES(Ctx& c, std::string_view mask) {
+    JobState& j = c.job;
+    j.foundCount = 0;
+    c.dos.findAll(SOURCE_MASK(c, mask), faAnyFile, j.search);
+    for (const SearchRec& e : j.search) {
+        if (e.Attr & faDirectory) continue;
+        if (j.foundCount == MAXFOUND) {
+            c.dos.writeln(cat("МНОГО ФАЙЛОВ - обрабатываются первые "_cp, "150", " файлов"_cp));
+            break;
+        }
+        int n = ++j.foundCount;
+        j.found[n] = e;
+        // The key is the name up to and including its first ".", on blanks.
+        Str<12>& key = j.keys[n];
+        key = "            ";
+        int dot = e.Name.pos('.');
+        for (int p = 1; p <= dot; ++p) key.set(p, e.Name.at(p));
+    }
+}
+
+// One source file of a job item. False when the run is to stop.
+bool SOURCE_FILE(Ctx& c, const ZZJ& item, const SearchRec& e) {
+    JobState& j = c.job;
+    c.dos.writeln(cat("PreProcess ", e.Name));
+    j.entryName = e.Name;
+    OPENUSM(c, j.sourceDir, e);
+    if (!j.ferr) {
+        if (PREPARE_OUTPUTS(c)) {
+            ANNOUNCE_FILE(c, cat(item.DIR, "USM"), e.Name);
+            COMPILE_FILE(c);
+        }
+        j.ferr = false;
+    }
+    if (j.ferr) {
+        ADD_WRONG_FILE(c, cat(item.DIR, "USM", "\\", e.Name));
+        LIST_PREPROCESS(c, e.Name);
+    }
+    if (STOP_REQUESTED(c)) return false;
+    c.dos.writeln("-------");
+    j.ferr = false;
+    return true;
+}
+
+void JOB_LOOP(Ctx& c) {
+    JobState& j = c.job;
+    for (int i = 1; i <= j.jobs.N; ++i) {
+        const ZZJ& item = j.jobs.ZJ[i];
+        if (!PREPARE_JOB_DIRS(c, item.DIR)) {
+            c.dos.writeln(cat("*** НЕВЕРНАЯ ДИРЕКТОРИЯ "_cp, item.DIR, " ***"));
+            continue;
+        }
+        FIND_SOURCES(c, item.FL);
+        c.dos.writeln(cat("+++ Пункт задания "_cp, DECW(i, 2), " из "_cp, DECW(j.jobs.N, 2), " +++"));
+        Text line = cat("+++ В директории  "_cp, item.DIR, " - ", DEC(j.foundCount), " файлов +++"_cp);
+        c.dos.writeln(line);
+        log_writeln(c, line);
+        if (j.foundCount > 0) PSRSH(c.dos, j.keys, j.order, static_cast<int16_t>(j.foundCount), 2);
+        for (int k = 1; k <= j.foundCount; ++k)
+            if (!SOURCE_FILE(c, item, j.found[j.order[k]])) return;
+    }
+}
+
+void SHUT_DOWN(Ctx& c) {
+    RELEASE_BASE(c, c.base);
+    RELEASE_BASE(c, c.mnem);
+    c.dos.release(HEAP_MNT);
+    c.dos.release(HEAP_USR);
+    c.dos.release(HEAP_KEYS);
+    c.dos.release(2 * HEAP_TEXT);
+    c.dos.chDir(c.job.startDir);
+    c.dos.writeln("******************************");
+    FINAL_REPORT(c);
+    c.dos.release(2 * HEAP_MFL);
+    Text line = cat("Сгенерировано команд  -  "_cp, DEC(c.st.commandsGenerated));
+    c.dos.writeln();
+    c.dos.writeln(line);
+    log_writeln(c);
+    log_writeln(c, line);
+    TIMING_SUMMARY(c);
+}
+
+}  // namespace
+
+void START_UP(Ctx& c, bool withLog) {
+    Stats& st = c.st;
+    JobState& j = c.job;
+    st.runStart = c.dos.ticks();
+    for (int32_t& a : st.acc) a = 0;
+
+    if (withLog) {
+        if (!c.log.create(c.dos, "trmp.itg")) fatal_io("trmp.itg", dosAccessDenied, "cannot create the run log");
+        log_writeln(c, DATE_LINE(c));
+    }
+
+    c.dos.charge(HEAP_USR + HEAP_MNT + 2 * HEAP_TEXT + HEAP_KEYS + 2 * HEAP_MFL + HEAP_TFL);
+    st.wrong.N = 0;
+    st.notFound.N = 0;
+    j.protoKnown.N = 0;
+    j.jobs.N = 0;
+    for (int i = 1; i <= MAXU; ++i) {
+        ZEQVIP& e = j.eqvip.ZE[i];
+        e.FN = "";
+        e.IMF = "";
+        e.NM = "";
+    }
+    j.eqvip.N = 1;
+    c.mnt.TR[0].STRK = 0;
+    st.commandsGenerated = 0;
+    FILL_TPAT(c);
+
+    j.startDir = c.dos.getDir();
+    c.dos.clrScr();
+    st.stop = false;
+    st.filesProcessed = 0;
+    c.set = Settings{};
+    c.base.loaded = false;
+    c.mnem.loaded = false;
+    j.jobFileRead = false;
+    j.ferr = false;
+    j.lastOutputDir = "";
+    j.jobs.N = 1;
+    c.set.outputBase = STRIP_SLASH(j.startDir);
+    c.set.sourceBase = STRIP_SLASH(j.startDir);
+}
+
+void CONFIGURE(Ctx& c) {
+    if (!READ_CONFIG(c)) c.dos.writeln("No file - CONFIG.TRM");
+}
+
+int RUN(Ctx& c) {
+    START_UP(c, true);
+    CONFIGURE(c);
+    if (!c.set.EQVIP) {
+        c.dos.writeln("ПОДТВЕРДИТЕ ОТКАЗ ОТ ГЕНЕРАЦИИ ПРОГРАММ МЕХАНИЗМОВ"_cp);
+        if (c.dos.readKey() != 13) c.set.EQVIP = true;
+    }
+    if (!c.base.loaded) c.dos.writeln("No file - BASA.TRK");
+
+    if (COMMAND_LINE(c)) {
+        SETCONVERTERS(c);
+        MAX_AVAIL(c);
+        JOB_LOOP(c);
+    }
+    SHUT_DOWN(c);
+    return 0;
+}
+
+bool STOP_REQUESTED(Ctx& c) {
+    if (c.dos.keyPressed() && c.dos.readKey() == 27) c.st.stop = true;
+    return c.st.stop;
+}
+
+bool PREPARE_JOB_DIRS(Ctx& c, std::string_view dir) {
+    JobState& j = c.job;
+    j.outputDir = cat(STRIP_SLASH(c.set.outputBase), "\\", dir);
+    j.sourceDir = cat(STRIP_SLASH(c.set.sourceBase), "\\", dir, "usm");
+    if (j.outputDir == j.lastOutputDir) return true;
+
+    // Only a directory pair that could be prepared is remembered as the last.
+    if (!c.dos.chDir(j.sourceDir)) {
+        c.dos.writeln(cat("***  Не найден путь:"_cp, j.sourceDir, " ***"));
+        c.dos.chDir(j.startDir);
+        return false;
+    }
+    c.dos.chDir(j.startDir);
+    bool ok = true;
+    if (!c.dos.chDir(j.outputDir) && !c.dos.mkDir(j.outputDir)) {
+        c.dos.writeln(cat("Не найден путь:"_cp, j.outputDir));
+        ok = false;
+    }
+    c.dos.chDir(j.startDir);
+    if (ok) j.lastOutputDir = j.outputDir;
+    return ok;
+}
+
+Text SOURCE_MASK(Ctx& c, std::string_view mask) {
+    Text m(mask);
+    int dot = m.pos('.');
+    if (dot > 0) m.truncate(dot - 1);
+    return cat(c.job.sourceDir, "\\", m, ".USM");
+}

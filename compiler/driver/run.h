@@ -1,0 +1,29 @@
+// One run of usmc: start-up, the command line, the job loop and shutdown.
+#pragma once
+
+#include <string_view>
+
+#include "compiler/driver/context.h"
+
+// Start-up up to the configuration: tick count, run log (withLog), the heap
+// tables, the operand patterns, the start directory and the two bases.
+void START_UP(Ctx& c, bool withLog);
+
+// Reads the configuration; says so on the screen when there is none.
+void CONFIGURE(Ctx& c);
+
+// The whole run for the parameters in c.job (paramCount, param[1..2]);
+// returns the exit code.
+int RUN(Ctx& c);
+
+// True when Esc was pressed (any other waiting key is read and dropped) or
+// the stop flag is set. Esc also sets the stop flag, so a stop read after an
+// EQVIP instance still ends the run after the file.
+bool STOP_REQUESTED(Ctx& c);
+
+// Makes the source and output directories of job item dir and checks them;
+// false when one of them cannot be had.
+bool PREPARE_JOB_DIRS(Ctx& c, std::string_view dir);
+
+// Search pattern of the source files for a job item's file mask.
+Text SOURCE_MASK(Ctx& c, std::string_view mask);

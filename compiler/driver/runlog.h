@@ -1,0 +1,18 @@
+// The run log trmp.itg. Every line of it goes through these helpers, which
+// do nothing while the log is not open: usmc -E runs without a log.
+#pragma once
+
+#include <string_view>
+
+#include "compiler/driver/context.h"
+
+inline void log_write(Ctx& c, std::string_view text) {
+    if (c.log.isOpen()) c.log.write(text);
+}
+inline void log_writeln(Ctx& c, std::string_view text = {}) {
+    if (c.log.isOpen()) c.log.writeln(text);
+}
+
+// "Date d.m.yyyy    Time h:m" for the moment of the call, numbers without
+// leading zeros: the first line of the log and the date of the summary.
+Text DATE_LINE(Ctx& c);

@@ -1,0 +1,418 @@
+// End-to-end runs of usmc in temporary directory trees. The screen is taken
+// raw (USMC_CONSOLE=cp866), the clock, ticks and free space are fixed, and
+// keys come from standard input. The expected run logs and configuration
+// files below are the bytes the program must write: code page 866, CR LF.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/cp866.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& p, std::string_view bytes) {
+    if (p.has_parent_path()) fs::create_directories(p.parent_path());
+    std::ofstream f(p, std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every line followed by CR LF.
+std::string Crlf(std::initializer_list<std::string_view> lines) {
+    std::string s;
+    for (std::string_view l : lines) {
+        s += l;
+        s += "\r\n";
+    }
+    return s;
+}
+// Every line followed by LF: the screen rows.
+std::string Rows(std::initializer_list<std::string_view> lines) {
+    std::string s;
+    for (std::string_view l : lines) {
+        s += l;
+        s += '\n';
+    }
+    return s;
+}
+std::string S(std::string_view v) { return std::string(v); }
+
+const std::string DATE = "Date 14.11.2023    Time 22:13";  // SOURCE_DATE_EPOCH=1700000000
+
+const std::string DEFAULT_CONFIG = Crlf({
+    "JOB=d:\\_usm\\job.trm", "BASE=d:\\_qz\\formbasa\\basa.trm", "MNEM=d:\\_qz\\indicate\\basa.mnm", "LIST", "SORT",
+    "EQVIP", "pathcmm=d:\\_m", "pathusm=d:\\_usm", "noSOURCE2", "CMND=CMN"});
+
+// The final report of a run without problem files, in the log.
+std::string Report(int processed) {
+    return Crlf({S("Обработано         - "_cp) + std::to_string(processed) + S(" файлов"_cp),
+                 S("Ошибочных файлов   - 0"_cp), S("Кол-во ненайденных файлов - 0"_cp)});
+}
+// The same on the screen, after the line of stars, with the commands line.
+std::string ScreenEnd(int processed) {
+    return Rows({"******************************",
+                 S("Обработано         - "_cp) + std::to_string(processed) + S(" файлов"_cp),
+                 S("Ошибочных файлов   - 0"_cp), S("Кол-во ненайденных файлов - 0"_cp), "",
+                 S("Сгенерировано команд  -  0"_cp)});
+}
+
+// The end of every log: the commands line and the timing summary with the
+// tick counter frozen (the whole run takes 0 ticks).
+const std::string LOG_END = Crlf({
+    "", S("Сгенерировано команд  -  0"_cp), "", DATE,
+    "Compile Time 0 min   0 sec        Tics per Command  0.00",
+    "All Time     0", "PreProc      0", "User         0", "Mnt          0", "Cnv          0",
+    "Scaner       0", "FindBase     0", "Analyze      0", "Include      0", "FreeLabel    0"});
+
+std::string MaxAvail(long bytes) { return Crlf({"", "MaxAvail=" + std::to_string(bytes)}); }
+
+// 589824 bytes of heap less the run's tables: 63702 + 31867 + 2 x 28350 +
+// 1950 + 2 x 3077 + 392.
+constexpr long FREE_HEAP = 429059;
+
+class E2E : public ::testing::Test {
+protected:
+    fs::path root, work, io;
+    std::vector<std::string> env;
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/usmc_e2e_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        work = root / "work";
+        io = root / "io";
+        fs::create_directories(work);
+        fs::create_directories(io);
+        env = {"USMC_TICKS=0", "SOURCE_DATE_EPOCH=1700000000", "USMC_CONSOLE=cp866",
+               "USMC_FREE_BYTES=100000000"};
+        for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+            if (const char* v = getenv(pass)) env.push_back(std::string(pass) + "=" + v);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    void MapDrive(char d, const fs::path& dir) {
+        fs::create_directories(dir);
+        env.push_back(std::string("USMC_DRIVE_") + d + "=" + dir.string());
+    }
+
+    Result Usmc(std::vector<std::string> args, std::string_view keys = {}) {
+        WriteFile(io / "stdin", keys);
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(work.c_str()) != 0) _exit(120);
+            int in = open((io / "stdin").c_str(), O_RDONLY);
+            int out = open((io / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open((io / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || out < 0 || err < 0) _exit(121);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> argv{const_cast<char*>(USMC_BIN)};
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            std::vector<char*> envp;
+            for (auto& e : env) envp.push_back(e.data());
+            envp.push_back(nullptr);
+            execve(USMC_BIN, argv.data(), envp.data());
+            _exit(122);
+        }
+        Result r;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = ReadFile(io / "stdout");
+        r.err = ReadFile(io / "stderr");
+        return r;
+    }
+
+    std::string Log() { return ReadFile(work / "trmp.itg"); }
+
+    // Screen rows that begin with one of the prefixes, in order.
+    static std::string RowsStarting(const std::string& screen, std::initializer_list<std::string_view> prefixes) {
+        std::string kept;
+        std::istringstream in(screen);
+        std::string row;
+        while (std::getline(in, row))
+            for (std::string_view p : prefixes)
+                if (row.compare(0, p.size(), p) == 0) {
+                    kept += row + "\n";
+                    break;
+                }
+        return kept;
+    }
+
+    // LINE1usm with three sources and things that are not sources.
+    void Line1Sources() {
+        for (const char* f : {"B.USM", "A.USM", "AB.USM"}) WriteFile(work / "LINE1usm" / f, "  HALT\r\n");
+        fs::create_directories(work / "LINE1usm" / "OLD.USM");
+        WriteFile(work / "LINE1usm" / "NOTES.TXT", "not a source\r\n");
+    }
+};
+
+std::string Walked(std::initializer_list<const char*> names) {
+    std::string s;
+    for (const char* n : names)
+        s += "PreProcess " + S(n) + "\n" + S("Обрабатывается файл -"_cp) + n + S(" в директории - "_cp) + "LINE1USM\n";
+    return s;
+}
+const std::initializer_list<std::string_view> WALK_ROWS = {"PreProcess ", "Обрабатывается"_cp};
+
+TEST_F(E2E, EmptyDirectoryWithoutDriveD) {
+    Result r = Usmc({});
+    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(ReadFile(work / "config.trm"), DEFAULT_CONFIG);
+    // The seventh line, PATHCMM=D:\_M, ends the run: drive D does not exist.
+    EXPECT_EQ(Log(), Crlf({DATE, "JOB=d:\\_usm\\job.trm", "BASE=d:\\_qz\\formbasa\\basa.trm",
+                           "MNEM=d:\\_qz\\indicate\\basa.mnm", "LIST", "SORT", "EQVIP", "pathcmm=d:\\_m"}));
+    EXPECT_EQ(r.out, Rows({"ПОДТВЕРДИТЕ ЛИСТИНГ"_cp}));
+    EXPECT_NE(r.err.find("D:\\_M"), std::string::npos) << r.err;
+}
+
+TEST_F(E2E, EmptyDirectoryWithDriveD) {
+    MapDrive('D', root / "d");
+    Result r = Usmc({});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(work / "config.trm"), DEFAULT_CONFIG);
+    EXPECT_TRUE(fs::is_directory(root / "d" / "_M"));
+    EXPECT_EQ(Log(), Crlf({DATE}) + DEFAULT_CONFIG + Crlf({""}) + Report(0) + LOG_END);
+    EXPECT_EQ(r.out, Rows({"ПОДТВЕРДИТЕ ЛИСТИНГ"_cp, "No file - BASA.TRK", "STOP:No file - JOB.TRM"}) + ScreenEnd(0));
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(E2E, JobFileWithCommentAndTwoItems) {
+    WriteFile(work / "config.trm", "JOB=job.trm\r\nEQVIP\r\n");
+    WriteFile(work / "job.trm", "; A1 C3\r\nA1 B*\r\n  c2\r\n");
+    WriteFile(work / "A1usm" / "X.USM", "  HALT\r\n");  // B* does not match it
+    Result r = Usmc({});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, Rows({S("Выполняется задание   JOB.TRM   (2)"_cp), "No file - BASA.TRK", "",
+                           "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  2 +++"_cp),
+                           S("+++ В директории  A1 - 0 файлов +++"_cp), S("***  Не найден путь:"_cp) + "C:\\C2usm ***",
+                           S("*** НЕВЕРНАЯ ДИРЕКТОРИЯ C2 ***"_cp)}) +
+                         ScreenEnd(0));
+    EXPECT_EQ(Log(), Crlf({DATE, "JOB=job.trm", "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
+                         Crlf({S("+++ В директории  A1 - 0 файлов +++"_cp)}) + Report(0) + LOG_END);
+    EXPECT_TRUE(fs::is_directory(work / "A1"));
+    EXPECT_FALSE(fs::exists(work / "C2"));
+}
+
+TEST_F(E2E, BasesAreLoadedUpTo65531Bytes) {
+    std::string full, b40;
+    for (int i = 0; i < 3449; ++i) full += "NAME        00001\r\n";
+    b40 = full.substr(0, 40);
+    WriteFile(work / "full.trk", full);
+    WriteFile(work / "b40.trk", b40);
+    fs::create_directories(work / "LINE1usm");
+    WriteFile(work / "config.trm", "BASE=full.trk\r\nMNEM=b40.trk\r\nEQVIP\r\n");
+    Result r = Usmc({"LINE1"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, Rows({S("Используется база  Д/П FULL.TRK     ОБЬЕМ 3449:65531"_cp),
+                           S("Используется база  МСХ B40.TRK     ОБЬЕМ 2:40"_cp),
+                           S("Один параметр - считаем директорией"_cp), "", "MaxAvail=363488",
+                           S("+++ Пункт задания  1 из  1 +++"_cp), S("+++ В директории  LINE1 - 0 файлов +++"_cp)}) +
+                         ScreenEnd(0));
+    EXPECT_EQ(Log(), Crlf({DATE, "BASE=full.trk", "MNEM=b40.trk", "EQVIP", ""}) + MaxAvail(FREE_HEAP - 65531 - 40) +
+                         Crlf({S("+++ В директории  LINE1 - 0 файлов +++"_cp)}) + Report(0) + LOG_END);
+}
+
+TEST_F(E2E, BasesThatAreTooLargeOrDirectoriesAreNotLoaded) {
+    WriteFile(work / "big.trk", std::string(65532, 'x'));
+    fs::create_directories(work / "dirbase");
+    WriteFile(work / "config.trm", "BASE=big.trk\r\nMNEM=dirbase\r\nEQVIP\r\n");
+    Result r = Usmc({"A", "B", "C"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, Rows({"No file - BASA.TRK", "STOP:No file - JOB.TRM"}) + ScreenEnd(0));
+}
+
+TEST_F(E2E, SingleParameterWalksTheSourcesInNameOrder) {
+    Line1Sources();
+    WriteFile(work / "config.trm", "EQVIP\r\n");
+    Result r = Usmc({"LINE1"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::is_directory(work / "LINE1"));
+    EXPECT_EQ(RowsStarting(r.out, WALK_ROWS), Walked({"A.USM", "AB.USM", "B.USM"}));
+    EXPECT_NE(r.out.find(Rows({"No file - BASA.TRK", S("Один параметр - считаем директорией"_cp), "",
+                               "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  1 +++"_cp),
+                               S("+++ В директории  LINE1 - 3 файлов +++"_cp), "PreProcess A.USM"})),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
+                         Crlf({S("+++ В директории  LINE1 - 3 файлов +++"_cp)}) + Report(3) + LOG_END);
+}
+
+TEST_F(E2E, TwoParametersGiveDirectoryAndMask) {
+    Line1Sources();
+    WriteFile(work / "config.trm", "EQVIP\r\n");
+    Result r = Usmc({"LINE1", "A*.TXT"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(RowsStarting(r.out, WALK_ROWS), Walked({"A.USM", "AB.USM"}));
+    EXPECT_EQ(r.out.find(S("Один параметр"_cp)), std::string::npos);
+    EXPECT_NE(Log().find(Crlf({S("+++ В директории  LINE1 - 2 файлов +++"_cp)})), std::string::npos);
+}
+
+TEST_F(E2E, TwoItemsOfOneDirectory) {
+    Line1Sources();
+    WriteFile(work / "config.trm", "JOB=job.trm\r\nEQVIP\r\n");
+    WriteFile(work / "job.trm", "LINE1 A*\r\nLINE1 B*\r\n");
+    Result r = Usmc({});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(RowsStarting(r.out, {"+++", "PreProcess "}),
+              Rows({S("+++ Пункт задания  1 из  2 +++"_cp), S("+++ В директории  LINE1 - 2 файлов +++"_cp),
+                    "PreProcess A.USM", "PreProcess AB.USM", S("+++ Пункт задания  2 из  2 +++"_cp),
+                    S("+++ В директории  LINE1 - 1 файлов +++"_cp), "PreProcess B.USM"}));
+    EXPECT_EQ(Log(), Crlf({DATE, "JOB=job.trm", "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
+                         Crlf({S("+++ В директории  LINE1 - 2 файлов +++"_cp),
+                               S("+++ В директории  LINE1 - 1 файлов +++"_cp)}) +
+                         Report(3) + LOG_END);
+}
+
+TEST_F(E2E, MissingSourceDirectoryFailsBothItems) {
+    WriteFile(work / "config.trm", "JOB=job.trm\r\nEQVIP\r\n");
+    WriteFile(work / "job.trm", "LINE1 A*\r\nLINE1 B*\r\n");
+    Result r = Usmc({});
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::string failed = Rows({S("***  Не найден путь:"_cp) + "C:\\LINE1usm ***", S("*** НЕВЕРНАЯ ДИРЕКТОРИЯ LINE1 ***"_cp)});
+    EXPECT_EQ(r.out, Rows({S("Выполняется задание   JOB.TRM   (2)"_cp), "No file - BASA.TRK", "",
+                           "MaxAvail=" + std::to_string(FREE_HEAP)}) +
+                         failed + failed + ScreenEnd(0));
+    EXPECT_EQ(Log(), Crlf({DATE, "JOB=job.trm", "EQVIP", ""}) + MaxAvail(FREE_HEAP) + Report(0) + LOG_END);
+    EXPECT_FALSE(fs::exists(work / "LINE1"));
+}
+
+TEST_F(E2E, EscEndsTheRunAfterTheFile) {
+    Line1Sources();
+    WriteFile(work / "config.trm", "EQVIP\r\n");
+    Result r = Usmc({"LINE1"}, "\033");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(RowsStarting(r.out, WALK_ROWS), Walked({"A.USM"}));
+    // No "-------" after the stopped file: the shutdown follows at once.
+    std::string stopped = S("Обрабатывается файл -A.USM в директории - LINE1USM\n"_cp) + "******************************\n";
+    EXPECT_NE(r.out.find(stopped), std::string::npos) << r.out;
+    EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
+                         Crlf({S("+++ В директории  LINE1 - 3 файлов +++"_cp)}) + Report(1) + LOG_END);
+}
+
+TEST_F(E2E, OtherKeysAreConsumedOnePerFile) {
+    Line1Sources();
+    WriteFile(work / "config.trm", "EQVIP\r\n");
+    Result r = Usmc({"LINE1"}, "x");
+    EXPECT_EQ(RowsStarting(r.out, WALK_ROWS), Walked({"A.USM", "AB.USM", "B.USM"}));
+    r = Usmc({"LINE1"}, "x\033");  // x after A, Esc after AB
+    EXPECT_EQ(RowsStarting(r.out, WALK_ROWS), Walked({"A.USM", "AB.USM"}));
+    EXPECT_NE(Log().find(Report(2)), std::string::npos);
+}
+
+TEST_F(E2E, EqvipQuestionTakesOneKey) {
+    Line1Sources();
+    WriteFile(work / "config.trm", "SORT\r\n");
+    Result r = Usmc({"LINE1"}, "\r\033");  // Enter answers the question, Esc stops after A
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.find(Rows({"ПОДТВЕРДИТЕ ОТКАЗ ОТ ГЕНЕРАЦИИ ПРОГРАММ МЕХАНИЗМОВ"_cp, "No file - BASA.TRK"})), 0u);
+    EXPECT_EQ(RowsStarting(r.out, WALK_ROWS), Walked({"A.USM"}));
+}
+
+TEST_F(E2E, AtMost150FilesPerItem) {
+    for (int i = 1; i <= 151; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "F%03d.USM", i);
+        WriteFile(work / "LINE1usm" / name, "  HALT\r\n");
+    }
+    WriteFile(work / "config.trm", "EQVIP\r\n");
+    Result r = Usmc({"LINE1"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(Rows({S("МНОГО ФАЙЛОВ - обрабатываются первые 150 файлов"_cp),
+                               S("+++ Пункт задания  1 из  1 +++"_cp), S("+++ В директории  LINE1 - 150 файлов +++"_cp),
+                               "PreProcess F001.USM"})),
+              std::string::npos);
+    EXPECT_NE(r.out.find("PreProcess F150.USM\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("F151"), std::string::npos);
+    EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
+                         Crlf({S("+++ В директории  LINE1 - 150 файлов +++"_cp)}) + Report(150) + LOG_END);
+}
+
+TEST_F(E2E, ThreeParametersIgnoreTheJobFile) {
+    WriteFile(work / "config.trm", "JOB=job.trm\r\nEQVIP\r\n");
+    WriteFile(work / "job.trm", "LINE1\r\n");
+    Result r = Usmc({"LINE1", "*", "extra"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, Rows({"No file - BASA.TRK", "STOP:No file - JOB.TRM"}) + ScreenEnd(0));
+    EXPECT_EQ(Log(), Crlf({DATE, "JOB=job.trm", "EQVIP", ""}) + Report(0) + LOG_END);
+}
+
+TEST_F(E2E, BadConfigurationAndJobFile) {
+    std::string longLine(1000, 'z');
+    std::string binary("\x00\x01\xff\x80JOB=\x1b\x7f", 10);
+    WriteFile(work / "config.trm",
+              "JOB=job.trm\r\n" + longLine + "\r\n" + binary + "\r\nEQVIP\r\nMNEM=dirbase\r\n");
+    fs::create_directories(work / "dirbase");
+    std::string job;
+    for (int i = 1; i <= 80; ++i) job += "D" + std::to_string(i) + "\r\n";
+    job.insert(job.find("D3\r\n"), longLine + "\r\n" + binary + "\r\n");
+    WriteFile(work / "job.trm", job);
+    fs::create_directories(work / "ZZZZZZZZusm");
+    Result r = Usmc({});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(S("Выполняется задание   JOB.TRM   (50)\n"_cp)), std::string::npos);
+    // Only the item of the long line has its source directory.
+    EXPECT_NE(r.out.find(S("+++ Пункт задания  3 из 50 +++"_cp)), std::string::npos);
+    EXPECT_NE(r.out.find(S("*** НЕВЕРНАЯ ДИРЕКТОРИЯ D48 ***"_cp)), std::string::npos);
+    EXPECT_EQ(r.out.find("D49"), std::string::npos);
+    EXPECT_EQ(Log(), Crlf({DATE, "JOB=job.trm", longLine.substr(0, 255), binary, "EQVIP", "MNEM=dirbase", ""}) +
+                         MaxAvail(FREE_HEAP) + Crlf({S("+++ В директории  ZZZZZZZZ - 0 файлов +++"_cp)}) +
+                         Report(0) + LOG_END);
+}
+
+TEST_F(E2E, HelpAndVersion) {
+    Result r = Usmc({"--help"});
+    EXPECT_EQ(r.code, 0);
+    for (const char* word : {"usage: usmc", "-E FILE", "PATHCMM", "PATHUSM", "BASE", "MNEM", "JOB", "SORT", "SOURCE2",
+                             "CMND", "LIST", "EQVIP", "USMC_DRIVE_X", "USMC_CONSOLE", "USMC_TICKS", "SOURCE_DATE_EPOCH",
+                             "USMC_FREE_BYTES"})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    r = Usmc({"--version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.rfind("usmc ", 0), 0u);
+    EXPECT_GT(r.out.size(), 6u);
+    EXPECT_FALSE(fs::exists(work / "trmp.itg"));
+    EXPECT_FALSE(fs::exists(work / "config.trm"));
+}
+
+TEST_F(E2E, PreprocessOnlyWritesNoLogAndShowsTheScreenOnStandardError) {
+    WriteFile(work / "config.trm", "LIST\r\nEQVIP\r\nJOB=job.trm\r\n");
+    WriteFile(work / "job.trm", "LINE1\r\n");
+    WriteFile(work / "LINE1usm" / "A.USM", "  HALT\r\n");
+    Result r = Usmc({"-E", "LINE1usm/A.USM"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(fs::exists(work / "trmp.itg"));
+    EXPECT_EQ(r.out.find(S("ПОДТВЕРДИТЕ"_cp)), std::string::npos);
+    EXPECT_EQ(r.err.find(Rows({"ПОДТВЕРДИТЕ ЛИСТИНГ"_cp})), 0u) << r.err;
+    EXPECT_EQ(r.err.find(S("Выполняется"_cp)), std::string::npos);  // no job file with -E
+}
+
+}  // namespace
