@@ -1,0 +1,159 @@
+// Preprocessing allocates nothing per line or per file: a global operator
+// new of this test program counts every allocation made while a fixture
+// tree is preprocessed again after a first, warming run.
+//
+// The Dos here maps DOS paths to short relative host paths without
+// allocating (the fixture lies in the working directory), so that what is
+// counted is the preprocessor itself.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "common/cp866.h"
+#include "compiler/preprocessor/preprocessor.h"
+#include "tests/preprocessor/base_helpers.h"
+
+namespace {
+bool g_counting = false;
+long g_allocations = 0;
+
+void* counted(std::size_t n) {
+    if (g_counting) ++g_allocations;
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return counted(n); }
+void* operator new[](std::size_t n) { return counted(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    if (g_counting) ++g_allocations;
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    if (g_counting) ++g_allocations;
+    return std::malloc(n ? n : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+class ShortPathDos : public Dos {
+public:
+    long screenBytes = 0;
+    uint32_t t = 0;
+    bool hostPath(std::string_view dosPath, std::string& out) override {
+        out.clear();
+        for (char ch : dosPath) out.push_back(ch == '\\' ? '/' : ch);
+        return true;
+    }
+    Text getDir() override { return Text("."); }
+    bool chDir(std::string_view) override { return false; }
+    bool mkDir(std::string_view) override { return false; }
+    bool erase(std::string_view) override { return false; }
+    void findAll(std::string_view, uint8_t, std::vector<SearchRec>& out) override { out.clear(); }
+    int64_t diskFree() override { return 1 << 30; }
+    void write(std::string_view text) override { screenBytes += static_cast<long>(text.size()); }
+    void writeln(std::string_view text = {}) override { screenBytes += static_cast<long>(text.size()) + 1; }
+    int whereX() override { return 1; }
+    void gotoX(int) override {}
+    void clrScr() override {}
+    void out(std::string_view) override {}
+    bool keyPressed() override { return false; }
+    uint8_t readKey() override { return 13; }
+    void readLine() override {}
+    uint32_t ticks() override { return ++t; }
+    DateTime now() override { return {}; }
+};
+
+class AllocTest : public ::testing::Test {
+protected:
+    std::string tmp, cwd;
+    void SetUp() override {
+        char templ[] = "/tmp/usmc_alloc_XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        tmp = templ;
+        cwd = std::filesystem::current_path();
+        std::filesystem::current_path(tmp);
+        // Host paths of at most 15 characters: B/S/A.usm, B/TYPMEX/M.usm ...
+        put("B/S/A.usm",
+            "L1:\r\n"
+            "  include m,ab,X1,Y2 ; motor\r\n"
+            "IFDEF {MOTOR_ON}\r\n"
+            "MOV {MOTOR_ON},<@X>\r\n"
+            "? MOV {MOTOR_OFF},A\r\n"
+            "ELSEIF\r\n"
+            "NOP\r\n"
+            "ENDIF\r\n"
+            "INCLUDE2 N,A,Q\r\n"
+            "L2: L3:\r\n"
+            "INCLUDE0 L,A\r\n");
+        put("B/S/E.usm", "NOP\r\nINCLUDE M,Z\r\n");
+        put("B/TYPMEX/M.usm",
+            "MACROA  MOV %,%%\r\nMACROB  JMP L$\r\nMACROB  MOV {MOTOR_ON},<@>\r\nMACROB  INCLUDE2 N,A,%.0\r\n");
+        put("B/MEXUSM/N.usm", "MACROA  CALL $,%\r\nMACROAIFDEF {PUMP1_ON}\r\nMACROA  NOP\r\nMACROAENDIF\r\n");
+        put("B/S/L.usm", "MACROA  LOCAL <@>\r\n");
+    }
+    void TearDown() override {
+        std::filesystem::current_path(cwd);
+        std::filesystem::remove_all(tmp);
+    }
+    static void put(const std::string& rel, const std::string& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(rel).parent_path());
+        std::ofstream(rel, std::ios::binary) << bytes;
+    }
+};
+
+TEST_F(AllocTest, CounterSeesAllocations) {
+    g_allocations = 0;
+    g_counting = true;
+    auto p = std::make_unique<int>(7);
+    g_counting = false;
+    EXPECT_EQ(g_allocations, 1);
+}
+
+TEST_F(AllocTest, PreprocessingAllocatesNothingOnceWarmedUp) {
+    ShortPathDos dos;
+    auto c = std::make_unique<Ctx>(dos);
+    c->set.sourceBase = "B";
+    c->set.source2 = true;
+    add_entry(c->base, "MOTOR_ON___", "0012");
+    add_entry(c->base, "PUMP1_ON___", "0034");
+    SearchRec good, bad;
+    good.Name = "A.USM";
+    bad.Name = "E.USM";
+
+    c->job.ferr = false;
+    OPENUSM(*c, "B\\S", good);  // warming run
+    ASSERT_FALSE(c->job.ferr);
+    const int lines = c->text.N;
+    ASSERT_GT(lines, 20);
+
+    g_allocations = 0;
+    g_counting = true;
+    for (int run = 0; run < 3; ++run) {
+        c->job.ferr = false;
+        OPENUSM(*c, "B\\S", good);
+        c->job.ferr = false;
+        OPENUSM(*c, "B\\S", bad);  // fails: the message path
+    }
+    g_counting = false;
+    EXPECT_EQ(g_allocations, 0);
+    EXPECT_TRUE(c->job.ferr);
+    c->job.ferr = false;
+    OPENUSM(*c, "B\\S", good);
+    EXPECT_EQ(c->text.N, lines);
+    EXPECT_GT(dos.screenBytes, 0);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// Shared fixture of the preprocessor tests: a fresh temporary directory
+// mapped as drive D, a LinuxDos whose screen goes to a file (raw code page
+// 866), and a run context on the heap with the source base D:\SRC.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/cp866.h"
+#include "compiler/driver/context.h"
+#include "compiler/preprocessor/preprocessor.h"
+#include "platform/linux_dos.h"
+
+using namespace std::string_literals;
+
+class PrepTest : public ::testing::Test {
+protected:
+    std::string tmp;                 // host directory of drive D
+    std::unique_ptr<LinuxDos> dos;
+    std::unique_ptr<Ctx> c;
+
+    static std::vector<std::string> envNames() {
+        std::vector<std::string> v = {"USMC_CONSOLE", "USMC_TICKS", "SOURCE_DATE_EPOCH", "USMC_FREE_BYTES"};
+        for (char d = 'A'; d <= 'Z'; ++d) v.push_back(std::string("USMC_DRIVE_") + d);
+        return v;
+    }
+
+    void SetUp() override {
+        for (const std::string& n : envNames()) {
+            const char* v = std::getenv(n.c_str());
+            saved_.emplace_back(n, v ? std::optional<std::string>(v) : std::nullopt);
+            unsetenv(n.c_str());
+        }
+        char templ[] = "/tmp/usmc_prep_XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        char* r = realpath(templ, nullptr);
+        tmp = r;
+        free(r);
+        std::filesystem::create_directories(tmp + "/SRC/TYPMEX");
+        std::filesystem::create_directories(tmp + "/SRC/MEXUSM");
+        std::filesystem::create_directories(tmp + "/SRC/LINE1usm");
+        screenPath_ = tmp + ".screen";
+        screenFd_ = open(screenPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        nullFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        setenv("USMC_DRIVE_D", tmp.c_str(), 1);
+        setenv("USMC_CONSOLE", "cp866", 1);
+        setenv("USMC_TICKS", "0", 1);
+        dos = std::make_unique<LinuxDos>(screenFd_, nullFd_);
+        c = std::make_unique<Ctx>(*dos);
+        c->set.sourceBase = "D:\\SRC";
+    }
+
+    void TearDown() override {
+        c.reset();
+        dos.reset();
+        if (screenFd_ >= 0) close(screenFd_);
+        if (nullFd_ >= 0) close(nullFd_);
+        std::error_code ec;
+        std::filesystem::remove_all(tmp, ec);
+        std::filesystem::remove(screenPath_, ec);
+        for (auto& [n, v] : saved_) {
+            if (v) setenv(n.c_str(), v->c_str(), 1);
+            else unsetenv(n.c_str());
+        }
+    }
+
+    // Writes a file under drive D from lines, each ended by CR LF.
+    void put(const std::string& rel, std::initializer_list<std::string_view> lines) const {
+        std::string bytes;
+        for (std::string_view l : lines) {
+            bytes.append(l);
+            bytes += "\r\n";
+        }
+        putBytes(rel, bytes);
+    }
+    void putBytes(const std::string& rel, const std::string& bytes) const {
+        std::filesystem::path p(tmp + "/" + rel);
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream f(p, std::ios::binary);
+        f << bytes;
+    }
+
+    // Everything written on the screen so far (code page 866, LF row ends).
+    std::string screen() {
+        dos->flush();
+        std::ifstream f(screenPath_, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+
+    // The source text buffer as the preprocessor left it.
+    std::vector<std::string> text() const {
+        std::vector<std::string> v;
+        for (int i = 1; i <= c->text.N; ++i) v.emplace_back(c->text.L[i].view());
+        return v;
+    }
+
+    // Preprocesses a job source of D:\SRC\LINE1usm as the job loop does.
+    void openusm(std::string_view fileName, std::string_view dir = "D:\\SRC\\LINE1usm") {
+        SearchRec e;
+        e.Name = fileName;
+        c->job.ferr = false;
+        OPENUSM(*c, dir, e);
+    }
+
+    // Adds an entry to the parameter base (entries must be added in order).
+    void baseEntry(std::string_view name, std::string_view val, char rav = ' ', LoadedBase* b = nullptr) {
+        LoadedBase& base = b ? *b : c->base;
+        ZZZ& z = base.block[++base.count];
+        std::memset(z.NAME, ' ', sizeof z.NAME);
+        std::memcpy(z.NAME, name.data(), std::min(name.size(), sizeof z.NAME));
+        z.RAV = rav;
+        std::memset(z.VAL1, ' ', sizeof z.VAL1);
+        std::memcpy(z.VAL1, val.data(), std::min(val.size(), sizeof z.VAL1));
+        z.ESTR[0] = 13;
+        z.ESTR[1] = 10;
+        base.loaded = true;
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    std::string screenPath_;
+    int screenFd_ = -1, nullFd_ = -1;
+};

@@ -1,0 +1,221 @@
+// The source line reader: the first pass over a source file, its overflow
+// messages, the line tests and the joining of lone labels.
+#include <string>
+#include <vector>
+
+#include "compiler/preprocessor/reader.h"
+#include "tests/preprocessor/prep_fixture.h"
+
+namespace {
+
+using V = std::vector<std::string>;
+
+const std::string kReadMsg = std::string(";**** Превышено число строк ("_cp) + "350" + std::string(") при чтении файла ****"_cp);
+const std::string kGenMsg(";**** Превышено число СТРОК при  ГЕНЕРАЦИИ файла ****"_cp);
+const std::string kWrongA = std::string("Некорректный файл "_cp) + "A [   1 ] ";
+
+class ReaderTest : public PrepTest {
+protected:
+    void SetUp() override {
+        PrepTest::SetUp();
+        baseEntry("MOTOR_ON___", "0012");
+        baseEntry("PUMP1_ON___", "0034");
+    }
+    void source(const std::string& bytes) { putBytes("SRC/LINE1usm/A.USM", bytes); }
+    static std::string lines(int n, const std::string& prefix = "NOP ") {
+        std::string s;
+        for (int i = 1; i <= n; ++i) s += prefix + std::to_string(i) + "\r\n";
+        return s;
+    }
+};
+
+TEST_F(ReaderTest, ExactlyThreeHundredFiftyLinesAreReadWithoutMessage) {
+    source(lines(350));
+    openusm("A.USM");
+    EXPECT_FALSE(c->job.ferr);
+    ASSERT_EQ(c->text.N, 350);
+    EXPECT_EQ(std::string(c->text.L[350].view()), "NOP 350");
+    EXPECT_EQ(screen(), "");
+}
+
+TEST_F(ReaderTest, TheThreeHundredFiftyFirstLineGivesTheReadingMessage) {
+    source(lines(351));
+    openusm("A.USM");
+    EXPECT_TRUE(c->job.ferr);
+    ASSERT_EQ(c->text.N, 350);
+    EXPECT_EQ(std::string(c->text.L[349].view()), "NOP 349");
+    EXPECT_EQ(std::string(c->text.L[350].view()), kReadMsg);
+    EXPECT_EQ(screen(), "A : " + kReadMsg + "\n" + kWrongA + "\n");
+    ASSERT_EQ(c->st.wrong.N, 1);
+    EXPECT_EQ(std::string(c->st.wrong.FL[1].view()), "A");
+}
+
+TEST_F(ReaderTest, EchoLinesCanOverflowOnlyWithTheSourceTraceOn) {
+    source(lines(349) + "ifdef\r\n");
+    openusm("A.USM");
+    EXPECT_FALSE(c->job.ferr);
+    ASSERT_EQ(c->text.N, 350);
+    EXPECT_EQ(std::string(c->text.L[350].view()), ";IFDEF");
+
+    c->set.source2 = true;
+    openusm("A.USM");
+    EXPECT_TRUE(c->job.ferr);
+    ASSERT_EQ(c->text.N, 350);
+    EXPECT_EQ(std::string(c->text.L[350].view()), kGenMsg);
+    EXPECT_EQ(screen(), kGenMsg + "\n");  // the generation message alone
+    EXPECT_EQ(c->st.wrong.N, 0);
+}
+
+TEST_F(ReaderTest, OnlyLinesOfInterestAreChanged) {
+    source(
+        "\tmov a,b ; if\r\n"            // IF after the comment: stored as read
+        "mov diff,a\r\n"                // IF inside a word: upper-cased
+        "\tifdef {MOTOR_ON}\t; x\r\n"   // not in column 1: substituted only
+        "mov <A>,b\r\n"                 // angle brackets
+        "mov {PUMP1_ON},b\r\n"          // braces
+        "mov {PUMP1_ON;},b\r\n"         // '}' in the comment: not of interest
+        "mov ><,{}\r\n"                 // pairs in the wrong order
+        "IFDEF {MOTOR_OFF}\r\n"
+        "nop\r\n"                       // inside a section: marked, not upper-cased
+        "; note\r\n"
+        "ENDIF\r\n"
+        "nop\r\n");
+    openusm("A.USM");
+    EXPECT_FALSE(c->job.ferr);
+    EXPECT_EQ(text(), (V{"\tmov a,b ; if", "MOV DIFF,A", " IFDEF 0012 ; X", "mov A,b", "mov 0034,b",
+                         "mov {PUMP1_ON;},b", "mov ><,{}", ";IFDEF {MOTOR_OFF}", "; <false> nop", "; note", ";ENDIF",
+                         "nop"}));
+}
+
+TEST_F(ReaderTest, SourceTraceEchoesLinesOfInterestBeforeTheyChange) {
+    c->set.source2 = true;
+    source("ifdef {MOTOR_ON}\r\nmov {MOTOR_ON},{PUMP1_ON}\r\nmov <A>\r\nnop\r\nendif\r\n");
+    openusm("A.USM");
+    EXPECT_EQ(text(), (V{";--->IFDEF {MOTOR_ON}", ";--->IFDEF {MOTOR_ON}", ";IFDEF 0012",
+                         ";--->mov {MOTOR_ON},{PUMP1_ON}", ";--->mov {MOTOR_ON},{PUMP1_ON}", ";--->mov 0012,{PUMP1_ON}",
+                         "mov 0012,0034", ";--->mov <A>", "mov A", ";--->nop", "nop", ";--->ENDIF", ";ENDIF"}));
+}
+
+TEST_F(ReaderTest, LongLinesAreCutWhenStored) {
+    std::string plain(100, 'x');
+    std::string interest = "MOV {MOTOR_ON}," + std::string(85, 'A');
+    source(plain + "\r\n" + interest + "\r\n");
+    openusm("A.USM");
+    EXPECT_EQ(text(), (V{std::string(80, 'x'), "MOV 0012," + std::string(71, 'A')}));
+}
+
+TEST_F(ReaderTest, EmptyFileGivesNoLines) {
+    source("");
+    openusm("A.USM");
+    EXPECT_FALSE(c->job.ferr);
+    EXPECT_EQ(c->text.N, 0);
+    EXPECT_EQ(screen(), "");
+}
+
+TEST_F(ReaderTest, SourceIsFoundWhateverItsCaseOnDisk) {
+    putBytes("SRC/LINE1usm/b.UsM", "NOP\r\n");
+    openusm("B.USM");
+    EXPECT_EQ(text(), (V{"NOP"}));
+}
+
+TEST_F(ReaderTest, MissingSourceIsTheFatalInputOutputError) {
+    EXPECT_THROW(openusm("NONE.USM"), FatalIo);
+}
+
+TEST_F(ReaderTest, BadBytesAndUnbalancedBracketsAreStoredSafely) {
+    std::string huge(10000, 'a');
+    source("MOV\0A,B\r\n"s +
+           "\x80\xff\xfe{\xa0}\r\n" +       // bytes 0x80..0xFF, braces with an unknown name
+           "{{{{}\r\n" +                    // unbalanced braces
+           "<<<<>\r\n" +                    // unbalanced brackets
+           "}}}{\r\n" +
+           huge + "\r\n" +                  // 10,000 characters, not of interest
+           "{MOTOR_ON}" + huge + "\r\n" +   // 10,000 characters of interest
+           "IF " + huge + "{\r\n" +
+           "\x1a" "NOT READ\r\n");          // Ctrl-Z ends the file
+    openusm("A.USM");
+    EXPECT_FALSE(c->job.ferr);
+    EXPECT_EQ(text(), (V{"MOV\0A,B"s, "\x80\xff\xfe{\xa0}", "{{{{}", "<<<", "}}}{", std::string(80, 'a'),
+                         "0012" + std::string(76, 'a'), "IF " + std::string(77, 'A')}));
+}
+
+struct KeyCase {
+    std::string line;
+    std::string kw;
+    bool result;
+    std::string after;  // curline after the test
+    int keypos;         // -1: not an INCLUDE test
+};
+
+TEST_F(ReaderTest, KeywordTest) {
+    const KeyCase cases[] = {
+        {"  include\tX ; c", "INCLUDE", true, "  INCLUDE X ; C", 3},
+        {"; include x", "INCLUDE", false, "; include x", 3},
+        {"L: Include0 m,a", "INCLUDE", true, "L: INCLUDE0 M,A", 4},
+        {"nop", "INCLUDE", false, "nop", 0},
+        {"endif", "IF", true, "ENDIF", -1},
+        {std::string("ifdef ") + std::string("мотор"_cp), "IF", true, std::string("IFDEF ") + std::string("мотор"_cp), -1},
+        {"x\0if"s, "IF", true, "X IF", -1},
+        {std::string(80, 'x') + "include", "INCLUDE", true, std::string(80, 'X') + "INCLUDE", 81},  // no ';': 81
+    };
+    for (const KeyCase& k : cases) {
+        c->pp.curline = k.line;
+        c->pp.cmtpos = CMTPOS(k.line);
+        c->pp.keypos = -7;
+        EXPECT_EQ(HASKEY(*c, k.kw), k.result) << k.line;
+        EXPECT_EQ(std::string(c->pp.curline.view()), k.after) << k.line;
+        EXPECT_EQ(c->pp.keypos, k.keypos == -1 ? -7 : k.keypos) << k.line;
+    }
+}
+
+TEST_F(ReaderTest, PairTest) {
+    const std::pair<std::string, bool> cases[] = {
+        {"<A>", true}, {"x <A> ; c", true}, {"x <A ;>", false}, {"x >A<", false}, {"x ; <A>", false},
+        {"<", false},  {"<>", true},        {"<<>", true},      {"x <A", false},
+    };
+    for (const auto& [line, want] : cases) {
+        c->pp.curline = line;
+        c->pp.cmtpos = CMTPOS(line);
+        EXPECT_EQ(HASPAIR(*c, "<>"), want) << line;
+        EXPECT_EQ(std::string(c->pp.curline.view()), line);
+    }
+}
+
+class JoinTest : public PrepTest {
+protected:
+    V join(const V& lines) {
+        c->text.N = static_cast<int16_t>(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) c->text.L[i + 1] = lines[i];
+        JOINLABELS(*c);
+        return text();
+    }
+    static std::string moved(const std::string& l) { return std::string(";<- ПЕРЕНОС -"_cp) + l; }
+};
+
+TEST_F(JoinTest, LoneLabelIsCarriedOverEmptyLines) {
+    EXPECT_EQ(join({"LOOP1:", "", "  JMP LOOP1"}), (V{moved("LOOP1:"), "", "LOOP1:  JMP LOOP1"}));
+}
+
+TEST_F(JoinTest, TwoLabelsOnOneLineAreCarriedTogether) {
+    EXPECT_EQ(join({" A1: B1: ", "   ", " ; comment", "\b", "NOP"}),
+                   (V{moved(" A1: B1: "), "   ", " ; comment", "\b", " A1: B1:NOP"}));
+}
+
+TEST_F(JoinTest, LabelLinesInARowMergeTwoAtATime) {
+    EXPECT_EQ(join({"A1:", "B1:", "NOP"}), (V{moved("A1:"), moved("A1:B1:"), "A1:B1:NOP"}));
+    EXPECT_EQ(join({"A1:", "B1:", "C1:", "NOP"}), (V{moved("A1:"), moved("A1:B1:"), "A1:B1:C1:", "NOP"}));
+}
+
+TEST_F(JoinTest, Candidates) {
+    EXPECT_EQ(join({"L1:  \b ; here", "NOP"}), (V{moved("L1:  \b ; here"), "L1:NOP"}));
+    EXPECT_EQ(join({"ABCDEFGH:", "NOP"}), (V{moved("ABCDEFGH:"), "ABCDEFGH:NOP"}));
+    EXPECT_EQ(join({"ABCDEFGHI:", "NOP"}), (V{"ABCDEFGHI:", "NOP"}));          // colon in column 10
+    EXPECT_EQ(join({"; L1:", "NOP"}), (V{"; L1:", "NOP"}));                    // colon in the comment
+    EXPECT_EQ(join({"L1: NOP", "NOP"}), (V{"L1: NOP", "NOP"}));                // not alone
+    EXPECT_EQ(join({"L1:", "; c", "  ;d", ""}), (V{"L1:", "; c", "  ;d", ""})); // nothing follows
+    EXPECT_EQ(join({"L1:", std::string(80, 'N')}), (V{moved("L1:"), "L1:" + std::string(77, 'N')}));
+    std::string wide = "L1:" + std::string(77, ' ');
+    EXPECT_EQ(join({wide, "NOP"}), (V{moved(wide).substr(0, 80), "L1:NOP"}));
+}
+
+}  // namespace
