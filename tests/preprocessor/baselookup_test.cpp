@@ -110,7 +110,10 @@ TEST_F(BaseLookupTest, OneEntryBaseIsCompared) {
 }
 
 TEST_F(BaseLookupTest, EmptyLoadedBaseFindsNothing) {
-    c->base.loaded = true;
+    // An empty base file loaded over an earlier base: the block still holds
+    // the old entry 1, which is not part of the base.
+    add_entry(c->base, "MOTOR_ON___", "0012");
+    c->base.count = 0;
     EXPECT_EQ(look("MOTOR_ON___ "), "");
     EXPECT_EQ(scan("MOTOR_ON___ "), "");
 }
