@@ -55,6 +55,15 @@ bool INSTANTIATE(Ctx& c) {
     return true;
 }
 
+// dir + "\\" + name + ext: a command file of the output directory.
+Text OUTPUT_FILE(std::string_view dir, std::string_view name, std::string_view ext) {
+    Text p(dir);
+    p.append('\\');
+    p.append(name);
+    p.append(ext);
+    return p;
+}
+
 void ANNOUNCE(Ctx& c, std::string_view text) {
     c.dos.writeln(text);
     ++c.st.filesProcessed;
@@ -90,16 +99,16 @@ bool PREPARE_OUTPUTS(Ctx& c) {
     JobState& j = c.job;
     if (!j.instanceMode) {
         j.currentName = STRIP_EXT(j.entryName);
-        DELETE_IF_EXISTS(c, cat(j.outputDir, "\\", j.currentName, ".cmn"));
-        DELETE_IF_EXISTS(c, cat(j.outputDir, "\\", j.currentName, ".cmm"));
+        DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, j.currentName, ".cmn"));
+        DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, j.currentName, ".cmm"));
         return true;
     }
     j.currentName = j.protoName;
     bool found = CHECK_FOUND(c, cat(j.typmexDir, j.protoName, ".usm"));
     Str<8> imf;
     if (j.instance >= 1 && j.instance <= MAXU) imf = j.eqvip.ZE[j.instance].IMF;
-    DELETE_IF_EXISTS(c, cat(j.outputDir, "\\", imf, ".CMM"));
-    DELETE_IF_EXISTS(c, cat(j.outputDir, "\\", imf, ".CMN"));
+    DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, imf, ".CMM"));
+    DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, imf, ".CMN"));
     return found;
 }
 

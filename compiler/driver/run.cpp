@@ -105,6 +105,9 @@ bool SOURCE_FILE(Ctx& c, const ZZJ& item, const SearchRec& e) {
     return true;
 }
 
+// A number right-aligned in two columns: the item numbers of the job loop.
+Str<11> NUM2(int v) { return DECW(v, 2); }
+
 void JOB_LOOP(Ctx& c) {
     JobState& j = c.job;
     for (int i = 1; i <= j.jobs.N; ++i) {
@@ -114,7 +117,7 @@ void JOB_LOOP(Ctx& c) {
             continue;
         }
         FIND_SOURCES(c, item.FL);
-        c.dos.writeln(cat("+++ Пункт задания "_cp, DECW(i, 2), " из "_cp, DECW(j.jobs.N, 2), " +++"));
+        c.dos.writeln(cat("+++ Пункт задания "_cp, NUM2(i), " из "_cp, NUM2(j.jobs.N), " +++"));
         Text line = cat("+++ В директории  "_cp, item.DIR, " - ", DEC(j.foundCount), " файлов +++"_cp);
         c.dos.writeln(line);
         log_writeln(c, line);

@@ -372,7 +372,7 @@ TEST_F(E2E, BadConfigurationAndJobFile) {
               "JOB=job.trm\r\n" + longLine + "\r\n" + binary + "\r\nEQVIP\r\nMNEM=dirbase\r\n");
     fs::create_directories(work / "dirbase");
     std::string job;
-    for (int i = 1; i <= 80; ++i) job += "D" + std::to_string(i) + "\r\n";
+    for (int i = 1; i <= 80; ++i) job += std::string("D").append(std::to_string(i)).append("\r\n");
     job.insert(job.find("D3\r\n"), longLine + "\r\n" + binary + "\r\n");
     WriteFile(work / "job.trm", job);
     fs::create_directories(work / "ZZZZZZZZusm");
@@ -421,7 +421,7 @@ TEST_F(E2E, PreprocessOnlyWritesNoLogAndShowsTheScreenOnStandardError) {
     Result r = Usmc({"-E", "LINE1usm/A.USM"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_FALSE(fs::exists(work / "trmp.itg"));
-    EXPECT_EQ(r.out.find(S("ПОДТВЕРДИТЕ"_cp)), std::string::npos);
+    EXPECT_EQ(r.out, "  HALT\n");  // the text buffer alone
     EXPECT_EQ(r.err.find(Rows({"ПОДТВЕРДИТЕ ЛИСТИНГ"_cp})), 0u) << r.err;
     EXPECT_EQ(r.err.find(S("Выполняется"_cp)), std::string::npos);  // no job file with -E
 }

@@ -55,13 +55,13 @@ TEST_F(JobBase, CommentsOnlyGiveNoItems) {
 
 TEST_F(JobBase, AtMostFiftyItemsAreStored) {
     std::string job;
-    for (int i = 1; i <= 80; ++i) job += "D" + std::to_string(i) + " M" + std::to_string(i) + "\r\n";
+    for (int i = 1; i <= 80; ++i) job += std::string("D").append(std::to_string(i)).append(" M").append(std::to_string(i)).append("\r\n");
     WriteFile(root / "job.trm", job);
     READ_JOB(*c, "job.trm");
     ASSERT_EQ(c->job.jobs.N, MAXJOB);
     for (int i = 1; i <= MAXJOB; ++i) {
-        EXPECT_EQ(c->job.jobs.ZJ[i].DIR.view(), "D" + std::to_string(i));
-        EXPECT_EQ(c->job.jobs.ZJ[i].FL.view(), "M" + std::to_string(i));
+        EXPECT_EQ(c->job.jobs.ZJ[i].DIR.view(), std::string("D").append(std::to_string(i)));
+        EXPECT_EQ(c->job.jobs.ZJ[i].FL.view(), std::string("M").append(std::to_string(i)));
     }
     EXPECT_EQ(dos->shown(), RUNNING + "job.trm   (50)\n");
 }

@@ -9,6 +9,7 @@ namespace {
 using JobLoop = DriverTest;
 
 std::string S(std::string_view v) { return std::string(v); }
+std::string Key(char k) { return std::string(1, k); }
 
 TEST_F(JobLoop, StopRequestedReadsOneKey) {
     EXPECT_FALSE(STOP_REQUESTED(*c));  // no key waiting
@@ -22,7 +23,7 @@ TEST_F(JobLoop, StopRequestedReadsOneKey) {
 }
 
 TEST_F(JobLoop, EscSetsTheStopFlagSoTheNextPollStopsToo) {
-    dos->keys = "\033";
+    dos->keys = Key(27);
     EXPECT_TRUE(STOP_REQUESTED(*c));
     EXPECT_TRUE(c->st.stop);
     EXPECT_TRUE(STOP_REQUESTED(*c));  // no key left, the flag holds
@@ -31,7 +32,7 @@ TEST_F(JobLoop, EscSetsTheStopFlagSoTheNextPollStopsToo) {
 TEST_F(JobLoop, StopFlagAloneStops) {
     c->st.stop = true;
     EXPECT_TRUE(STOP_REQUESTED(*c));
-    dos->keys = "a";
+    dos->keys = Key('a');
     EXPECT_TRUE(STOP_REQUESTED(*c));
     EXPECT_EQ(dos->keysRead, 1u);
 }

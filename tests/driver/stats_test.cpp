@@ -31,7 +31,7 @@ TEST_F(RunStats, WrongFileListKeepsEachNameOnceAndStopsAt75) {
     EXPECT_EQ(c->st.wrong.N, 1);
     EXPECT_EQ(dos->shown(), S("Некорректный файл "_cp) + "LINE1USM\\A.USM [   1 ] \n");
 
-    for (int i = 2; i <= 75; ++i) ADD_WRONG_FILE(*c, "F" + std::to_string(i));
+    for (int i = 2; i <= 75; ++i) ADD_WRONG_FILE(*c, std::string("F").append(std::to_string(i)));
     EXPECT_EQ(c->st.wrong.N, 75);
     dos->screen.clear();
     ADD_WRONG_FILE(*c, "F76");
