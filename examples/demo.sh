@@ -26,6 +26,10 @@ echo "== run log trmp.itg (code page 866, shown as UTF-8)"
 iconv -f CP866 -t UTF-8 trmp.itg | tr -d '\r'
 
 echo
+echo "== what the preprocessor made of MAIN.USM (usmc -E)"
+USMC_DRIVE_D="$demo/d" "$usmc" -E 'D:\USM\LINE1usm\MAIN.USM' </dev/null 2>/dev/null
+
+echo
 echo "== files made under D:\\CMM"
 if [ -n "$(find d/CMM -type f 2>/dev/null)" ]; then
     find d/CMM -type f | sort | xargs ls -l
