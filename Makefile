@@ -5,6 +5,7 @@
 #   make demo   build, compile the example project with usmc, show the result
 #   make bench  build and time the sorters on a full base
 
+MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 ASAN  := build/asan
