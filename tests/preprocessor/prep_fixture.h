@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "base_helpers.h"
 #include "common/cp866.h"
 #include "compiler/driver/context.h"
 #include "compiler/preprocessor/preprocessor.h"
@@ -118,16 +119,7 @@ protected:
 
     // Adds an entry to the parameter base (entries must be added in order).
     void baseEntry(std::string_view name, std::string_view val, char rav = ' ', LoadedBase* b = nullptr) {
-        LoadedBase& base = b ? *b : c->base;
-        ZZZ& z = base.block[++base.count];
-        std::memset(z.NAME, ' ', sizeof z.NAME);
-        std::memcpy(z.NAME, name.data(), std::min(name.size(), sizeof z.NAME));
-        z.RAV = rav;
-        std::memset(z.VAL1, ' ', sizeof z.VAL1);
-        std::memcpy(z.VAL1, val.data(), std::min(val.size(), sizeof z.VAL1));
-        z.ESTR[0] = 13;
-        z.ESTR[1] = 10;
-        base.loaded = true;
+        add_entry(b ? *b : c->base, name, val, rav);
     }
 
 private:
