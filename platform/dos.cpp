@@ -122,16 +122,24 @@ bool from_host_exact(std::string_view utf8, std::string& cp866) {
 
 std::string to_host(std::string_view cp866) {
     std::string out;
+    append_host(out, cp866);
+    return out;
+}
+
+void append_host(std::string& out, std::string_view cp866) {
     bool ascii = true;
     for (unsigned char b : cp866) if (b >= 0x80) { ascii = false; break; }
-    if (ascii) return std::string(cp866);
+    if (ascii) {
+        out.append(cp866);
+        return;
+    }
     Converter& c = to_utf8();
     if (!c.ok()) {
         for (unsigned char b : cp866) out += b < 0x80 ? static_cast<char>(b) : '?';
-        return out;
+        return;
     }
     iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
-    out.reserve(cp866.size() * 2);
+    out.reserve(out.size() + cp866.size() * 2);
     char* in = const_cast<char*>(cp866.data());
     size_t inLeft = cp866.size();
     char buf[1024];
@@ -147,7 +155,6 @@ std::string to_host(std::string_view cp866) {
         --inLeft;
         iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
     }
-    return out;
 }
 
 std::string to_console(std::string_view cp866) {

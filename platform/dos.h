@@ -72,6 +72,8 @@ Text from_host(std::string_view utf8);
 bool from_host_exact(std::string_view utf8, std::string& cp866);
 // to_host: code page 866 bytes to UTF-8 (every byte has a spelling).
 std::string to_host(std::string_view cp866);
+// The same, appended to out: nothing is allocated while out has the room.
+void append_host(std::string& out, std::string_view cp866);
 // to_console: code page 866 bytes as the screen sends them: UTF-8, or the
 // bytes unchanged when USMC_CONSOLE=cp866. For text written to standard
 // output past the screen (usmc -E).

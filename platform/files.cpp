@@ -55,9 +55,8 @@ TextIn::~TextIn() { close(); }
 
 bool TextIn::open(Dos& dos, std::string_view dosPath) {
     close();
-    std::string host;
     bool regular;
-    fd_ = open_host(dos, dosPath, O_RDONLY, host, regular);
+    fd_ = open_host(dos, dosPath, O_RDONLY, hostPath_, regular);
     if (fd_ < 0) return false;
     dosPath_ = dosPath;
     ended_ = false;
@@ -263,7 +262,7 @@ void BinFile::close() {
 
 bool dos_exists(Dos& dos, std::string_view dosPath) {
     if (dosPath.empty()) return false;
-    std::string host;
+    thread_local std::string host;  // kept between calls: its capacity is reused
     if (!dos.hostPath(dosPath, host) || host.empty()) return false;
     struct stat st;
     return ::stat(host.c_str(), &st) == 0;

@@ -1,8 +1,10 @@
 // Files of the DOS world: text files read and written line by line (code
 // page 866, CR LF) and untyped files read and written as byte blocks.
 //
-// Each object owns a fixed buffer and a host descriptor; opening and closing
-// allocate nothing, so the run-wide file objects can be reused per file.
+// Each object owns a fixed buffer, a host descriptor and the host path of its
+// file; the path keeps its capacity, so once a file object has opened a path
+// of some length, opening and closing allocate nothing and the run-wide file
+// objects can be reused per file.
 // Failures that the run cannot survive throw FatalIo; a write that fails or
 // stops short removes the partial file before it does.
 #pragma once
@@ -48,6 +50,7 @@ private:
     int fd_ = -1;
     bool ended_ = false;
     Text dosPath_;
+    std::string hostPath_;
     size_t pos_ = 0, fill_ = 0;
     unsigned char buf_[8192];
 };

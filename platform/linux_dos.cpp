@@ -75,48 +75,9 @@ bool ieq_latin(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string upper_latin(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = upcase(c);
-    return r;
-}
-
-std::string join(const std::string& dir, std::string_view name) {
-    std::string r = dir;
-    if (r.empty() || r.back() != '/') r += '/';
-    r += name;
-    return r;
-}
-
-// Finds the entry of host directory dir whose name equals name ignoring the
-// case of Latin letters: the exact spelling wins, else the smallest in byte
-// order of those that match.
-bool find_entry(const std::string& dir, const std::string& name, std::string& found) {
-    struct stat st;
-    if (lstat(join(dir, name).c_str(), &st) == 0) {
-        found = name;
-        return true;
-    }
-    DIR* d = opendir(dir.c_str());
-    if (!d) return false;
-    bool any = false;
-    while (struct dirent* e = readdir(d)) {
-        std::string_view n(e->d_name);
-        if (!ieq_latin(n, name)) continue;
-        if (!any || compare_bytes(n, found) < 0) found = std::string(n);
-        any = true;
-    }
-    closedir(d);
-    return any;
-}
-
-std::string real_path(const std::string& p) {
-    char* r = realpath(p.c_str(), nullptr);
-    if (!r) return p;
-    std::string s(r);
-    free(r);
-    return s;
-}
+// The real path of p into buf (PATH_MAX bytes), or p itself when it cannot
+// be resolved.
+const char* real_path(const char* p, char* buf) { return realpath(p, buf) ? buf : p; }
 
 bool env_int(const char* name, int64_t& v) {
     const char* s = std::getenv(name);
@@ -206,19 +167,20 @@ LinuxDos::LinuxDos(int outFd, int inFd) : outFd_(outFd), inFd_(inFd) {
         if (!v || !*v) continue;
         std::string p(v);
         while (p.size() > 1 && p.back() == '/') p.pop_back();
-        std::string real = real_path(p);
+        char buf[PATH_MAX];
+        std::string real = real_path(p.c_str(), buf);
         if (p[0] != '/') p = real;  // a relative mapping is taken from the start directory
         drives_[d] = p;
         driveReal_[d] = real;
     }
 
     char* wd = getcwd(nullptr, 0);
-    std::string cwd = real_path(wd ? std::string(wd) : std::string("/"));
+    char buf[PATH_MAX];
+    std::string cwd = real_path(wd ? wd : "/", buf);
     free(wd);
-    Resolved start;
-    if (hostToDos(cwd, start)) {
-        curDrive_ = start.drive;
-        curDir_[start.drive] = start.comps;
+    if (hostToDos(cwd, res_)) {
+        curDrive_ = res_.drive;
+        curDir_[res_.drive] = res_.comps;
     } else {
         drives_[2] = cwd;
         driveReal_[2] = cwd;
@@ -263,8 +225,14 @@ std::string LinuxDos::driveRoot(char drive) const {
 
 // --- paths -----------------------------------------------------------------
 
+void LinuxDos::Comps::upperLatin() {
+    for (char& c : text_) c = upcase(c);
+}
+
 bool LinuxDos::resolve(std::string_view p, Resolved& r) const {
-    r = Resolved{};
+    r.drive = -1;
+    r.comps.clear();
+    r.trailingSep = false;
     bool absolute = false;
     if (p.size() >= 2 && p[1] == ':' && is_latin(p[0])) {
         r.drive = upcase(p[0]) - 'A';
@@ -291,35 +259,57 @@ bool LinuxDos::resolve(std::string_view p, Resolved& r) const {
         i = j;
         if (c == ".") continue;
         if (c == "..") {
-            if (!r.comps.empty()) r.comps.pop_back();
+            if (!r.comps.empty()) r.comps.pop();
             continue;
         }
         while (!c.empty() && c.back() == '.') c.remove_suffix(1);  // "NAME." is NAME
         if (c.empty()) continue;  // "...": never above the root
-        r.comps.emplace_back(c);
+        r.comps.push(c);
     }
     r.trailingSep = !p.empty() && is_sep(p.back()) && !r.comps.empty();
     return true;
 }
 
-bool LinuxDos::toHost(const Resolved& r, std::string& out) const {
-    std::string cur = r.drive >= 0 ? drives_[r.drive] : std::string("/");
+bool LinuxDos::toHost(const Resolved& r, std::string& out) {
+    out.assign(r.drive >= 0 ? std::string_view(drives_[r.drive]) : std::string_view("/"));
     bool missing = false;
-    std::string found;
-    for (const std::string& c : r.comps) {
-        std::string u = to_host(c);
-        if (!missing) {
-            if (find_entry(cur, u, found)) u = found;
-            else missing = true;
-        }
-        cur = join(cur, u);
+    for (size_t i = 0; i < r.comps.size(); ++i) {
+        if (out.empty() || out.back() != '/') out += '/';
+        size_t nameAt = out.size();
+        append_host(out, r.comps[i]);
+        if (!missing && !matchEntry(out, nameAt)) missing = true;
     }
-    if (r.trailingSep) cur += '/';
-    out = std::move(cur);
+    if (r.trailingSep) out += '/';
     return true;
 }
 
-bool LinuxDos::hostToDos(const std::string& hostAbs, Resolved& r) const {
+// path is a host directory, '/' and a name from nameAt on. The name is put in
+// the spelling of the entry of that directory that equals it ignoring the case
+// of Latin letters: the exact spelling wins, else the smallest in byte order
+// of those that match. False (the name unchanged) when there is none.
+bool LinuxDos::matchEntry(std::string& path, size_t nameAt) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) return true;
+    name_.assign(path, nameAt);
+    path.resize(nameAt);
+    bool any = false;
+    if (DIR* d = opendir(path.c_str())) {
+        while (struct dirent* e = readdir(d)) {
+            std::string_view n(e->d_name);
+            if (!ieq_latin(n, name_)) continue;
+            if (!any || compare_bytes(n, std::string_view(path).substr(nameAt)) < 0) {
+                path.resize(nameAt);
+                path.append(n);
+            }
+            any = true;
+        }
+        closedir(d);
+    }
+    if (!any) path.append(name_);
+    return any;
+}
+
+bool LinuxDos::hostToDos(std::string_view hostAbs, Resolved& r) {
     int best = -1;
     size_t bestLen = 0;
     for (int d = 0; d < 26; ++d) {
@@ -333,75 +323,71 @@ bool LinuxDos::hostToDos(const std::string& hostAbs, Resolved& r) const {
         }
     }
     if (best < 0) return false;
-    r = Resolved{};
     r.drive = best;
+    r.comps.clear();
+    r.trailingSep = false;
     std::string_view rest(hostAbs);
     rest.remove_prefix(driveReal_[best] == "/" ? 0 : bestLen);
     size_t i = 0;
-    std::string c866;
     while (i < rest.size()) {
         while (i < rest.size() && rest[i] == '/') ++i;
         size_t j = i;
         while (j < rest.size() && rest[j] != '/') ++j;
         if (j == i) break;
-        if (!from_host_exact(rest.substr(i, j - i), c866)) return false;
-        r.comps.push_back(upper_latin(c866));
+        if (!from_host_exact(rest.substr(i, j - i), c866_)) return false;
+        r.comps.push(c866_);
         i = j;
     }
+    r.comps.upperLatin();
     return true;
 }
 
 bool LinuxDos::hostPath(std::string_view dosPath, std::string& out) {
     out.clear();
-    Resolved r;
-    if (!resolve(dosPath, r)) return false;
-    return toHost(r, out);
+    if (!resolve(dosPath, res_)) return false;
+    return toHost(res_, out);
 }
 
 Text LinuxDos::getDir() {
     Text t;
     t.append(static_cast<char>('A' + curDrive_));
     t.append(":\\");
-    bool first = true;
-    for (const std::string& c : curDir_[curDrive_]) {
-        if (!first) t.append('\\');
-        t.append(c);
-        first = false;
+    const Comps& dir = curDir_[curDrive_];
+    for (size_t i = 0; i < dir.size(); ++i) {
+        if (i > 0) t.append('\\');
+        t.append(dir[i]);
     }
     return t;
 }
 
 bool LinuxDos::chDir(std::string_view dosPath) {
     if (dosPath.empty()) return false;
-    Resolved r;
-    std::string host;
-    if (!resolve(dosPath, r) || !toHost(r, host)) return false;
+    if (!resolve(dosPath, res_) || !toHost(res_, host_)) return false;
     struct stat st;
-    if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    if (r.drive < 0) {
-        if (!hostToDos(real_path(host), r)) return false;
+    if (stat(host_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (res_.drive < 0) {
+        char buf[PATH_MAX];
+        if (!hostToDos(real_path(host_.c_str(), buf), res_)) return false;
     } else {
-        for (std::string& c : r.comps) c = upper_latin(c);
+        res_.comps.upperLatin();
     }
-    curDrive_ = r.drive;
-    curDir_[r.drive] = std::move(r.comps);
+    curDrive_ = res_.drive;
+    curDir_[res_.drive] = res_.comps;
     return true;
 }
 
 bool LinuxDos::mkDir(std::string_view dosPath) {
     if (dosPath.empty()) return false;
-    std::string host;
-    if (!hostPath(dosPath, host)) return false;
-    return ::mkdir(host.c_str(), 0777) == 0;
+    if (!hostPath(dosPath, host_)) return false;
+    return ::mkdir(host_.c_str(), 0777) == 0;
 }
 
 bool LinuxDos::erase(std::string_view dosPath) {
     if (dosPath.empty()) return false;
-    std::string host;
-    if (!hostPath(dosPath, host)) return false;
+    if (!hostPath(dosPath, host_)) return false;
     struct stat st;
-    if (lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    return ::unlink(host.c_str()) == 0;
+    if (lstat(host_.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return ::unlink(host_.c_str()) == 0;
 }
 
 void LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) {
@@ -420,59 +406,53 @@ void LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<S
         last = pattern;
     }
     if (last.empty() || last == "." || last == "..") return;
-    Resolved r;
-    std::string dir;
-    if (!resolve(dirPart, r) || !toHost(r, dir)) return;
+    if (!resolve(dirPart, res_) || !toHost(res_, host_)) return;
 
     std::string_view patBase, patExt;
     split_name(last, patBase, patExt);
     if (patBase.size() > 8) patBase = patBase.substr(0, 8);
     if (patExt.size() > 3) patExt = patExt.substr(0, 3);
 
-    struct Found {
-        std::string name;  // code page 866, upper-cased
-        bool exact;        // the host spelling is the upper-cased one
-        std::string host;
-        SearchRec rec;
-    };
-    std::vector<Found> found;
-    DIR* d = opendir(dir.c_str());
+    found_.clear();
+    foundHosts_.clear();
+    DIR* d = opendir(host_.c_str());
     if (!d) return;
-    std::string c866;
     while (struct dirent* e = readdir(d)) {
         std::string_view hn(e->d_name);
         if (hn == "." || hn == "..") continue;
-        if (!from_host_exact(hn, c866) || !shape_83(c866)) continue;
+        if (!from_host_exact(hn, c866_) || !shape_83(c866_)) continue;
         std::string_view b, x;
-        split_name(c866, b, x);
+        split_name(c866_, b, x);
         if (!match_part(patBase, b) || !match_part(patExt, x)) continue;
         struct stat st;
-        if (stat(join(dir, hn).c_str(), &st) != 0) continue;
+        if (fstatat(dirfd(d), e->d_name, &st, 0) != 0) continue;
         bool isDir = S_ISDIR(st.st_mode);
         if (!isDir && !S_ISREG(st.st_mode)) continue;
         if (isDir && !(attrMask & faDirectory)) continue;
         Found f;
-        f.name = upper_latin(c866);
-        f.exact = f.name == c866;
-        f.host = std::string(hn);
-        f.rec.Name = f.name;
+        f.rec.Name = upcased(c866_);  // 8.3: it fits
         f.rec.Attr = isDir ? faDirectory : faArchive;
         f.rec.Time = pack_time(st.st_mtime);
         f.rec.Size = isDir ? 0 : static_cast<int32_t>(std::min<int64_t>(st.st_size, INT32_MAX));
-        found.push_back(std::move(f));
+        f.exact = f.rec.Name == c866_;
+        f.hostAt = foundHosts_.size();
+        f.hostLen = hn.size();
+        foundHosts_.append(hn);
+        found_.push_back(f);
     }
     closedir(d);
     // Several host spellings of one DOS name: the one that opening the name
     // reaches is listed (exact spelling, else the smallest).
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        int c = compare_bytes(a.name, b.name);
+    auto host = [this](const Found& f) { return std::string_view(foundHosts_).substr(f.hostAt, f.hostLen); };
+    std::sort(found_.begin(), found_.end(), [&host](const Found& a, const Found& b) {
+        int c = compare_bytes(a.rec.Name, b.rec.Name);
         if (c != 0) return c < 0;
         if (a.exact != b.exact) return a.exact;
-        return compare_bytes(a.host, b.host) < 0;
+        return compare_bytes(host(a), host(b)) < 0;
     });
-    for (size_t i = 0; i < found.size(); ++i) {
-        if (i > 0 && found[i].name == found[i - 1].name) continue;
-        out.push_back(found[i].rec);
+    for (size_t i = 0; i < found_.size(); ++i) {
+        if (i > 0 && found_[i].rec.Name == found_[i - 1].rec.Name) continue;
+        out.push_back(found_[i].rec);
     }
 }
 
@@ -488,7 +468,7 @@ int64_t LinuxDos::diskFree() {
 void LinuxDos::emit(std::string_view cp866) {
     if (cp866.empty()) return;
     if (rawConsole_) outBuf_.append(cp866);
-    else outBuf_ += to_host(cp866);
+    else append_host(outBuf_, cp866);
 }
 
 void LinuxDos::sendOut() {

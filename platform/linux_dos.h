@@ -57,16 +57,48 @@ public:
     std::string driveRoot(char drive) const;
 
 private:
-    // A path resolved to a drive (0..25) and its components (code page 866),
-    // or to a host absolute path (drive -1).
+    // The components of a DOS path (code page 866) in one buffer, each an
+    // end offset into it. Cleared, not freed: once its capacity has grown,
+    // building a path allocates nothing, and neither does copying one into a
+    // value of the same or a greater capacity.
+    class Comps {
+    public:
+        void clear() {
+            text_.clear();
+            ends_.clear();
+        }
+        bool empty() const { return ends_.empty(); }
+        size_t size() const { return ends_.size(); }
+        std::string_view operator[](size_t i) const {
+            size_t from = i == 0 ? 0 : ends_[i - 1];
+            return std::string_view(text_).substr(from, ends_[i] - from);
+        }
+        void push(std::string_view c) {
+            text_.append(c);
+            ends_.push_back(text_.size());
+        }
+        void pop() {
+            ends_.pop_back();
+            text_.resize(ends_.empty() ? 0 : ends_.back());
+        }
+        void upperLatin();  // Latin letters of every component upper-cased
+
+    private:
+        std::string text_;
+        std::vector<size_t> ends_;
+    };
+
+    // A path resolved to a drive (0..25) and its components, or to a host
+    // absolute path (drive -1).
     struct Resolved {
         int drive = -1;
-        std::vector<std::string> comps;
+        Comps comps;
         bool trailingSep = false;
     };
     bool resolve(std::string_view dosPath, Resolved& r) const;
-    bool toHost(const Resolved& r, std::string& out) const;
-    bool hostToDos(const std::string& hostAbs, Resolved& r) const;
+    bool toHost(const Resolved& r, std::string& out);
+    bool matchEntry(std::string& path, size_t nameAt);
+    bool hostToDos(std::string_view hostAbs, Resolved& r);
 
     // screen
     void putChar(char c);
@@ -82,8 +114,22 @@ private:
 
     std::array<std::string, 26> drives_;      // host dir per drive, "" = unmapped
     std::array<std::string, 26> driveReal_;   // realpath of it, for containment
-    std::array<std::vector<std::string>, 26> curDir_;  // per drive, components
+    std::array<Comps, 26> curDir_;            // per drive, upper-cased
     int curDrive_ = 2;
+
+    // Scratch of the path operations, kept between calls so that their
+    // capacity is reused.
+    Resolved res_;
+    std::string host_;      // host path of chDir, mkDir, erase and findAll
+    std::string name_;      // a component being matched, host spelling
+    std::string c866_;      // a host name in code page 866
+    struct Found {          // a search result before sorting
+        SearchRec rec;      // Name: the DOS name, code page 866, upper-cased
+        bool exact;         // the host spelling is the upper-cased one
+        size_t hostAt, hostLen;  // the host spelling, in foundHosts_
+    };
+    std::vector<Found> found_;
+    std::string foundHosts_;
 
     int outFd_, inFd_;
     bool outTty_ = false, inTty_ = false, rawConsole_ = false;
