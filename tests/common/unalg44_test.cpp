@@ -79,6 +79,23 @@ TEST_F(Sort, LargeGapCarriesAnEntryPastAnEqualOne) {
     EXPECT_EQ(indices(4), (std::vector<int>{3, 2, 1, 4}));
 }
 
+// Worked by hand, keys 3 2(a) 0 5 9(a) 9(b) 2(b) with M = 7 (gaps 3, 1):
+//   gap 3: j=1..3 compare 1:4, 2:5, 3:6, none greater; j=4 compares 4 with
+//          7: 5 > 2(b), exchange -> 3 2(a) 0 2(b) 9 9 5; the walk goes on
+//          one position back, 3 with 6: 0 > 9 is false, the walk stops.
+//          Positions 1 and 4 (3 against 2(b)) are never compared here.
+//   gap 1: the insertion pass keeps 2(a) before 2(b) and moves 5 in
+//          front of both 9s: 0 2(a) 2(b) 3 5 9(a) 9(b).
+// A walk back in steps of the gap, or one that does not stop at the
+// first pair in order, would exchange 1 and 4 and put 2(b) before 2(a).
+TEST_F(Sort, WalkBackGoesOnePositionAtATime) {
+    int16_t keys[] = {0, 3, 2, 0, 5, 9, 9, 2};
+    std::copy(keys, keys + 8, *ints);
+    PSRSH(dos, *ints, *index, 7, 1);
+    EXPECT_EQ(int_keys(7), (std::vector<int>{0, 2, 2, 3, 5, 9, 9}));
+    EXPECT_EQ(indices(7), (std::vector<int>{3, 2, 7, 1, 4, 5, 6}));
+}
+
 TEST_F(Sort, ProgressOverFiveEntries) {
     const char* names[] = {"", "EEEEEEEEEEEE", "DDDDDDDDDDDD", "CCCCCCCCCCCC", "BBBBBBBBBBBB", "AAAAAAAAAAAA"};
     for (int i = 1; i <= 5; ++i) (*s12)[i] = names[i];

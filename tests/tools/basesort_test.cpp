@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "common/cp866.h"
@@ -39,6 +40,36 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"$", false, 0}, NumberCase{"-", false, 0}, NumberCase{"$G", false, 0},
                       NumberCase{"- 5", false, 0}, NumberCase{"+-5", false, 0}, NumberCase{"1.5", false, 0},
                       NumberCase{"4294967296", false, 0}, NumberCase{"$100000000", false, 0}));
+
+// Counting an accepted line: the dot for a count that is a multiple of 100
+// before it grows, and past 3449 lines the limit line and a wait for Enter.
+struct CountCase {
+    int before;       // K_KOM on entry
+    bool goesOn;      // the run continues
+    int after;        // K_KOM on return
+    const char* out;  // console
+    int waits;        // input lines waited for
+};
+
+void PrintTo(const CountCase& c, std::ostream* os) { *os << "K_KOM=" << c.before; }
+
+class CountLine : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(CountLine, DotLimitAndWait) {
+    FakeDos dos;
+    auto b = std::make_unique<BaseSort>();
+    b->K_KOM = static_cast<int16_t>(GetParam().before);
+    EXPECT_EQ(COUNT_LINE(dos, *b), GetParam().goesOn);
+    EXPECT_EQ(b->K_KOM, GetParam().after);
+    EXPECT_EQ(dos.stream, GetParam().out);
+    EXPECT_EQ(dos.linesRead, GetParam().waits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, CountLine,
+                         ::testing::Values(CountCase{0, true, 1, ".", 0}, CountCase{1, true, 2, "", 0},
+                                           CountCase{99, true, 100, "", 0}, CountCase{100, true, 101, ".", 0},
+                                           CountCase{3400, true, 3401, ".", 0}, CountCase{3448, true, 3449, "", 0},
+                                           CountCase{3449, false, 3449, "3449!!!\n", 1}));
 
 struct SameFile : ::testing::Test {
     FakeDos dos;  // host paths are the DOS paths unchanged

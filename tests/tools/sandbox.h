@@ -1,7 +1,7 @@
 // A temporary directory in which a built program runs: files are put in
 // and read back as bytes, the program runs with the directory as its
-// working directory, raw code page 866 console output and a given standard
-// input.
+// working directory, raw code page 866 (or UTF-8) console output and a given
+// standard input.
 #pragma once
 
 #include <fcntl.h>
@@ -48,8 +48,10 @@ public:
     bool has(const std::string& name) const { return fs::exists(dir_ / name); }
     std::string get(const std::string& name) const { return slurp(dir_ / name); }
 
-    // Runs exe with args in the work directory.
-    RunResult run(const std::string& exe, const std::vector<std::string>& args, const std::string& input = "") const {
+    // Runs exe with args in the work directory; the console as raw code page
+    // 866 bytes, or as UTF-8 when rawConsole is false.
+    RunResult run(const std::string& exe, const std::vector<std::string>& args, const std::string& input = "",
+                  bool rawConsole = true) const {
         fs::path in = root_ / "stdin", out = root_ / "stdout", err = root_ / "stderr";
         {
             std::ofstream f(in, std::ios::binary | std::ios::trunc);
@@ -65,7 +67,8 @@ public:
             dup2(fi, 0);
             dup2(fo, 1);
             dup2(fe, 2);
-            setenv("USMC_CONSOLE", "cp866", 1);
+            if (rawConsole) setenv("USMC_CONSOLE", "cp866", 1);
+            else unsetenv("USMC_CONSOLE");
             for (char d = 'A'; d <= 'Z'; ++d) unsetenv((std::string("USMC_DRIVE_") + d).c_str());
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(exe.c_str()));

@@ -160,6 +160,61 @@ TEST_F(Sorters, GroupCodesIncludeTheLast) {
     EXPECT_EQ(box.get("grp2.trm"), groups);
 }
 
+// Only the Latin letters of characters 1-12 are upper-cased: the Cyrillic
+// letter in the name (code page 866 "а", 0xA0) and the lower-case letters of
+// columns 13-17 stay. A length error shows the line as read, a digital-field
+// error the line with its name converted.
+TEST_F(Sorters, OnlyTheNameIsUpperCased) {
+    box.put("in.trm", crlf({
+                          "name\xa0       x$00a",  // value 10
+                          "second      a0001",     // value 1
+                          "third       y00zz",     // not a number: rejected by namesort, 0 in numsort
+                          "short",                 // namesort: length error; numsort: key 0
+                      }));
+    RunResult r = box.run(NAMESORT, {"in.trm", "out.trm"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out,
+              ".Error digital field->THIRD       y00zz\a\n"
+              "Error lentgh data->short\a\n"
+              "\nCOUNT=2 FREE 3447\n"
+              "1\n0\n");
+    EXPECT_EQ(box.get("out.trm"), crlf({"NAME\xa0       x$00a", "SECOND      a0001"}));
+
+    // Keys 10 1 0 0: gap 2 exchanges 1:3 and 2:4, gap 1 exchanges 3:4;
+    // NOMS = 3 4 2 1.
+    r = box.run(NUMSORT, {"in.trm", "out.trm"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, ".\nCOUNT=4 FREE 3445\n");
+    EXPECT_EQ(box.get("out.trm"),
+              crlf({"THIRD       y00zz", "SHORT       ", "SECOND      a0001", "NAME\xa0       x$00a"}));
+}
+
+// 201 lines, values ascending, group codes GRP_A and GRP_B alternating.
+// Dots: pass 1 at counts 0, 100, 200 before each grows; writing at lines 100
+// and 200; the group pass the same while reading and at keys 100 and 200 of
+// its 200 comparisons; the sort of 201 keys (gaps 100 50 25 12 6 3 1) writes
+// dots only in the gap-1 pass, at j = 100 and 200.
+TEST_F(Sorters, DotsOfEveryHundredInBothPasses) {
+    std::vector<std::string> in;
+    for (int k = 1; k <= 201; ++k) in.push_back(line(k % 2 ? "N%05dGRP_A 0%04d" : "N%05dGRP_B 0%04d", k, k));
+    box.put("in.trm", crlf(in));
+    const std::string gaps = "100\n50\n25\n12\n6\n3\n1\n..0\n";
+    const std::string groupPass = "\n..." + gaps + "..";
+    const std::string counted = "...\nCOUNT=201 FREE 3248\n";
+
+    RunResult r = box.run(NAMESORT, {"in.trm", "out.trm", "grp.trm"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, counted + gaps + ".." + groupPass);
+    EXPECT_EQ(box.get("out.trm"), crlf(in));
+    EXPECT_EQ(box.get("grp.trm"), crlf({"GRP_A       ", "GRP_B       "}));
+
+    r = box.run(NUMSORT, {"in.trm", "out2.trm", "grp2.trm"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, counted + ".." + groupPass);
+    EXPECT_EQ(box.get("out2.trm"), crlf(in));
+    EXPECT_EQ(box.get("grp2.trm"), crlf({"GRP_A       ", "GRP_B       "}));
+}
+
 struct ArgCase {
     std::vector<std::string> args;
     std::string message;
@@ -200,6 +255,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgCase{{"basa.trm", "other.trm", "other.trm"}, FROM_IS_TO_TO},
                       ArgCase{{"basa.trm", "other.trm", "Link.Trm"}, FROM_IS_TO_TO},
                       ArgCase{{"basa.trm", "new.trm", "NEW.TRM"}, FROM_IS_TO_TO}));
+
+// Without USMC_CONSOLE the console text arrives as UTF-8 (the literals of
+// this test are UTF-8, not code page 866).
+TEST_F(Sorters, ConsoleIsUtf8ByDefault) {
+    for (const std::string& exe : {NAMESORT, NUMSORT}) {
+        RunResult r = box.run(exe, {"in.trm"}, "", false);
+        EXPECT_EQ(r.code, 0) << exe;
+        EXPECT_EQ(r.out, "Откуда?  Куда?\n") << exe;
+    }
+    box.put("in.trm", crlf({"ONE         00001"}));
+    RunResult r = box.run(NAMESORT, {"in.trm", "in.trm"}, "", false);
+    EXPECT_EQ(r.out, "Откуда = Куда \n");
+}
 
 // 3449 names written in descending order come back ascending: 3449 lines of
 // 19 bytes, the largest base usmc loads.
