@@ -81,6 +81,21 @@ TEST_F(CondTest, NoNestingAndStrayKeywordsAreAccepted) {
     EXPECT_EQ(run({"ELSEIF", "NOP"}), (V{";ELSEIF", "NOP"}));
 }
 
+TEST_F(CondTest, ElseifBracesAreOnlySubstituted) {
+    EXPECT_EQ(run({"IFDEF {MOTOR_OFF}", "NOP", "ELSEIF {MOTOR_OFF}", "NOP", "ELSEIF {MOTOR_ON}", "NOP", "ENDIF"}),
+              (V{";IFDEF {MOTOR_OFF}", "; <false> NOP", ";ELSEIF {MOTOR_OFF}", "NOP", ";ELSEIF 0012", "; <false> NOP",
+                 ";ENDIF"}));
+}
+
+TEST_F(CondTest, CommentStartIsTakenAnewAfterEverySubstitution) {
+    c->base = LoadedBase();
+    add_entry(c->base, "A;B________", "0007");
+    add_entry(c->base, "MOTOR_ON___", "0012");
+    add_entry(c->base, "SEMI_______", "1;23");
+    EXPECT_EQ(run({"MOV {A;B},{MOTOR_ON}", "MOV {SEMI},{MOTOR_ON}", "MOV {SEMI} ?", "? MOV {A;B}"}),
+              (V{"MOV 0007,0012", "MOV 1;23,{MOTOR_ON}", "MOV 1;23 ?", "  MOV 0007"}));
+}
+
 TEST_F(CondTest, BraceValuesAndTheQuestionMark) {
     EXPECT_EQ(run({"MOV {MOTOR_ON},A", "? MOV {MOTOR_OFF},A", "? MOV {MOTOR_ON},A", "MOV {PUMP1_ON},{MOTOR_ON}",
                    "? MOV {MOTOR_ON},{MOTOR_OFF}", "? MOV A,B", "MOV {MOTOR_OFF} ;?", "MOV {motor on}"}),

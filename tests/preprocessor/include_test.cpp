@@ -72,6 +72,30 @@ TEST_F(IncludeTest, OwnDirectoryFormLooksBesideTheSource) {
     EXPECT_EQ(run({"INCLUDE0 LOCAL,A,Z"}), (V{";--->INCLUDE0 LOCAL,A,Z", "  LOCAL Z"}));
 }
 
+TEST_F(IncludeTest, FormIsTheCharacterRightAfterTheWordWhereverItStands) {
+    const std::string moved(";<- ПЕРЕНОС -"_cp);
+    EXPECT_EQ(run({"L1: include2 OTHER,A,Q", "  Include0 LOCAL,A,Z"}),
+              (V{moved + "L1: ;--->INCLUDE2 OTHER,A,Q", "L1:  CALL _ML001,Q", "  ;--->INCLUDE0 LOCAL,A,Z", "  LOCAL Z"}));
+    EXPECT_FALSE(c->job.ferr);
+}
+
+TEST_F(IncludeTest, OverflowWhileCopyingAPlainLineIsNotEnteredInTheList) {
+    std::string src = "INCLUDE MOTOR,AB\r\n";
+    for (int i = 1; i <= 347; ++i) src += "NOP " + std::to_string(i) + "\r\n";
+    putBytes("SRC/LINE1usm/A.USM", src);
+    openusm("A.USM");
+    V t = text();
+    EXPECT_TRUE(c->job.ferr);
+    ASSERT_EQ(t.size(), 350u);
+    EXPECT_EQ(t[0], ";--->INCLUDE MOTOR,AB");
+    EXPECT_EQ(t[3], "  JMP L_ML001");
+    EXPECT_EQ(t[4], "NOP 1");
+    EXPECT_EQ(t[348], "NOP 345");
+    EXPECT_EQ(t[349], kGenMsg);
+    EXPECT_EQ(screen(), kGenMsg + "\n");
+    EXPECT_EQ(c->st.wrong.N, 0);
+}
+
 TEST_F(IncludeTest, LabelBeforeIncludeLandsOnTheFirstLineOfTheExpansion) {
     EXPECT_EQ(run({"START: INCLUDE MOTOR,A"}),
               (V{std::string(";<- ПЕРЕНОС -"_cp) + "START: ;--->INCLUDE MOTOR,A", "START:  MOV ,", "  JMP L_ML001"}));

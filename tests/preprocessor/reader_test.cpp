@@ -139,6 +139,31 @@ TEST_F(ReaderTest, BadBytesAndUnbalancedBracketsAreStoredSafely) {
                          "0012" + std::string(76, 'a'), "IF " + std::string(77, 'A')}));
 }
 
+TEST_F(ReaderTest, ReadingMessageLeavesIncludeLinesAndLabelsAsRead) {
+    source("L1:\r\n" "include motor,a\r\n" + lines(349));
+    openusm("A.USM");
+    EXPECT_TRUE(c->job.ferr);
+    ASSERT_EQ(c->text.N, 350);
+    EXPECT_EQ(std::string(c->text.L[1].view()), "L1:");              // not joined
+    EXPECT_EQ(std::string(c->text.L[2].view()), "INCLUDE MOTOR,A");  // not expanded
+    EXPECT_EQ(std::string(c->text.L[349].view()), "NOP 347");
+    EXPECT_EQ(std::string(c->text.L[350].view()), kReadMsg);
+    EXPECT_EQ(c->pp.macrocnt, 0);
+    EXPECT_EQ(screen(), "A : " + kReadMsg + "\n" + kWrongA + "\n");
+}
+
+TEST_F(ReaderTest, IncludeCountsOnlyWhereTheLineWasReadBeforeItsComment) {
+    // Without a base every brace group becomes 0001, which takes the ';'
+    // away; the INCLUDE stood after it as the line was read, so no pass runs.
+    c->base = LoadedBase();
+    source("<> {A;B} include motor,a\r\n");
+    openusm("A.USM");
+    EXPECT_FALSE(c->job.ferr);
+    EXPECT_EQ(text(), (V{" 0001 include motor,a"}));
+    EXPECT_EQ(c->pp.macrocnt, 0);
+    EXPECT_EQ(screen(), "");
+}
+
 struct KeyCase {
     std::string line;
     std::string kw;
@@ -157,6 +182,8 @@ TEST_F(ReaderTest, KeywordTest) {
         {std::string("ifdef ") + std::string("мотор"_cp), "IF", true, std::string("IFDEF ") + std::string("мотор"_cp), -1},
         {"x\0if"s, "IF", true, "X IF", -1},
         {std::string(80, 'x') + "include", "INCLUDE", true, std::string(80, 'X') + "INCLUDE", 81},  // no ';': 81
+        {"nop ; if", "IF", false, "nop ; if", -1},                       // only in the comment
+        {"x\tinclude;", "INCLUDE", true, "X INCLUDE;", 3},             // directly before the ';'
     };
     for (const KeyCase& k : cases) {
         c->pp.curline = k.line;
@@ -216,6 +243,12 @@ TEST_F(JoinTest, Candidates) {
     EXPECT_EQ(join({"L1:", std::string(80, 'N')}), (V{moved("L1:"), "L1:" + std::string(77, 'N')}));
     std::string wide = "L1:" + std::string(77, ' ');
     EXPECT_EQ(join({wide, "NOP"}), (V{moved(wide).substr(0, 80), "L1:NOP"}));
+    // The second colon counts up to column 19 and only before the comment.
+    std::string two19 = "A1:" + std::string(15, 'B') + ":";
+    std::string two20 = "A1:" + std::string(16, 'B') + ":";
+    EXPECT_EQ(join({two19, "NOP"}), (V{moved(two19), two19 + "NOP"}));
+    EXPECT_EQ(join({two20, "NOP"}), (V{two20, "NOP"}));
+    EXPECT_EQ(join({"A1: ;B:", "NOP"}), (V{moved("A1: ;B:"), "A1:NOP"}));
 }
 
 }  // namespace
