@@ -257,11 +257,15 @@ TEST_F(E2E, SingleParameterWalksTheSourcesInNameOrder) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(fs::is_directory(work / "LINE1"));
     EXPECT_EQ(RowsStarting(r.out, WALK_ROWS), Walked({"A.USM", "AB.USM", "B.USM"}));
-    EXPECT_NE(r.out.find(Rows({"No file - BASA.TRK", S("Один параметр - считаем директорией"_cp), "",
-                               "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  1 +++"_cp),
-                               S("+++ В директории  LINE1 - 3 файлов +++"_cp), "PreProcess A.USM"})),
-              std::string::npos)
-        << r.out;
+    // The whole screen: every file ends with "-------".
+    EXPECT_EQ(r.out, Rows({"No file - BASA.TRK", S("Один параметр - считаем директорией"_cp), "",
+                           "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  1 +++"_cp),
+                           S("+++ В директории  LINE1 - 3 файлов +++"_cp), "PreProcess A.USM",
+                           S("Обрабатывается файл -A.USM в директории - LINE1USM"_cp), "-------",
+                           "PreProcess AB.USM", S("Обрабатывается файл -AB.USM в директории - LINE1USM"_cp),
+                           "-------", "PreProcess B.USM", S("Обрабатывается файл -B.USM в директории - LINE1USM"_cp),
+                           "-------"}) +
+                         ScreenEnd(3));
     EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
                          Crlf({S("+++ В директории  LINE1 - 3 файлов +++"_cp)}) + Report(3) + LOG_END);
 }
@@ -386,6 +390,59 @@ TEST_F(E2E, BadConfigurationAndJobFile) {
     EXPECT_EQ(Log(), Crlf({DATE, "JOB=job.trm", longLine.substr(0, 255), binary, "EQVIP", "MNEM=dirbase", ""}) +
                          MaxAvail(FREE_HEAP) + Crlf({S("+++ В директории  ZZZZZZZZ - 0 файлов +++"_cp)}) +
                          Report(0) + LOG_END);
+}
+
+// A configuration that can be neither opened nor created
+// (config.trm is a directory) is reported and the run goes on with the
+// defaults: the EQVIP question is asked, the bases are the start directory.
+TEST_F(E2E, ConfigurationThatCannotBeReadLeavesTheDefaults) {
+    fs::create_directories(work / "config.trm");
+    WriteFile(work / "LINE1usm" / "A.USM", "  HALT\r\n");
+    Result r = Usmc({"LINE1"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, Rows({"No file - CONFIG.TRM", S("ПОДТВЕРДИТЕ ОТКАЗ ОТ ГЕНЕРАЦИИ ПРОГРАММ МЕХАНИЗМОВ"_cp),
+                           "No file - BASA.TRK", S("Один параметр - считаем директорией"_cp), "",
+                           "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  1 +++"_cp),
+                           S("+++ В директории  LINE1 - 1 файлов +++"_cp), "PreProcess A.USM",
+                           S("Обрабатывается файл -A.USM в директории - LINE1USM"_cp), "-------"}) +
+                         ScreenEnd(1));
+    // The empty line of the failed configuration follows the date line.
+    EXPECT_EQ(Log(), Crlf({DATE, ""}) + MaxAvail(FREE_HEAP) + Crlf({S("+++ В директории  LINE1 - 1 файлов +++"_cp)}) +
+                         Report(1) + LOG_END);
+    EXPECT_TRUE(fs::is_directory(work / "config.trm"));
+    EXPECT_TRUE(fs::is_directory(work / "LINE1"));
+}
+
+// A file whose preprocessing fails is entered in
+// the wrong-file list as DIR + "USM" + "\" + name (the directory as given on
+// the command line, not upper-cased) and is neither announced nor counted.
+// Here the source has 351 lines, so the reader reports it (and enters its own
+// name "A") before the job loop does. The final report shows both names at
+// columns 1 and 11 on the screen and right-aligned in 20 columns in the log.
+TEST_F(E2E, FileThatFailsPreprocessingIsListedAsWrong) {
+    std::string lines;
+    for (int i = 0; i < 351; ++i) lines += "  HALT\r\n";
+    WriteFile(work / "LINE1usm" / "A.USM", lines);
+    WriteFile(work / "LINE1usm" / "B.USM", "  HALT\r\n");
+    WriteFile(work / "config.trm", "EQVIP\r\n");
+    Result r = Usmc({"line1"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, Rows({"No file - BASA.TRK", S("Один параметр - считаем директорией"_cp), "",
+                           "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  1 +++"_cp),
+                           S("+++ В директории  line1 - 2 файлов +++"_cp), "PreProcess A.USM",
+                           S("A : ;**** Превышено число строк (350) при чтении файла ****"_cp),
+                           S("Некорректный файл A [   1 ] "_cp), S("Некорректный файл line1USM\\A.USM [   2 ] "_cp),
+                           "-------", "PreProcess B.USM", S("Обрабатывается файл -B.USM в директории - line1USM"_cp),
+                           "-------", "******************************", S("Обработано         - 1 файлов"_cp),
+                           S("Ошибочных файлов   - 2"_cp), "A         line1USM\\A.USM",
+                           S("Кол-во ненайденных файлов - 0"_cp), "", S("Сгенерировано команд  -  0"_cp)}));
+    EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
+                         Crlf({S("+++ В директории  line1 - 2 файлов +++"_cp), S("Обработано         - 1 файлов"_cp),
+                               S("Ошибочных файлов   - 2"_cp),
+                               std::string(19, ' ') + "A" + std::string(6, ' ') + "line1USM\\A.USM",
+                               S("Кол-во ненайденных файлов - 0"_cp)}) +
+                         LOG_END);
+    EXPECT_TRUE(fs::is_directory(work / "line1"));
 }
 
 TEST_F(E2E, BundledExampleCompiles) {

@@ -40,14 +40,33 @@ TEST_F(RunStats, WrongFileListKeepsEachNameOnceAndStopsAt75) {
     EXPECT_EQ(c->st.wrong.FL[75].view(), "F75");
 }
 
-TEST_F(RunStats, WrongFileNamesAreCutTo40) {
+// Names are kept cut to 40 characters, and each name once: a long name
+// reported again is recognised in its cut form.
+TEST_F(RunStats, WrongFileNamesAreCutTo40AndKeptOnce) {
+    std::string name40(40, 'M');
+    ADD_WRONG_FILE(*c, name40);
+    ADD_WRONG_FILE(*c, name40);
+    EXPECT_EQ(c->st.wrong.N, 1);
+
     std::string longName(50, 'N');
     ADD_WRONG_FILE(*c, longName);
     ADD_WRONG_FILE(*c, longName);
-    EXPECT_EQ(c->st.wrong.N, 1);
-    EXPECT_EQ(c->st.wrong.FL[1].view(), std::string(40, 'N'));
-    // The message shows the name as given.
-    EXPECT_NE(dos->shown().find(longName), std::string::npos);
+    ASSERT_EQ(c->st.wrong.N, 2);
+    EXPECT_EQ(c->st.wrong.FL[2].view(), std::string(40, 'N'));
+    // The message shows the name as given, with the count after it.
+    EXPECT_EQ(dos->shown(), S("Некорректный файл "_cp) + name40 + " [   1 ] \n" + S("Некорректный файл "_cp) +
+                                longName + " [   2 ] \n");
+}
+
+TEST_F(RunStats, LongNotFoundPathsAreKeptOnce) {
+    // 43 characters: kept upper-cased as its first 40, once.
+    std::string path = "c:\\" + std::string(36, 'p') + ".cmm";
+    std::string kept = "C:\\" + std::string(36, 'P') + ".";
+    EXPECT_FALSE(CHECK_FOUND(*c, path));
+    EXPECT_FALSE(CHECK_FOUND(*c, path));
+    ASSERT_EQ(c->st.notFound.N, 1);
+    EXPECT_EQ(c->st.notFound.FL[1].view(), kept);
+    EXPECT_EQ(dos->shown(), "");
 }
 
 TEST_F(RunStats, CheckFoundNormalisesAndRecordsMissingFiles) {
@@ -205,6 +224,22 @@ TEST_F(RunStats, TicsPerCommandIsCutToTwoDecimals) {
     TIMING_SUMMARY(*c);
     EXPECT_NE(ReadFile(root / "trmp.itg").find("Compile Time 0 min   10 sec        Tics per Command  66.66\r\n"),
               std::string::npos);
+}
+
+// With nothing compiled (n = 0) "Tics per Command" is the
+// whole run's ticks: T div (0 + 1). T = 364 is 2 tens of seconds.
+TEST_F(RunStats, TicsPerCommandOfARunWithoutCommandsIsTheWholeRun) {
+    OpenLog();
+    c->st.runStart = 36;
+    dos->tickValue = 400;
+    TIMING_SUMMARY(*c);
+    std::string expected = "\r\nDate 1.1.1980    Time 0:0\r\n"
+                           "Compile Time 0 min   20 sec        Tics per Command  364.00\r\n" +
+                           PhaseLine("All Time  ", 50, 100);
+    for (const char* n : {"PreProc   ", "User      ", "Mnt       ", "Cnv       ", "Scaner    ", "FindBase  ",
+                          "Analyze   ", "Include   ", "FreeLabel "})
+        expected += PhaseLine(n, 0, 0);
+    EXPECT_EQ(ReadFile(root / "trmp.itg"), expected);
 }
 
 TEST_F(RunStats, LogWritesAreNoOpsWithoutALog) {
