@@ -160,6 +160,10 @@ void linux_dos_flush_active() {
 
 LinuxDos::LinuxDos(int outFd, int inFd) : outFd_(outFd), inFd_(inFd) {
     std::memset(row_, ' ', sizeof row_);
+    // Screen output is sent in blocks of SCREEN_BLOCK bytes. What one call
+    // adds on top (a text of up to 255 characters, four rows, up to three
+    // UTF-8 bytes a character) fits in the room reserved here.
+    outBuf_.reserve(SCREEN_BLOCK + 4 * (3 * 80 + 1));
     for (int d = 0; d < 26; ++d) {
         char name[] = "USMC_DRIVE_X";
         name[11] = static_cast<char>('A' + d);
@@ -532,7 +536,7 @@ void LinuxDos::afterOutput() {
     if (outTty_) {
         sendRowPart();
         sendOut();
-    } else if (outBuf_.size() >= 8192) {
+    } else if (outBuf_.size() >= SCREEN_BLOCK) {
         sendOut();
     }
 }

@@ -136,6 +136,7 @@ private:
     char row_[80];
     int rowLen_ = 0, cur_ = 0, sent_ = 0;
     bool dirty_ = false;   // a sent column was overwritten
+    static constexpr size_t SCREEN_BLOCK = 8192;
     std::string outBuf_;
 
     int pushback_ = -1;

@@ -2,10 +2,13 @@
 // new of this test program counts every allocation made while a fixture
 // tree is preprocessed again after a first, warming run.
 //
-// The Dos here maps DOS paths to short relative host paths without
+// The first Dos here maps DOS paths to short relative host paths without
 // allocating (the fixture lies in the working directory), so that what is
-// counted is the preprocessor itself.
+// counted is the preprocessor itself; the second run uses the real platform
+// with a drive mapping, case-insensitive names and screen output.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,6 +20,7 @@
 
 #include "common/cp866.h"
 #include "compiler/preprocessor/preprocessor.h"
+#include "platform/linux_dos.h"
 #include "tests/preprocessor/base_helpers.h"
 
 namespace {
@@ -154,6 +158,51 @@ TEST_F(AllocTest, PreprocessingAllocatesNothingOnceWarmedUp) {
     OPENUSM(*c, "B\\S", good);
     EXPECT_EQ(c->text.N, lines);
     EXPECT_GT(dos.screenBytes, 0);
+}
+
+TEST_F(AllocTest, WithTheRealPlatformNothingIsAllocatedOnceWarmedUp) {
+    setenv("USMC_DRIVE_D", tmp.c_str(), 1);
+    int devnull = open("/dev/null", O_RDWR);
+    ASSERT_GE(devnull, 0);
+    long counted = -1;
+    int lines = 0;
+    bool failed = false;
+    {
+        LinuxDos dos(devnull, devnull);
+        auto c = std::make_unique<Ctx>(dos);
+        c->set.sourceBase = "D:\\B";
+        c->set.source2 = true;
+        add_entry(c->base, "MOTOR_ON___", "0012");
+        add_entry(c->base, "PUMP1_ON___", "0034");
+        SearchRec good, bad;
+        good.Name = "A.USM";
+        bad.Name = "E.USM";
+        for (int warm = 0; warm < 2; ++warm) {
+            c->job.ferr = false;
+            OPENUSM(*c, "D:\\B\\S", good);
+            c->job.ferr = false;
+            OPENUSM(*c, "D:\\B\\S", bad);
+        }
+        g_allocations = 0;
+        g_counting = true;
+        for (int run = 0; run < 3; ++run) {
+            c->job.ferr = false;
+            OPENUSM(*c, "D:\\B\\S", good);
+            c->job.ferr = false;
+            OPENUSM(*c, "D:\\B\\S", bad);
+        }
+        g_counting = false;
+        counted = g_allocations;
+        failed = c->job.ferr;
+        c->job.ferr = false;
+        OPENUSM(*c, "D:\\B\\S", good);
+        lines = c->text.N;
+    }
+    close(devnull);
+    unsetenv("USMC_DRIVE_D");
+    EXPECT_EQ(counted, 0);
+    EXPECT_TRUE(failed);
+    EXPECT_GT(lines, 20);
 }
 
 }  // namespace
