@@ -177,20 +177,17 @@ TEST_F(AllocTest, WithTheRealPlatformNothingIsAllocatedOnceWarmedUp) {
         SearchRec good, bad;
         good.Name = "A.USM";
         bad.Name = "E.USM";
-        for (int warm = 0; warm < 2; ++warm) {
+        auto both = [&] {
             c->job.ferr = false;
             OPENUSM(*c, "D:\\B\\S", good);
             c->job.ferr = false;
-            OPENUSM(*c, "D:\\B\\S", bad);
-        }
+            OPENUSM(*c, "D:\\B\\S", bad);  // fails: the message path
+        };
+        both();  // warming runs
+        both();
         g_allocations = 0;
         g_counting = true;
-        for (int run = 0; run < 3; ++run) {
-            c->job.ferr = false;
-            OPENUSM(*c, "D:\\B\\S", good);
-            c->job.ferr = false;
-            OPENUSM(*c, "D:\\B\\S", bad);
-        }
+        for (int run = 0; run < 3; ++run) both();
         g_counting = false;
         counted = g_allocations;
         failed = c->job.ferr;
