@@ -126,37 +126,58 @@ TEST_F(AllocTest, CounterSeesAllocations) {
     EXPECT_EQ(g_allocations, 1);
 }
 
-TEST_F(AllocTest, PreprocessingAllocatesNothingOnceWarmedUp) {
-    ShortPathDos dos;
+// What both runs preprocess: the fixture's good source (INCLUDE forms,
+// sections, substitutions, label joining, trace echo lines) and a source
+// that fails on a missing macro. Returns the allocations counted over three
+// rounds after two warming ones; leaves the good source's line count and
+// whether the last failing run set ferr.
+struct Counted {
+    long allocations = -1;
+    int warmLines = 0;  // line count of the good source after the first run
+    int lines = 0;
+    bool failed = false;
+};
+
+Counted count_preprocessing(Dos& dos, std::string_view sourceBase, std::string_view dir) {
     auto c = std::make_unique<Ctx>(dos);
-    c->set.sourceBase = "B";
+    c->set.sourceBase = sourceBase;
     c->set.source2 = true;
     add_entry(c->base, "MOTOR_ON___", "0012");
     add_entry(c->base, "PUMP1_ON___", "0034");
     SearchRec good, bad;
     good.Name = "A.USM";
     bad.Name = "E.USM";
-
+    auto both = [&] {
+        c->job.ferr = false;
+        OPENUSM(*c, dir, good);
+        c->job.ferr = false;
+        OPENUSM(*c, dir, bad);  // fails: the message path
+    };
+    Counted r;
     c->job.ferr = false;
-    OPENUSM(*c, "B\\S", good);  // warming run
-    ASSERT_FALSE(c->job.ferr);
-    const int lines = c->text.N;
-    ASSERT_GT(lines, 20);
-
+    OPENUSM(*c, dir, good);  // warming runs
+    r.warmLines = c->job.ferr ? -1 : c->text.N;
+    both();
+    both();
     g_allocations = 0;
     g_counting = true;
-    for (int run = 0; run < 3; ++run) {
-        c->job.ferr = false;
-        OPENUSM(*c, "B\\S", good);
-        c->job.ferr = false;
-        OPENUSM(*c, "B\\S", bad);  // fails: the message path
-    }
+    for (int run = 0; run < 3; ++run) both();
     g_counting = false;
-    EXPECT_EQ(g_allocations, 0);
-    EXPECT_TRUE(c->job.ferr);
+    r.allocations = g_allocations;
+    r.failed = c->job.ferr;
     c->job.ferr = false;
-    OPENUSM(*c, "B\\S", good);
-    EXPECT_EQ(c->text.N, lines);
+    OPENUSM(*c, dir, good);
+    r.lines = c->job.ferr ? -1 : c->text.N;
+    return r;
+}
+
+TEST_F(AllocTest, PreprocessingAllocatesNothingOnceWarmedUp) {
+    ShortPathDos dos;
+    Counted r = count_preprocessing(dos, "B", "B\\S");
+    EXPECT_EQ(r.allocations, 0);
+    EXPECT_TRUE(r.failed);
+    EXPECT_GT(r.lines, 20);
+    EXPECT_EQ(r.lines, r.warmLines);
     EXPECT_GT(dos.screenBytes, 0);
 }
 
@@ -164,42 +185,17 @@ TEST_F(AllocTest, WithTheRealPlatformNothingIsAllocatedOnceWarmedUp) {
     setenv("USMC_DRIVE_D", tmp.c_str(), 1);
     int devnull = open("/dev/null", O_RDWR);
     ASSERT_GE(devnull, 0);
-    long counted = -1;
-    int lines = 0;
-    bool failed = false;
+    Counted r;
     {
         LinuxDos dos(devnull, devnull);
-        auto c = std::make_unique<Ctx>(dos);
-        c->set.sourceBase = "D:\\B";
-        c->set.source2 = true;
-        add_entry(c->base, "MOTOR_ON___", "0012");
-        add_entry(c->base, "PUMP1_ON___", "0034");
-        SearchRec good, bad;
-        good.Name = "A.USM";
-        bad.Name = "E.USM";
-        auto both = [&] {
-            c->job.ferr = false;
-            OPENUSM(*c, "D:\\B\\S", good);
-            c->job.ferr = false;
-            OPENUSM(*c, "D:\\B\\S", bad);  // fails: the message path
-        };
-        both();  // warming runs
-        both();
-        g_allocations = 0;
-        g_counting = true;
-        for (int run = 0; run < 3; ++run) both();
-        g_counting = false;
-        counted = g_allocations;
-        failed = c->job.ferr;
-        c->job.ferr = false;
-        OPENUSM(*c, "D:\\B\\S", good);
-        lines = c->text.N;
+        r = count_preprocessing(dos, "D:\\B", "D:\\B\\S");
     }
     close(devnull);
     unsetenv("USMC_DRIVE_D");
-    EXPECT_EQ(counted, 0);
-    EXPECT_TRUE(failed);
-    EXPECT_GT(lines, 20);
+    EXPECT_EQ(r.allocations, 0);
+    EXPECT_TRUE(r.failed);
+    EXPECT_GT(r.lines, 20);
+    EXPECT_EQ(r.lines, r.warmLines);
 }
 
 }  // namespace
