@@ -1,0 +1,25 @@
+// The command table tc: the vocabulary of the source language, one constant
+// entry per command, and the lookup of a statement's mnemonic in it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/str.h"
+
+struct ZTC {
+    Str<10> idtf;   // mnemonic, upper case
+    uint8_t code;   // command code
+    uint8_t opcnt;  // operands the command takes, 0..4
+    char cls;       // class character
+    Str<3> pat;     // operand pattern for the converter (trailing blanks count)
+};
+
+constexpr int NTC = 104;
+
+// Entries 1..NTC in table order; element 0 is unused.
+extern const ZTC tc[NTC + 1];
+
+// Compares the mnemonic with tc[1].idtf, tc[2].idtf, ... and stops at the
+// first entry that is equal; index is that entry (1..NTC). False when none is.
+bool FINDCMD(std::string_view mnemonic, int& index);
