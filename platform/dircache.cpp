@@ -157,15 +157,35 @@ size_t DirCache::lowerBound(const Slot& s, std::string_view name) const {
 }
 
 bool DirCache::match(std::string& path, size_t nameAt) {
-    name_.assign(path, nameAt);
-    Slot* s = use(nameAt <= 1 ? std::string_view("/") : std::string_view(path).substr(0, nameAt - 1));
+    Slot* s = use(dirOf(path, nameAt));
     if (!s) {
         struct stat st;
         return lstat(path.c_str(), &st) == 0;
     }
+    return lookup(*s, path, nameAt);
+}
+
+bool DirCache::matchLast(std::string& path, size_t nameAt, bool& found) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) {
+        found = true;  // every name in the spelling given: that spelling wins
+        return true;
+    }
+    Slot* s = use(dirOf(path, nameAt));
+    if (!s) return false;
+    found = lookup(*s, path, nameAt);
+    return true;
+}
+
+std::string_view DirCache::dirOf(const std::string& path, size_t nameAt) {
+    return nameAt <= 1 ? std::string_view("/") : std::string_view(path).substr(0, nameAt - 1);
+}
+
+bool DirCache::lookup(const Slot& s, std::string& path, size_t nameAt) {
+    name_.assign(path, nameAt);
     std::string_view best;
-    for (size_t i = lowerBound(*s, name_); i < s->index.size(); ++i) {
-        std::string_view n = s->name(s->index[i]);
+    for (size_t i = lowerBound(s, name_); i < s.index.size(); ++i) {
+        std::string_view n = s.name(s.index[i]);
         if (compare_folded(n, name_) != 0) break;
         if (n == name_) return true;
         if (best.empty()) best = n;

@@ -61,6 +61,12 @@ public:
     // be listed is asked for the exact spelling alone.
     bool match(std::string& path, size_t nameAt);
 
+    // The same for the last name of a path whose directories are spelled as
+    // they are on the host: the whole path is tried first. False when that
+    // directory cannot be listed as spelled (then each name has to be
+    // matched on the way); else found tells whether the name was matched.
+    bool matchLast(std::string& path, size_t nameAt, bool& found);
+
     // The entries of a host directory ("." and ".." left out), valid until
     // the next call of the cache; count() is 0 when it cannot be listed.
     class Names {
@@ -85,6 +91,8 @@ public:
 private:
     static constexpr size_t SLOTS = 12;
     Slot* use(std::string_view dir);
+    static std::string_view dirOf(const std::string& path, size_t nameAt);
+    bool lookup(const Slot& s, std::string& path, size_t nameAt);
     bool trusted(const Slot& s, const struct stat& st) const;
     bool read(Slot& s);
     void add(Slot& s, std::string_view name);

@@ -274,13 +274,26 @@ bool LinuxDos::resolve(std::string_view p, Resolved& r) const {
 }
 
 bool LinuxDos::toHost(const Resolved& r, std::string& out) {
-    out.assign(r.drive >= 0 ? std::string_view(drives_[r.drive]) : std::string_view("/"));
-    bool missing = false;
+    std::string_view root = r.drive >= 0 ? std::string_view(drives_[r.drive]) : std::string_view("/");
+    // Most paths name directories in their host spelling: then only the
+    // last name needs matching, in the listing of its directory.
+    out.assign(root);
+    size_t lastAt = 0;
     for (size_t i = 0; i < r.comps.size(); ++i) {
         if (out.empty() || out.back() != '/') out += '/';
-        size_t nameAt = out.size();
+        lastAt = out.size();
         append_host(out, r.comps[i]);
-        if (!missing && !matchEntry(out, nameAt)) missing = true;
+    }
+    bool found;
+    if (r.comps.empty() || !dirs_.matchLast(out, lastAt, found)) {
+        out.assign(root);
+        bool missing = false;
+        for (size_t i = 0; i < r.comps.size(); ++i) {
+            if (out.empty() || out.back() != '/') out += '/';
+            size_t nameAt = out.size();
+            append_host(out, r.comps[i]);
+            if (!missing && !matchEntry(out, nameAt)) missing = true;
+        }
     }
     if (r.trailingSep) out += '/';
     return true;
