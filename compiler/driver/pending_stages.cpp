@@ -8,7 +8,6 @@
 #include "compiler/parser/parser.h"
 
 bool READSTMTS(Ctx&) { return true; }
-bool GENMNT(Ctx&) { return true; }
 void SETCONVERTERS(Ctx&) {}
 bool CONVERT(Ctx&) { return true; }
 bool LIST_MONITOR(Ctx&) { return true; }
