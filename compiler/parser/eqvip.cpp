@@ -15,7 +15,7 @@ constexpr long MAXPS = 21;
 // An optionally signed decimal integer, nothing else. Digits after the
 // value has passed a million only keep it out of range, so no length of
 // digits can overflow.
-bool DECIMAL(std::string_view s, long& v) {
+bool decimal(std::string_view s, long& v) {
     size_t p = 0;
     bool neg = false;
     if (p < s.size() && (s[p] == '+' || s[p] == '-')) neg = s[p++] == '-';
@@ -31,9 +31,9 @@ bool DECIMAL(std::string_view s, long& v) {
 
 // Number word k of the statement in slot i: error 14 unless it is an
 // integer in 1..21.
-void INSTANCE_NUMBER(Ctx& c, int i, int k, uint8_t& out) {
+void instance_number(Ctx& c, int i, int k, uint8_t& out) {
     long v = 0;
-    if (!DECIMAL(c.pp.tok(k), v) || v < MINPS || v > MAXPS) {
+    if (!decimal(c.pp.tok(k), v) || v < MINPS || v > MAXPS) {
         SETERR(c, i, 14);
         return;
     }
@@ -44,7 +44,7 @@ void INSTANCE_NUMBER(Ctx& c, int i, int k, uint8_t& out) {
 // instance (which also removes the stale command files of the entry being
 // filled and enters a missing prototype in the not-found list), and puts
 // back the state of the compile sequence afterwards.
-bool PROTOTYPE_PRESENT(Ctx& c, std::string_view name) {
+bool prototype_present(Ctx& c, std::string_view name) {
     JobState& j = c.job;
     bool mode = j.instanceMode;
     int instance = j.instance;
@@ -83,10 +83,10 @@ void EQVIPSTMT(Ctx& c, int i) {
     if (pp.tok(2).empty()) SETERR(c, i, 28);
     else e.IMF = pp.tok(2);
 
-    if (!PROTOKNOWN(c, e.FN) && !PROTOTYPE_PRESENT(c, e.FN)) SETERR(c, i, 59);
+    if (!PROTOKNOWN(c, e.FN) && !prototype_present(c, e.FN)) SETERR(c, i, 59);
 
     if (pp.tok(3).empty()) SETERR(c, i, 28);
-    else INSTANCE_NUMBER(c, i, 3, e.PS);
+    else instance_number(c, i, 3, e.PS);
 
     // The title: the text between its quotes, by the scanned count.
     int n = pp.toklen(4);
@@ -96,7 +96,7 @@ void EQVIPSTMT(Ctx& c, int i) {
     else e.NM = title.copy(2, n - 2);
 
     if (pp.tok(5).empty()) e.PS2 = 0;
-    else INSTANCE_NUMBER(c, i, 5, e.PS2);
+    else instance_number(c, i, 5, e.PS2);
 
     if (j.eqvip.N <= MAXU) ++j.eqvip.N;
 }
@@ -106,7 +106,7 @@ bool PROTOKNOWN(Ctx& c, std::string_view name) {
     for (int k = 1; k <= t.N && k <= MXZFL; ++k)
         if (t.FL[k].view() == name) return true;
     if (t.N >= MXZFL) return false;
-    if (!PROTOTYPE_PRESENT(c, name)) return false;
+    if (!prototype_present(c, name)) return false;
     t.FL[++t.N] = name;
     return true;
 }

@@ -28,29 +28,29 @@ enum class Built { ended, stop };
 
 // The later checks of a statement look at the scanner's words, so a word
 // moves, with its count, wherever its field moves.
-void MOVEWORD(PrepState& pp, int to, int from) {
+void move_word(PrepState& pp, int to, int from) {
     pp.tok(to) = pp.tok(from);
     pp.toklen(to) = pp.toklen(from);
 }
-void SETWORD(PrepState& pp, int k, std::string_view v) {
+void set_word(PrepState& pp, int k, std::string_view v) {
     pp.tok(k) = v;
     pp.toklen(k) = static_cast<int>(v.size());
 }
 
-bool HAS_REF(const Str<15>& op) { return op.pos('&') > 0 || op.pos('@') > 0; }
+bool has_ref(const Str<15>& op) { return op.pos('&') > 0 || op.pos('@') > 0; }
 
 // A data definition written without a colon names its command second.
-bool DATA_WORD(std::string_view w) { return w == "DR" || w == "DW" || w == "DS" || w == "EQU"; }
+bool data_word(std::string_view w) { return w == "DR" || w == "DW" || w == "DS" || w == "EQU"; }
 
 // A quoted word closed by its own double quote: at least the two quotes, the
 // last one found by the scanned count, and nothing cut off at 80.
-bool CLOSED_QUOTE(PrepState& pp, int k) {
+bool closed_quote(PrepState& pp, int k) {
     int n = pp.toklen(k);
     return n >= 2 && n <= Str<80>::CAP && pp.tok(k).at(1) == '"' && pp.tok(k).at(n) == '"';
 }
 
 // Labels, last written first: a label may not begin with a digit.
-bool LABELS(Ctx& c, int i) {
+bool labels(Ctx& c, int i) {
     ZUSR& s = c.usr.SR[i];
     for (int k = MAXLAB; k >= 1; --k) {
         s.MET[k] = c.pp.tok(-k);
@@ -64,17 +64,17 @@ bool LABELS(Ctx& c, int i) {
 }
 
 // "DW X" names the word it defines: X becomes the label, the value 000.
-void DW_WITHOUT_LABEL(Ctx& c, ZUSR& s) {
+void dw_without_label(Ctx& c, ZUSR& s) {
     if (s.CMD.view() != "DW" || !s.MET[1].empty()) return;
     s.MET[1] = s.OP1;
-    MOVEWORD(c.pp, -1, 1);
+    move_word(c.pp, -1, 1);
     s.OP1 = "000";
-    SETWORD(c.pp, 1, "000");
+    set_word(c.pp, 1, "000");
 }
 
 // "# NAME=VALUE" is "NAME: EQU VALUE". The whole word is split before either
 // part is cut, so a long name cannot eat into the value.
-void HASH_DEFINITION(Ctx& c, ZUSR& s) {
+void hash_definition(Ctx& c, ZUSR& s) {
     if (s.CMD.view() != "#" || !s.MET[1].empty()) return;
     const Str<80>& w = c.pp.tok(1);
     int p = w.pos('=');
@@ -86,11 +86,11 @@ void HASH_DEFINITION(Ctx& c, ZUSR& s) {
 
 // The command's entry in tc. "X DW 5" (no colon, the data word second) is
 // turned into "X: DW 5" and looked up again.
-bool COMMAND(Ctx& c, int i, int& index) {
+bool command(Ctx& c, int i, int& index) {
     ZUSR& s = c.usr.SR[i];
     PrepState& pp = c.pp;
     if (FINDCMD(s.CMD, index)) return true;
-    if (!pp.tok(-1).empty() || !DATA_WORD(s.OP1)) {
+    if (!pp.tok(-1).empty() || !data_word(s.OP1)) {
         SETERR(c, i, 4);
         return false;
     }
@@ -98,58 +98,58 @@ bool COMMAND(Ctx& c, int i, int& index) {
     s.CMD = s.OP1;
     s.OP1 = s.OP2;
     s.OP2 = "";
-    MOVEWORD(pp, -1, 0);
-    MOVEWORD(pp, 0, 1);
-    MOVEWORD(pp, 1, 2);
-    SETWORD(pp, 2, "");
+    move_word(pp, -1, 0);
+    move_word(pp, 0, 1);
+    move_word(pp, 1, 2);
+    set_word(pp, 2, "");
     return FINDCMD(s.CMD, index);
 }
 
 // Operands that a command may omit, by command code.
-void DEFAULTS(Ctx& c, ZUSR& s, uint8_t code) {
+void defaults(Ctx& c, ZUSR& s, uint8_t code) {
     PrepState& pp = c.pp;
     switch (code) {
     case 0x72:  // DW, NOP
         if (s.OP1.empty()) {
             s.OP1 = "000";
-            SETWORD(pp, 1, "000");
+            set_word(pp, 1, "000");
         }
         break;
     case 0x79: case 0x74: case 0x2a: case 0x35:  // PUSKOFF, PUSKON, CTRL, PRTY
         if (s.OP2.empty()) {
             s.OP2 = "000";
-            SETWORD(pp, 2, "000");
+            set_word(pp, 2, "000");
         }
         break;
     case 0x3f: case 0x3c: case 0x3e: case 0x50:  // CHKCNT, CHKPSK, SETDAT, SETMENU
-        if (s.OP3.empty() && HAS_REF(s.OP1)) {  // the first operand is also the second
+        if (s.OP3.empty() && has_ref(s.OP1)) {  // the first operand is also the second
             s.OP3 = s.OP2;
             s.OP2 = s.OP1;
-            MOVEWORD(pp, 3, 2);
-            MOVEWORD(pp, 2, 1);
+            move_word(pp, 3, 2);
+            move_word(pp, 2, 1);
         }
         break;
     case 0x5a: case 0x55: case 0x53:  // CNTCLR, CNTOFF, CNTON
-        if (s.OP2.empty() && HAS_REF(s.OP1)) {
+        if (s.OP2.empty() && has_ref(s.OP1)) {
             s.OP2 = s.OP1;
-            MOVEWORD(pp, 2, 1);
+            move_word(pp, 2, 1);
         }
         break;
     case 0x77: case 0x11: case 0x12:  // WRITE, MOVS2V, MOVV2S
         if (s.OP3.empty()) {
             s.OP3 = s.OP2;
             s.OP2 = "000";
-            MOVEWORD(pp, 3, 2);
-            SETWORD(pp, 2, "000");
+            move_word(pp, 3, 2);
+            set_word(pp, 2, "000");
         }
         break;
     case 0xed:  // DS: its one operand is the text
         s.OP3 = pp.tok(1);
         s.OP1 = "000";
         s.OP2 = "000";
-        MOVEWORD(pp, 3, 1);
-        SETWORD(pp, 1, "000");
-        SETWORD(pp, 2, "000");
+        move_word(pp, 3, 1);
+        set_word(pp, 1, "000");
+        set_word(pp, 2, "000");
         break;
     default:
         break;
@@ -158,7 +158,7 @@ void DEFAULTS(Ctx& c, ZUSR& s, uint8_t code) {
 
 // The operand numbered by the command's count must be there, and no
 // operand after it (a one-operand command may be repeated instead).
-bool OPERAND_COUNT(Ctx& c, int i, int n) {
+bool operand_count(Ctx& c, int i, int n) {
     PrepState& pp = c.pp;
     if (!pp.tok(n + 1).empty() && n != 1) {
         SETERR(c, i, 51);
@@ -173,10 +173,10 @@ bool OPERAND_COUNT(Ctx& c, int i, int n) {
 
 // A quoted third operand must end in its own quote; "\0" in it marks where
 // the text ends: from the backslash on it becomes one character 0.
-bool QUOTED_TEXT(Ctx& c, int i) {
+bool quoted_text(Ctx& c, int i) {
     ZUSR& s = c.usr.SR[i];
     if (s.OP3.at(1) != '"') return true;
-    if (!CLOSED_QUOTE(c.pp, 3)) {
+    if (!closed_quote(c.pp, 3)) {
         SETERR(c, i, 57);
         return false;
     }
@@ -190,7 +190,7 @@ bool QUOTED_TEXT(Ctx& c, int i) {
 
 // "INC A,B,C" is INC A, INC B, INC C on one line: a copy per further
 // operand, as long as the work entry is not reached.
-void REPEAT(Ctx& c, int& i, int j) {
+void repeat(Ctx& c, int& i, int j) {
     PrepState& pp = c.pp;
     if (!pp.tok(5).empty()) {
         SETERR(c, i, 50);
@@ -212,18 +212,18 @@ void REPEAT(Ctx& c, int& i, int j) {
 
 // One statement in entry i from the words of line j; i moves on over the
 // copies of a repeated statement.
-Built BUILD(Ctx& c, int& i, int j) {
+Built build(Ctx& c, int& i, int j) {
     ZUSR& s = c.usr.SR[i];
     s.NSTR = static_cast<int16_t>(j);
-    if (!LABELS(c, i)) return Built::ended;
-    DW_WITHOUT_LABEL(c, s);
-    HASH_DEFINITION(c, s);
+    if (!labels(c, i)) return Built::ended;
+    dw_without_label(c, s);
+    hash_definition(c, s);
     int index = 0;
-    if (!COMMAND(c, i, index)) return Built::ended;
+    if (!command(c, i, index)) return Built::ended;
     s.PTCMD = static_cast<uint8_t>(index);
     const ZTC& t = tc[index];
 
-    DEFAULTS(c, s, t.code);
+    defaults(c, s, t.code);
 
     // EQVIP asks for a prototype instance; inside a prototype it may not
     // stand. Once the file has an error, reading stops at it.
@@ -236,13 +236,13 @@ Built BUILD(Ctx& c, int& i, int j) {
         return c.job.ferr ? Built::stop : Built::ended;
     }
 
-    if (t.code != 0xfe && !OPERAND_COUNT(c, i, t.opcnt)) return Built::ended;
+    if (t.code != 0xfe && !operand_count(c, i, t.opcnt)) return Built::ended;
     if (s.OP1.at(1) == '"') {
         SETERR(c, i, 40);
         return Built::ended;
     }
-    if (t.cls == 'w' && !QUOTED_TEXT(c, i)) return Built::ended;
-    if (t.opcnt == 1 && !s.OP2.empty()) REPEAT(c, i, j);
+    if (t.cls == 'w' && !quoted_text(c, i)) return Built::ended;
+    if (t.opcnt == 1 && !s.OP2.empty()) repeat(c, i, j);
     return Built::ended;
 }
 
@@ -268,7 +268,7 @@ bool READSTMTS(Ctx& c) {
         s.ERR = 0;
         s.PTCMD = 0;  // no entry until the command is found
         if (!pp.noword) {
-            if (BUILD(c, i, j) == Built::stop) {
+            if (build(c, i, j) == Built::stop) {
                 stopped = true;
                 break;
             }
