@@ -11,6 +11,7 @@
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "compiler/preprocessor/prep_state.h"
+#include "compiler/convert/convert_state.h"
 
 #include <vector>
 
@@ -107,4 +108,5 @@ struct Ctx {
     MUSR usr;
     MNTM mnt;
     Str<3> tpat[256];              // operand pattern by command code
+    ConvertState cnv;              // converters, command images, command file
 };

@@ -11,6 +11,11 @@ using Compile = DriverTest;
 
 std::string S(std::string_view v) { return std::string(v); }
 
+// The conversion of an empty monitor program (the statement reader and the
+// monitor generation are placeholders for now): its mark and the counts line.
+const std::string NO_COMMANDS =
+    " =cn= \n" + S("Число команд     0     (   0)  Размер файла -        (      )\n"_cp);
+
 TEST_F(Compile, PrepareOutputsRemovesTheOldCommandFilesOfTheSource) {
     for (const char* f : {"a.cmn", "A.CMM", "A.LST", "AB.CMM"}) WriteFile(root / "OUT" / f, "old");
     c->job.outputDir = "C:\\OUT";
@@ -79,7 +84,7 @@ TEST_F(Compile, PlainFileEndsWithTheFlagsCleared) {
     EXPECT_FALSE(c->job.instanceMode);
     EXPECT_FALSE(c->job.eqvipPresent);
     EXPECT_EQ(c->job.eqvip.N, 1);
-    EXPECT_EQ(dos->shown(), "");
+    EXPECT_EQ(dos->shown(), NO_COMMANDS);
 }
 
 class Instances : public DriverTest {
@@ -102,7 +107,8 @@ protected:
 
 TEST_F(Instances, AnInstanceIsAnnouncedAndCounted) {
     EXPECT_TRUE(Compile());
-    EXPECT_EQ(dos->shown(), "C" + S("оздается EQVIP файл - "_cp) + "I1" + S(" в директории - "_cp) + "C:\\LINE1\n");
+    EXPECT_EQ(dos->shown(), NO_COMMANDS + "C" + S("оздается EQVIP файл - "_cp) + "I1" + S(" в директории - "_cp) +
+                                "C:\\LINE1\n" + NO_COMMANDS);
     EXPECT_EQ(c->st.filesProcessed, 1);
     EXPECT_EQ(c->job.typmexDir.view(), "C:\\TYPMEX\\");
     EXPECT_FALSE(c->job.instanceMode);
@@ -112,7 +118,7 @@ TEST_F(Instances, AnInstanceIsAnnouncedAndCounted) {
 TEST_F(Instances, AMissingPrototypeIsSkippedAndRecorded) {
     c->job.eqvip.ZE[1].FN = "NOPE";
     EXPECT_TRUE(Compile());
-    EXPECT_EQ(dos->shown(), "");
+    EXPECT_EQ(dos->shown(), NO_COMMANDS);
     EXPECT_EQ(c->st.filesProcessed, 0);
     ASSERT_EQ(c->st.notFound.N, 1);
     EXPECT_EQ(c->st.notFound.FL[1].view(), "C:\\TYPMEX\\NOPE.USM");
@@ -127,7 +133,7 @@ TEST_F(Instances, EscAfterAnInstanceSetsTheStopFlag) {
 
 TEST_F(Instances, NoInstancesWithoutEqvipStatements) {
     EXPECT_TRUE(COMPILE_FILE(*c));
-    EXPECT_EQ(dos->shown(), "");
+    EXPECT_EQ(dos->shown(), NO_COMMANDS);
     EXPECT_EQ(dos->keysRead, 0u);
 }
 

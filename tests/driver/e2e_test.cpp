@@ -181,6 +181,12 @@ std::string Walked(std::initializer_list<const char*> names) {
         s += "PreProcess " + S(n) + "\n" + S("Обрабатывается файл -"_cp) + n + S(" в директории - "_cp) + "LINE1USM\n";
     return s;
 }
+// The conversion of a file whose monitor program is empty (the statement
+// reader and the monitor generation are placeholders for now): its mark and
+// the counts line of no commands.
+const std::string CN_MARK = " =cn= ";
+const std::string CN_EMPTY = S("Число команд     0     (   0)  Размер файла -        (      )"_cp);
+
 const std::initializer_list<std::string_view> WALK_ROWS = {"PreProcess ", "Обрабатывается"_cp};
 
 TEST_F(E2E, EmptyDirectoryWithoutDriveD) {
@@ -261,10 +267,10 @@ TEST_F(E2E, SingleParameterWalksTheSourcesInNameOrder) {
     EXPECT_EQ(r.out, Rows({"No file - BASA.TRK", S("Один параметр - считаем директорией"_cp), "",
                            "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  1 +++"_cp),
                            S("+++ В директории  LINE1 - 3 файлов +++"_cp), "PreProcess A.USM",
-                           S("Обрабатывается файл -A.USM в директории - LINE1USM"_cp), "-------",
-                           "PreProcess AB.USM", S("Обрабатывается файл -AB.USM в директории - LINE1USM"_cp),
-                           "-------", "PreProcess B.USM", S("Обрабатывается файл -B.USM в директории - LINE1USM"_cp),
-                           "-------"}) +
+                           S("Обрабатывается файл -A.USM в директории - LINE1USM"_cp), CN_MARK, CN_EMPTY, "-------",
+                           "PreProcess AB.USM", S("Обрабатывается файл -AB.USM в директории - LINE1USM"_cp), CN_MARK,
+                           CN_EMPTY, "-------", "PreProcess B.USM",
+                           S("Обрабатывается файл -B.USM в директории - LINE1USM"_cp), CN_MARK, CN_EMPTY, "-------"}) +
                          ScreenEnd(3));
     EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
                          Crlf({S("+++ В директории  LINE1 - 3 файлов +++"_cp)}) + Report(3) + LOG_END);
@@ -316,7 +322,8 @@ TEST_F(E2E, EscEndsTheRunAfterTheFile) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(RowsStarting(r.out, WALK_ROWS), Walked({"A.USM"}));
     // No "-------" after the stopped file: the shutdown follows at once.
-    std::string stopped = S("Обрабатывается файл -A.USM в директории - LINE1USM\n"_cp) + "******************************\n";
+    std::string stopped = S("Обрабатывается файл -A.USM в директории - LINE1USM\n"_cp) + CN_MARK + "\n" + CN_EMPTY +
+                          "\n******************************\n";
     EXPECT_NE(r.out.find(stopped), std::string::npos) << r.out;
     EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
                          Crlf({S("+++ В директории  LINE1 - 3 файлов +++"_cp)}) + Report(1) + LOG_END);
@@ -404,7 +411,7 @@ TEST_F(E2E, ConfigurationThatCannotBeReadLeavesTheDefaults) {
                            "No file - BASA.TRK", S("Один параметр - считаем директорией"_cp), "",
                            "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  1 +++"_cp),
                            S("+++ В директории  LINE1 - 1 файлов +++"_cp), "PreProcess A.USM",
-                           S("Обрабатывается файл -A.USM в директории - LINE1USM"_cp), "-------"}) +
+                           S("Обрабатывается файл -A.USM в директории - LINE1USM"_cp), CN_MARK, CN_EMPTY, "-------"}) +
                          ScreenEnd(1));
     // The empty line of the failed configuration follows the date line.
     EXPECT_EQ(Log(), Crlf({DATE, ""}) + MaxAvail(FREE_HEAP) + Crlf({S("+++ В директории  LINE1 - 1 файлов +++"_cp)}) +
@@ -433,7 +440,7 @@ TEST_F(E2E, FileThatFailsPreprocessingIsListedAsWrong) {
                            S("A : ;**** Превышено число строк (350) при чтении файла ****"_cp),
                            S("Некорректный файл A [   1 ] "_cp), S("Некорректный файл line1USM\\A.USM [   2 ] "_cp),
                            "-------", "PreProcess B.USM", S("Обрабатывается файл -B.USM в директории - line1USM"_cp),
-                           "-------", "******************************", S("Обработано         - 1 файлов"_cp),
+                           CN_MARK, CN_EMPTY, "-------", "******************************", S("Обработано         - 1 файлов"_cp),
                            S("Ошибочных файлов   - 2"_cp), "A         line1USM\\A.USM",
                            S("Кол-во ненайденных файлов - 0"_cp), "", S("Сгенерировано команд  -  0"_cp)}));
     EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
