@@ -11,6 +11,7 @@
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "compiler/preprocessor/prep_state.h"
+#include "compiler/listing/listing_state.h"
 
 #include <vector>
 
@@ -74,6 +75,7 @@ struct JobState {
     int16_t order[MAXFOUND + 1];
     int foundCount = 0;
     Str<12> entryName;             // name of the directory entry being compiled
+    Text wrongName;                // the program as the wrong-file list names it
     bool ferr = false;             // file error flag
     // Per-file compile sequence and EQVIP instantiation.
     bool instanceMode = false;
@@ -107,4 +109,5 @@ struct Ctx {
     MUSR usr;
     MNTM mnt;
     Str<3> tpat[256];              // operand pattern by command code
+    ListingState lst;              // the listing being written
 };
