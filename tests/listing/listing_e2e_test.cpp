@@ -77,11 +77,12 @@ protected:
     }
 
     // usmc with args in work; as user 65534 through setpriv when asNobody.
-    Result Usmc(std::vector<std::string> args, bool asNobody) {
+    Result Usmc(std::vector<std::string> args, bool asNobody, std::string_view keys = {}) {
+        WriteFile(io / "stdin", keys);
         pid_t pid = fork();
         if (pid == 0) {
             if (chdir(work.c_str()) != 0) _exit(120);
-            int in = open("/dev/null", O_RDONLY);
+            int in = open((io / "stdin").c_str(), O_RDONLY);
             int out = open((io / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
             int err = open((io / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
             if (in < 0 || out < 0 || err < 0) _exit(121);
@@ -160,6 +161,27 @@ TEST_F(ListingRun, PreprocessingListingOfAFailedSource) {
     EXPECT_EQ(ReadFile(src / "A.LST"), want);
     EXPECT_NE(r.out.find("PreProcess B.USM"), std::string::npos);
     EXPECT_FALSE(fs::exists(src / "B.LST"));
+}
+
+// LIST confirmed with Enter and 5000 bytes free: the listing after the first
+// file finds the disk short of 10240 bytes, so the run ends after that file
+// with the normal shutdown, and the report counts only that file.
+TEST_F(ListingRun, NearlyFullDiskStopsTheRunAfterTheFirstListedFile) {
+    WriteFile(work / "config.trm", "EQVIP\r\nLIST\r\n");
+    WriteFile(work / "LINE1usm" / "A.USM", "  HALT\r\n");
+    WriteFile(work / "LINE1usm" / "B.USM", "  HALT\r\n");
+    for (auto& e : env)
+        if (e.rfind("USMC_FREE_BYTES=", 0) == 0) e = "USMC_FREE_BYTES=5000";
+    Result r = Usmc({"LINE1"}, false, "\n");
+    EXPECT_EQ(r.err, "");
+    const std::string end = "KO" + S("НЕЦ ДИСКА"_cp) + "\n";
+    size_t stop = r.out.find(end);
+    ASSERT_NE(stop, std::string::npos) << r.out;
+    EXPECT_LT(r.out.find("PreProcess A.USM"), stop);
+    EXPECT_EQ(r.out.find("PreProcess B.USM"), std::string::npos);
+    EXPECT_NE(r.out.find("******************************\n" + S("Обработано         - 1 файлов"_cp)), std::string::npos);
+    std::string log = ReadFile(work / "trmp.itg");
+    EXPECT_NE(log.find(S("Обработано         - 1 файлов\r\nОшибочных файлов   - 0\r\n"_cp)), std::string::npos) << log;
 }
 
 }  // namespace
