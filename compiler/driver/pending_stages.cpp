@@ -7,6 +7,5 @@
 #include "compiler/parser/parser.h"
 
 bool READSTMTS(Ctx&) { return true; }
-bool GENMNT(Ctx&) { return true; }
 void SETCONVERTERS(Ctx&) {}
 bool CONVERT(Ctx&) { return true; }

@@ -3,7 +3,6 @@
 #include "compiler/listing/lst_file.h"
 
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -16,12 +15,7 @@ constexpr int64_t FREE_RECHECK = 8192;
 
 void OPEN_LISTING(Ctx& c, std::string_view name) {
     Text path = cat(c.job.sourceDir, "\\", name, ".LST");
-    errno = 0;
-    if (!c.lst.file.create(c.dos, path)) {
-        int err = errno;
-        fatal_io(path, err == ENOENT ? dosPathNotFound : dosAccessDenied,
-                 err != 0 ? std::strerror(err) : "cannot create the listing");
-    }
+    if (!c.lst.file.create(c.dos, path)) fatal_sys(c.dos, path, "cannot create the listing", errno, IoStep::Create);
     c.lst.free = c.dos.diskFree();
     c.lst.written = 0;
 }

@@ -48,6 +48,11 @@ std::string Lines(int n) {
 
 class ListingRun : public ::testing::Test {
 protected:
+    // The fatal error line of the listing LINE1usm\A.LST that host cannot take.
+    static std::string Denied(const fs::path& host) {
+        return "usmc: C:\\LINE1usm\\A.LST (" + host.string() + "): cannot create the listing: Permission denied\n";
+    }
+
     fs::path root, work, io;
     std::vector<std::string> env;
 
@@ -123,7 +128,7 @@ TEST_F(ListingRun, ListingIntoAReadOnlyDirectoryIsFatal) {
                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     Result r = Usmc({"LINE1"}, true);
     EXPECT_EQ(r.code, 5) << r.err;
-    EXPECT_EQ(r.err, "usmc: C:\\LINE1usm\\A.LST: Permission denied\n");
+    EXPECT_EQ(r.err, Denied(src / "A.LST"));
     EXPECT_NE(r.out.find(S("Некорректный файл LINE1USM\\A.USM [   1 ] "_cp)), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("PreProcess B.USM"), std::string::npos);
     EXPECT_FALSE(fs::exists(src / "A.LST"));
@@ -141,7 +146,7 @@ TEST_F(ListingRun, ReadOnlyOlderListingIsLeftAsItWas) {
     fs::permissions(src / "A.LST", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     Result r = Usmc({"LINE1"}, true);
     EXPECT_EQ(r.code, 5) << r.err;
-    EXPECT_EQ(r.err, "usmc: C:\\LINE1usm\\A.LST: Permission denied\n");
+    EXPECT_EQ(r.err, Denied(src / "A.LST"));
     EXPECT_EQ(ReadFile(src / "A.LST"), "older listing\r\n");
 }
 
