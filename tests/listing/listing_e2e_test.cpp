@@ -178,7 +178,7 @@ TEST_F(ListingRun, NearlyFullDiskStopsTheRunAfterTheFirstListedFile) {
     for (auto& e : env)
         if (e.rfind("USMC_FREE_BYTES=", 0) == 0) e = "USMC_FREE_BYTES=5000";
     Result r = Usmc({"LINE1"}, false, "\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.code, 1) << r.err;  // the run did not get through its job
     const std::string end = "KO" + S("НЕЦ ДИСКА"_cp) + "\n";
     size_t stop = r.out.find(end);
     ASSERT_NE(stop, std::string::npos) << r.out;
