@@ -1,5 +1,7 @@
 #include "compiler/driver/compile.h"
 
+#include <cerrno>
+
 #include "common/cp866.h"
 #include "compiler/convert/convert.h"
 #include "compiler/driver/format.h"
@@ -41,6 +43,7 @@ bool INSTANTIATE(Ctx& c) {
         j.protoName = e.FN;
         if (PREPARE_OUTPUTS(c)) {
             j.ferr = false;
+            j.wrongName = e.IMF;
             OPENPROTO(c, cat(j.typmexDir, j.protoName, ".usm"), e.IMF);
             if (j.ferr) {
                 LIST_PREPROCESS(c, e.IMF);
@@ -107,8 +110,11 @@ bool PREPARE_OUTPUTS(Ctx& c) {
     bool found = CHECK_FOUND(c, cat(j.typmexDir, j.protoName, ".usm"));
     Str<8> imf;
     if (j.instance >= 1 && j.instance <= MAXU) imf = j.eqvip.ZE[j.instance].IMF;
-    DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, imf, ".CMM"));
-    DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, imf, ".CMN"));
+    // An entry without an instance name has no command files of its own.
+    if (!imf.empty()) {
+        DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, imf, ".CMM"));
+        DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, imf, ".CMN"));
+    }
     return found;
 }
 
@@ -116,5 +122,5 @@ bool PREPARE_OUTPUTS(Ctx& c) {
 // directory, a link or a device is left alone. It is not opened first.
 void DELETE_IF_EXISTS(Ctx& c, std::string_view path) {
     if (!dos_regular_file(c.dos, path)) return;
-    if (!c.dos.erase(path)) fatal_io(path, dosAccessDenied, "cannot delete the file");
+    if (!c.dos.erase(path)) fatal_sys(c.dos, path, "cannot delete the file", errno, IoStep::Create);
 }

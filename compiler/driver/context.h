@@ -11,6 +11,9 @@
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "compiler/preprocessor/prep_state.h"
+#include "compiler/listing/listing_state.h"
+#include "compiler/monitor/monitor_state.h"
+#include "compiler/convert/convert_state.h"
 
 #include <vector>
 
@@ -55,6 +58,7 @@ struct Stats {
     MFL wrong;                     // files with errors
     MFL notFound;                  // files looked for and not found
     bool stop = false;             // set when the disk runs full
+    bool incomplete = false;       // something asked for was left undone: exit status 1
     uint16_t filesProcessed = 0;
     int32_t commandsGenerated = 0;
 };
@@ -74,6 +78,7 @@ struct JobState {
     int16_t order[MAXFOUND + 1];
     int foundCount = 0;
     Str<12> entryName;             // name of the directory entry being compiled
+    Text wrongName;                // the program as the wrong-file list names it
     bool ferr = false;             // file error flag
     // Per-file compile sequence and EQVIP instantiation.
     bool instanceMode = false;
@@ -106,5 +111,8 @@ struct Ctx {
     TextIn src;                    // the source file being read
     MUSR usr;
     MNTM mnt;
+    MonState mon;                  // name tables and passes of the monitor program
     Str<3> tpat[256];              // operand pattern by command code
+    ConvertState cnv;              // converters, command images, command file
+    ListingState lst;              // the listing being written
 };
