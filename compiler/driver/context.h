@@ -11,6 +11,7 @@
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "compiler/preprocessor/prep_state.h"
+#include "compiler/monitor/monitor_state.h"
 
 #include <vector>
 
@@ -107,5 +108,6 @@ struct Ctx {
     TextIn src;                    // the source file being read
     MUSR usr;
     MNTM mnt;
+    MonState mon;                  // name tables and passes of the monitor program
     Str<3> tpat[256];              // operand pattern by command code
 };

@@ -261,10 +261,10 @@ TEST_F(E2E, SingleParameterWalksTheSourcesInNameOrder) {
     EXPECT_EQ(r.out, Rows({"No file - BASA.TRK", S("Один параметр - считаем директорией"_cp), "",
                            "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  1 +++"_cp),
                            S("+++ В директории  LINE1 - 3 файлов +++"_cp), "PreProcess A.USM",
-                           S("Обрабатывается файл -A.USM в директории - LINE1USM"_cp), "-------",
+                           S("Обрабатывается файл -A.USM в директории - LINE1USM"_cp), " =fm= -------",
                            "PreProcess AB.USM", S("Обрабатывается файл -AB.USM в директории - LINE1USM"_cp),
-                           "-------", "PreProcess B.USM", S("Обрабатывается файл -B.USM в директории - LINE1USM"_cp),
-                           "-------"}) +
+                           " =fm= -------", "PreProcess B.USM", S("Обрабатывается файл -B.USM в директории - LINE1USM"_cp),
+                           " =fm= -------"}) +
                          ScreenEnd(3));
     EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
                          Crlf({S("+++ В директории  LINE1 - 3 файлов +++"_cp)}) + Report(3) + LOG_END);
@@ -316,7 +316,7 @@ TEST_F(E2E, EscEndsTheRunAfterTheFile) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(RowsStarting(r.out, WALK_ROWS), Walked({"A.USM"}));
     // No "-------" after the stopped file: the shutdown follows at once.
-    std::string stopped = S("Обрабатывается файл -A.USM в директории - LINE1USM\n"_cp) + "******************************\n";
+    std::string stopped = S("Обрабатывается файл -A.USM в директории - LINE1USM\n"_cp) + " =fm= ******************************\n";
     EXPECT_NE(r.out.find(stopped), std::string::npos) << r.out;
     EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
                          Crlf({S("+++ В директории  LINE1 - 3 файлов +++"_cp)}) + Report(1) + LOG_END);
@@ -404,7 +404,7 @@ TEST_F(E2E, ConfigurationThatCannotBeReadLeavesTheDefaults) {
                            "No file - BASA.TRK", S("Один параметр - считаем директорией"_cp), "",
                            "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  1 +++"_cp),
                            S("+++ В директории  LINE1 - 1 файлов +++"_cp), "PreProcess A.USM",
-                           S("Обрабатывается файл -A.USM в директории - LINE1USM"_cp), "-------"}) +
+                           S("Обрабатывается файл -A.USM в директории - LINE1USM"_cp), " =fm= -------"}) +
                          ScreenEnd(1));
     // The empty line of the failed configuration follows the date line.
     EXPECT_EQ(Log(), Crlf({DATE, ""}) + MaxAvail(FREE_HEAP) + Crlf({S("+++ В директории  LINE1 - 1 файлов +++"_cp)}) +
@@ -433,7 +433,7 @@ TEST_F(E2E, FileThatFailsPreprocessingIsListedAsWrong) {
                            S("A : ;**** Превышено число строк (350) при чтении файла ****"_cp),
                            S("Некорректный файл A [   1 ] "_cp), S("Некорректный файл line1USM\\A.USM [   2 ] "_cp),
                            "-------", "PreProcess B.USM", S("Обрабатывается файл -B.USM в директории - line1USM"_cp),
-                           "-------", "******************************", S("Обработано         - 1 файлов"_cp),
+                           " =fm= -------", "******************************", S("Обработано         - 1 файлов"_cp),
                            S("Ошибочных файлов   - 2"_cp), "A         line1USM\\A.USM",
                            S("Кол-во ненайденных файлов - 0"_cp), "", S("Сгенерировано команд  -  0"_cp)}));
     EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
