@@ -56,6 +56,7 @@ struct Stats {
     MFL wrong;                     // files with errors
     MFL notFound;                  // files looked for and not found
     bool stop = false;             // set when the disk runs full
+    bool incomplete = false;       // something asked for was left undone: exit status 1
     uint16_t filesProcessed = 0;
     int32_t commandsGenerated = 0;
 };
