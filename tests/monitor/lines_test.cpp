@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/param_names.h"
 #include "tests/monitor/monitor_fixture.h"
 
 namespace {
@@ -197,7 +198,6 @@ TEST_P(Lines, StatementsGiveTheLine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Monitor, Lines, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Monitor, Lines, ::testing::ValuesIn(kCases), ByWhat());
 
 }  // namespace
