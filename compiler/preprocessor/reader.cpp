@@ -3,6 +3,8 @@
 // of labels that stand alone on a line.
 #include "compiler/preprocessor/reader.h"
 
+#include <cerrno>
+
 #include "common/cp866.h"
 #include "compiler/driver/stats.h"
 #include "compiler/preprocessor/cond.h"
@@ -50,7 +52,7 @@ int CMTPOS(std::string_view s) {
 }
 
 void READSOURCE(Ctx& c, std::string_view path, std::string_view name, std::string_view dir) {
-    if (!c.src.open(c.dos, path)) fatal_io(path, dosFileNotFound, "cannot open the source file");
+    if (!c.src.open(c.dos, path)) fatal_sys(c.dos, path, "cannot open the source file", errno, IoStep::Open);
     ORIGIN_START(c, path);
     PREPFILE(c, name, dir);
     if (!c.job.ferr) JOINLABELS(c);
