@@ -6,7 +6,6 @@
 #include "compiler/listing/listing.h"
 #include "compiler/monitor/monitor.h"
 
-bool GENMNT(Ctx&) { return true; }
 void SETCONVERTERS(Ctx&) {}
 bool CONVERT(Ctx&) { return true; }
 bool LIST_MONITOR(Ctx&) { return true; }

@@ -82,7 +82,7 @@ TEST_F(Compile, PlainFileEndsWithTheFlagsCleared) {
     EXPECT_FALSE(c->job.eqvipPresent);
     EXPECT_EQ(c->job.eqvip.N, 0);  // the reader leaves the number of entries made
     EXPECT_EQ(c->usr.N, 1);
-    EXPECT_EQ(dos->shown(), " =fu= ");
+    EXPECT_EQ(dos->shown(), " =fu=  =fm= ");
 }
 
 // A Dos that notes, at every announce line, which old command files of the
@@ -133,12 +133,8 @@ protected:
         c->text.N = 0;
         for (const char* l : lines) c->text.L[++c->text.N] = l;
     }
-    // The monitor generation marks a file that holds EQVIP statements; here
-    // the test does.
-    bool Compile() {
-        c->job.eqvipPresent = true;
-        return COMPILE_FILE(*c);
-    }
+    // The monitor generation marks a file that holds EQVIP statements.
+    bool Compile() { return COMPILE_FILE(*c); }
 };
 
 TEST_F(Instances, EachEntryIsMadeInOrderAfterItsOldCommandFilesWentAway) {
@@ -151,7 +147,7 @@ TEST_F(Instances, EachEntryIsMadeInOrderAfterItsOldCommandFilesWentAway) {
     Source({"  NOP", "  EQVIP P1,I1,1,\"First\"", "  EQVIP P2,I2,2,\"Second\"", "  HALT"});
     EXPECT_TRUE(Compile());
     EXPECT_EQ(probe->seen, (std::vector<std::string>{"I2.CMM I2.CMN ", ""}));
-    EXPECT_EQ(dos->shown(), " =fu= " + Announce("I1") + " =fu= " + Announce("I2") + " =fu= ");
+    EXPECT_EQ(dos->shown(), " =fu=  =fm= " + Announce("I1") + " =fu=  =fm= " + Announce("I2") + " =fu=  =fm= ");
     EXPECT_EQ(c->st.filesProcessed, 2);
     EXPECT_EQ(c->job.currentBaseName.view(), "I2");
     EXPECT_EQ(c->job.typmexDir.view(), "C:\\TYPMEX\\");
@@ -170,7 +166,7 @@ TEST_F(Instances, TheReaderLooksForANewPrototypeAndRemovesTheStaleFiles) {
     EXPECT_TRUE(Compile());
     EXPECT_EQ(probe->seen, (std::vector<std::string>{""}));
     EXPECT_EQ(c->job.protoKnown.N, 1);
-    EXPECT_EQ(dos->shown(), " =fu= " + Announce("I1") + " =fu= ");
+    EXPECT_EQ(dos->shown(), " =fu=  =fm= " + Announce("I1") + " =fu=  =fm= ");
 }
 
 TEST_F(Instances, AMissingPrototypeFailsTheFileAndNoInstanceIsMade) {
@@ -189,7 +185,7 @@ TEST_F(Instances, APrototypeGoneSinceItWasFoundIsSkippedAndRecorded) {
     c->job.protoKnown.N = 1;
     Source({"  EQVIP P3,I1,1,\"First\"", "  EQVIP P2,I2,1,\"T\""});
     EXPECT_TRUE(Compile());
-    EXPECT_EQ(dos->shown(), " =fu= " + Announce("I2") + " =fu= ");
+    EXPECT_EQ(dos->shown(), " =fu=  =fm= " + Announce("I2") + " =fu=  =fm= ");
     ASSERT_EQ(c->st.notFound.N, 1);
     EXPECT_EQ(c->st.notFound.FL[1].view(), "C:\\TYPMEX\\P3.USM");
 }
@@ -198,7 +194,8 @@ TEST_F(Instances, EqvipInsideAPrototypeFailsThatInstanceOnly) {
     WriteFile(root / "TYPMEX" / "P1.usm", "  EQVIP P2,I9,1,\"T\"\r\n  HALT\r\n");
     Source({"  EQVIP P1,I1,1,\"First\"", "  EQVIP P2,I2,2,\"Second\""});
     EXPECT_TRUE(Compile());
-    EXPECT_EQ(dos->shown(), " =fu= " + Announce("I1") + " =fu= " + Announce("I2") + " =fu= ");
+    // The first instance fails its reading and goes no further.
+    EXPECT_EQ(dos->shown(), " =fu=  =fm= " + Announce("I1") + " =fu= " + Announce("I2") + " =fu=  =fm= ");
     EXPECT_EQ(c->job.eqvip.N, 2);
     EXPECT_FALSE(c->job.ferr);
 }
@@ -207,18 +204,20 @@ TEST_F(Instances, EscAfterAnInstanceEndsTheInstantiation) {
     dos->keys = "\033";
     Source({"  EQVIP P1,I1,1,\"First\"", "  EQVIP P2,I2,2,\"Second\""});
     EXPECT_TRUE(Compile());
-    EXPECT_EQ(dos->shown(), " =fu= " + Announce("I1") + " =fu= ");
+    EXPECT_EQ(dos->shown(), " =fu=  =fm= " + Announce("I1") + " =fu=  =fm= ");
     EXPECT_TRUE(c->st.stop);
     EXPECT_EQ(dos->keysRead, 1u);
     EXPECT_FALSE(c->job.instanceMode);
 }
 
-TEST_F(Instances, NoInstancesUnlessTheFileIsMarked) {
+TEST_F(Instances, NoInstancesWithTheEqvipFlagOff) {
+    c->set.EQVIP = false;
     Source({"  EQVIP P1,I1,1,\"First\""});
-    EXPECT_TRUE(COMPILE_FILE(*c));
-    EXPECT_EQ(dos->shown(), " =fu= ");
+    EXPECT_TRUE(Compile());
+    EXPECT_EQ(dos->shown(), " =fu=  =fm= ");
     EXPECT_EQ(dos->keysRead, 0u);
-    EXPECT_EQ(c->job.eqvip.N, 1);
+    EXPECT_EQ(c->job.eqvip.N, 0);
+    EXPECT_FALSE(c->job.eqvipPresent);
 }
 
 }  // namespace
