@@ -11,18 +11,24 @@
 namespace {
 
 // Opens the host file of a DOS path; -1 when it cannot be opened or when it
-// is a directory. host receives the host path.
+// is a directory, with errno saying why (ENOENT for a path that does not
+// resolve). host receives the host path.
 int open_host(Dos& dos, std::string_view dosPath, int flags, std::string& host, bool& regular) {
     regular = false;
-    if (dosPath.empty() || !dos.hostPath(dosPath, host) || host.empty()) return -1;
+    if (dosPath.empty() || !dos.hostPath(dosPath, host) || host.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
     int fd;
     do {
         fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int err = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (err != 0) {
         ::close(fd);
+        errno = err;
         return -1;
     }
     regular = S_ISREG(st.st_mode);
@@ -44,8 +50,6 @@ bool write_all(int fd, const unsigned char* p, size_t count) {
     }
     return true;
 }
-
-std::string reason_of(int err) { return std::strerror(err); }
 
 }  // namespace
 
@@ -83,7 +87,7 @@ int TextIn::peek() {
             int err = errno;
             ended_ = true;
             pos_ = fill_ = 0;
-            fatal_io(dosPath_, dosReadError, reason_of(err));
+            fatal_sys(dosPath_, hostPath_, "cannot read", err, IoStep::Read);
         }
         if (n == 0) {
             ended_ = true;
@@ -169,7 +173,7 @@ void TextOut::fail(int err) {
     fd_ = -1;
     fill_ = 0;
     if (regular_) ::unlink(hostPath_.c_str());
-    fatal_io(dosPath_, dosWriteError, reason_of(err));
+    fatal_sys(dosPath_, hostPath_, "cannot write", err, IoStep::Write);
 }
 
 void TextOut::close() {
@@ -179,7 +183,7 @@ void TextOut::close() {
         int err = errno;
         fd_ = -1;
         if (regular_) ::unlink(hostPath_.c_str());
-        fatal_io(dosPath_, dosWriteError, reason_of(err));
+        fatal_sys(dosPath_, hostPath_, "cannot write", err, IoStep::Write);
     }
     fd_ = -1;
 }
@@ -244,7 +248,8 @@ void BinFile::fail(int err, bool writing) {
     fd_ = -1;
     if (writing_ && regular_) ::unlink(hostPath_.c_str());
     writing_ = false;
-    fatal_io(dosPath_, writing ? dosWriteError : dosReadError, reason_of(err));
+    if (writing) fatal_sys(dosPath_, hostPath_, "cannot write", err, IoStep::Write);
+    fatal_sys(dosPath_, hostPath_, "cannot read", err, IoStep::Read);
 }
 
 void BinFile::close() {
@@ -255,7 +260,7 @@ void BinFile::close() {
     if (r != 0 && err != EINTR && writing_) {
         if (regular_) ::unlink(hostPath_.c_str());
         writing_ = false;
-        fatal_io(dosPath_, dosWriteError, reason_of(err));
+        fatal_sys(dosPath_, hostPath_, "cannot write", err, IoStep::Write);
     }
     writing_ = false;
 }

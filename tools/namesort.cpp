@@ -6,13 +6,15 @@
 
 #include "common/cp866.h"
 #include "common/unalg44.h"
+#include "platform/cmdline.h"
 #include "tools/basesort.h"
 
 namespace {
 
 constexpr char BELL = 7;
 
-void reject(Dos& dos, std::string_view message, const BaseSort& b) {
+void reject(Dos& dos, std::string_view message, BaseSort& b) {
+    b.incomplete = true;
     dos.out(message);
     dos.out(b.STRW);
     dos.outln(std::string_view(&BELL, 1));
@@ -71,13 +73,13 @@ void REPORT_DUPLICATES(Dos& dos, BaseSort& b) {
 }
 
 int namesort(Dos& dos, BaseSort& b, const SortArgs& args) {
-    if (!START_CHECKS(dos, args)) return 0;
+    if (!START_CHECKS(dos, args)) return EXIT_USAGE;
     open_input(dos, b.FLV, args.input);
     create_output(dos, b.FLW, args.output);
     if (!READ_BASE(dos, b)) {
         b.FLV.close();
         b.FLW.close();
-        return 0;
+        return 1;
     }
     b.FLV.close();
     PUT_COUNT(dos, b);
@@ -87,7 +89,7 @@ int namesort(Dos& dos, BaseSort& b, const SortArgs& args) {
     if (b.ASSIGNFLP) b.FLP.close();
     b.FLW.close();
     if (args.count >= 3) GROUPS_PASS(dos, b, args);
-    return 0;
+    return b.incomplete || b.ASSIGNFLP ? 1 : 0;
 }
 
 }  // namespace

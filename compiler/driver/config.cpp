@@ -1,5 +1,7 @@
 #include "compiler/driver/config.h"
 
+#include <cerrno>
+
 #include "common/cp866.h"
 #include "compiler/driver/jobbase.h"
 #include "compiler/driver/runlog.h"
@@ -36,7 +38,7 @@ void SET_PATHCMM(Ctx& c, const Text& value) {
     c.set.outputBase = value;
     Text saved = c.dos.getDir();
     if (!c.dos.chDir(value) && !c.dos.mkDir(value))
-        fatal_io(value, dosPathNotFound, "cannot create the output directory");
+        fatal_sys(c.dos, value, "cannot create the output directory", errno, IoStep::Create);
     c.dos.chDir(saved);
 }
 

@@ -7,7 +7,6 @@
 #include "compiler/parser/parser.h"
 
 bool READSTMTS(Ctx&) { return true; }
-bool GENMNT(Ctx&) { return true; }
 bool LIST_MONITOR(Ctx&) { return true; }
 bool LIST_ERRORS(Ctx&) { return true; }
 void LIST_PREPROCESS(Ctx&, std::string_view) {}

@@ -7,6 +7,7 @@
 #include "compiler/driver/stats.h"
 #include "compiler/preprocessor/cond.h"
 #include "compiler/preprocessor/include.h"
+#include "compiler/preprocessor/origin.h"
 #include "compiler/preprocessor/preprocessor.h"
 
 namespace {
@@ -19,8 +20,10 @@ inline unsigned char uc(char ch) { return static_cast<unsigned char>(ch); }
 void PREPFINISH(Ctx& c) {
     PrepState& pp = c.pp;
     pp.cur->N = pp.linecnt;
-    if (pp.cur == &c.text2)
+    if (pp.cur == &c.text2) {
         for (int i = 1; i <= pp.linecnt; ++i) c.text.L[i] = c.text2.L[i];
+        ORIGIN_FINISH(c, pp.linecnt);
+    }
     c.text.N = pp.linecnt;
 }
 
@@ -44,6 +47,7 @@ int CMTPOS(std::string_view s) {
 
 void READSOURCE(Ctx& c, std::string_view path, std::string_view name, std::string_view dir) {
     if (!c.src.open(c.dos, path)) fatal_io(path, dosFileNotFound, "cannot open the source file");
+    ORIGIN_START(c, path);
     PREPFILE(c, name, dir);
     if (!c.job.ferr) JOINLABELS(c);
 }
@@ -84,6 +88,7 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
             // More lines follow but the buffer is full.
             Text msg = cat(";**** Превышено число строк ("_cp, "350", ") при чтении файла ****"_cp);
             pp.cur->L[MAXU] = msg;
+            ORIGIN_UNREAD(c, MAXU);
             c.dos.writeln(cat(name, " : ", msg));
             ADD_WRONG_FILE(c, name);
             c.job.ferr = true;
@@ -91,6 +96,7 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
             break;
         }
         c.src.readLine(pp.curline);
+        ORIGIN_READ(c);
         pp.cmtpos = CMTPOS(pp.curline);
         bool include = HASKEY(c, "INCLUDE");
         if (include || HASKEY(c, "IF") || HASPAIR(c, "<>") || HASPAIR(c, "{}") || pp.incond) {
@@ -116,10 +122,12 @@ bool PUTLINE(Ctx& c, std::string_view s) {
     if (pp.cur == nullptr) pp.cur = &c.text;
     if (pp.linecnt < MAXU) {
         pp.cur->L[++pp.linecnt] = s;
+        ORIGIN_PUT(c, pp.linecnt);
         return false;
     }
     c.dos.writeln(kTooManyGenerated);
     pp.cur->L[MAXU] = kTooManyGenerated;
+    ORIGIN_PUT(c, MAXU);
     c.job.ferr = true;
     return true;
 }

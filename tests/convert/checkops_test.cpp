@@ -2,6 +2,8 @@
 // accepts and the error a statement keeps, from hand-made monitor lines.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "compiler/convert/checkops.h"
 #include "tests/convert/convert_fixture.h"
 
@@ -14,6 +16,8 @@ struct Case {
     int v1, v2, v3;     // the command's values
     int err;            // error the statement keeps, 0 for none
 };
+
+void PrintTo(const Case& k, std::ostream* os) { *os << k.what; }
 
 // The command code picks the pattern through tpat, as the converters do.
 const Case CASES[] = {

@@ -2,6 +2,8 @@
 // entries and error numbers out.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "common/cp866.h"
 #include "compiler/convert/converters.h"
 #include "tests/convert/convert_fixture.h"
@@ -14,6 +16,8 @@ struct NumberCase {
     bool ok;
     int value;
 };
+
+void PrintTo(const NumberCase& k, std::ostream* os) { *os << k.what; }
 
 const NumberCase NUMBERS[] = {
     {"Decimal", "12", true, 12},

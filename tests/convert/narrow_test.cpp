@@ -2,6 +2,8 @@
 // out, row by row of the narrowing table.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "compiler/convert/narrow.h"
 #include "tests/convert/convert_fixture.h"
 
@@ -13,6 +15,8 @@ struct Case {
     int c7, n1, n2, n3;            // the 7-byte command
     bool refused;
 };
+
+void PrintTo(const Case& k, std::ostream* os) { *os << k.what; }
 
 const Case CASES[] = {
     {"LoadNumber", 43, 5, 2, 1, 0x00, 43, 5, 2, 1, false},

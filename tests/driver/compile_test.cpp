@@ -11,8 +11,10 @@ using Compile = DriverTest;
 
 std::string S(std::string_view v) { return std::string(v); }
 
-// The conversion of an empty monitor program (the statement reader and the
-// monitor generation are placeholders for now): its mark and the counts line.
+// The monitor generation's mark, left open, and the conversion of the empty
+// monitor program it makes while the statement reader is a placeholder: the
+// conversion's mark and the counts line.
+const std::string FM = " =fm= ";
 const std::string NO_COMMANDS =
     " =cn= \n" + S("Число команд     0     (   0)  Размер файла -        (      )\n"_cp);
 
@@ -84,7 +86,7 @@ TEST_F(Compile, PlainFileEndsWithTheFlagsCleared) {
     EXPECT_FALSE(c->job.instanceMode);
     EXPECT_FALSE(c->job.eqvipPresent);
     EXPECT_EQ(c->job.eqvip.N, 1);
-    EXPECT_EQ(dos->shown(), NO_COMMANDS);
+    EXPECT_EQ(dos->shown(), FM + NO_COMMANDS);
 }
 
 class Instances : public DriverTest {
@@ -107,8 +109,8 @@ protected:
 
 TEST_F(Instances, AnInstanceIsAnnouncedAndCounted) {
     EXPECT_TRUE(Compile());
-    EXPECT_EQ(dos->shown(), NO_COMMANDS + "C" + S("оздается EQVIP файл - "_cp) + "I1" + S(" в директории - "_cp) +
-                                "C:\\LINE1\n" + NO_COMMANDS);
+    EXPECT_EQ(dos->shown(), FM + NO_COMMANDS + "C" + S("оздается EQVIP файл - "_cp) + "I1" + S(" в директории - "_cp) +
+                                "C:\\LINE1\n" + FM + NO_COMMANDS);
     EXPECT_EQ(c->st.filesProcessed, 1);
     EXPECT_EQ(c->job.typmexDir.view(), "C:\\TYPMEX\\");
     EXPECT_FALSE(c->job.instanceMode);
@@ -118,7 +120,7 @@ TEST_F(Instances, AnInstanceIsAnnouncedAndCounted) {
 TEST_F(Instances, AMissingPrototypeIsSkippedAndRecorded) {
     c->job.eqvip.ZE[1].FN = "NOPE";
     EXPECT_TRUE(Compile());
-    EXPECT_EQ(dos->shown(), NO_COMMANDS);
+    EXPECT_EQ(dos->shown(), FM + NO_COMMANDS);
     EXPECT_EQ(c->st.filesProcessed, 0);
     ASSERT_EQ(c->st.notFound.N, 1);
     EXPECT_EQ(c->st.notFound.FL[1].view(), "C:\\TYPMEX\\NOPE.USM");
@@ -133,7 +135,7 @@ TEST_F(Instances, EscAfterAnInstanceSetsTheStopFlag) {
 
 TEST_F(Instances, NoInstancesWithoutEqvipStatements) {
     EXPECT_TRUE(COMPILE_FILE(*c));
-    EXPECT_EQ(dos->shown(), NO_COMMANDS);
+    EXPECT_EQ(dos->shown(), FM + NO_COMMANDS);
     EXPECT_EQ(dos->keysRead, 0u);
 }
 

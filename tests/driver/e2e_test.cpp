@@ -181,17 +181,17 @@ std::string Walked(std::initializer_list<const char*> names) {
         s += "PreProcess " + S(n) + "\n" + S("Обрабатывается файл -"_cp) + n + S(" в директории - "_cp) + "LINE1USM\n";
     return s;
 }
-// The conversion of a file whose monitor program is empty (the statement
-// reader and the monitor generation are placeholders for now): its mark and
-// the counts line of no commands.
-const std::string CN_MARK = " =cn= ";
+// The monitor generation's mark, left open, and the conversion of the empty
+// monitor program it makes while the statement reader is a placeholder: the
+// conversion's mark and the counts line of no commands.
+const std::string CN_MARK = " =fm=  =cn= ";
 const std::string CN_EMPTY = S("Число команд     0     (   0)  Размер файла -        (      )"_cp);
 
 const std::initializer_list<std::string_view> WALK_ROWS = {"PreProcess ", "Обрабатывается"_cp};
 
 TEST_F(E2E, EmptyDirectoryWithoutDriveD) {
     Result r = Usmc({});
-    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(r.code, 3);  // path not found
     EXPECT_EQ(ReadFile(work / "config.trm"), DEFAULT_CONFIG);
     // The seventh line, PATHCMM=D:\_M, ends the run: drive D does not exist.
     EXPECT_EQ(Log(), Crlf({DATE, "JOB=d:\\_usm\\job.trm", "BASE=d:\\_qz\\formbasa\\basa.trm",
@@ -203,7 +203,7 @@ TEST_F(E2E, EmptyDirectoryWithoutDriveD) {
 TEST_F(E2E, EmptyDirectoryWithDriveD) {
     MapDrive('D', root / "d");
     Result r = Usmc({});
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 1) << r.err;  // no job file
     EXPECT_EQ(ReadFile(work / "config.trm"), DEFAULT_CONFIG);
     EXPECT_TRUE(fs::is_directory(root / "d" / "_M"));
     EXPECT_EQ(Log(), Crlf({DATE}) + DEFAULT_CONFIG + Crlf({""}) + Report(0) + LOG_END);
@@ -216,7 +216,7 @@ TEST_F(E2E, JobFileWithCommentAndTwoItems) {
     WriteFile(work / "job.trm", "; A1 C3\r\nA1 B*\r\n  c2\r\n");
     WriteFile(work / "A1usm" / "X.USM", "  HALT\r\n");  // B* does not match it
     Result r = Usmc({});
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 1) << r.err;  // C2 is a wrong directory
     EXPECT_EQ(r.out, Rows({S("Выполняется задание   JOB.TRM   (2)"_cp), "No file - BASA.TRK", "",
                            "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  2 +++"_cp),
                            S("+++ В директории  A1 - 0 файлов +++"_cp), S("***  Не найден путь:"_cp) + "C:\\C2usm ***",
@@ -252,7 +252,7 @@ TEST_F(E2E, BasesThatAreTooLargeOrDirectoriesAreNotLoaded) {
     fs::create_directories(work / "dirbase");
     WriteFile(work / "config.trm", "BASE=big.trk\r\nMNEM=dirbase\r\nEQVIP\r\n");
     Result r = Usmc({"A", "B", "C"});
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 1) << r.err;  // three parameters: no job
     EXPECT_EQ(r.out, Rows({"No file - BASA.TRK", "STOP:No file - JOB.TRM"}) + ScreenEnd(0));
 }
 
@@ -306,7 +306,7 @@ TEST_F(E2E, MissingSourceDirectoryFailsBothItems) {
     WriteFile(work / "config.trm", "JOB=job.trm\r\nEQVIP\r\n");
     WriteFile(work / "job.trm", "LINE1 A*\r\nLINE1 B*\r\n");
     Result r = Usmc({});
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 1) << r.err;
     std::string failed = Rows({S("***  Не найден путь:"_cp) + "C:\\LINE1usm ***", S("*** НЕВЕРНАЯ ДИРЕКТОРИЯ LINE1 ***"_cp)});
     EXPECT_EQ(r.out, Rows({S("Выполняется задание   JOB.TRM   (2)"_cp), "No file - BASA.TRK", "",
                            "MaxAvail=" + std::to_string(FREE_HEAP)}) +
@@ -356,7 +356,7 @@ TEST_F(E2E, AtMost150FilesPerItem) {
     }
     WriteFile(work / "config.trm", "EQVIP\r\n");
     Result r = Usmc({"LINE1"});
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 1) << r.err;  // one file left out
     EXPECT_NE(r.out.find(Rows({S("МНОГО ФАЙЛОВ - обрабатываются первые 150 файлов"_cp),
                                S("+++ Пункт задания  1 из  1 +++"_cp), S("+++ В директории  LINE1 - 150 файлов +++"_cp),
                                "PreProcess F001.USM"})),
@@ -371,7 +371,7 @@ TEST_F(E2E, ThreeParametersIgnoreTheJobFile) {
     WriteFile(work / "config.trm", "JOB=job.trm\r\nEQVIP\r\n");
     WriteFile(work / "job.trm", "LINE1\r\n");
     Result r = Usmc({"LINE1", "*", "extra"});
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_EQ(r.out, Rows({"No file - BASA.TRK", "STOP:No file - JOB.TRM"}) + ScreenEnd(0));
     EXPECT_EQ(Log(), Crlf({DATE, "JOB=job.trm", "EQVIP", ""}) + Report(0) + LOG_END);
 }
@@ -388,7 +388,7 @@ TEST_F(E2E, BadConfigurationAndJobFile) {
     WriteFile(work / "job.trm", job);
     fs::create_directories(work / "ZZZZZZZZusm");
     Result r = Usmc({});
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 1) << r.err;  // job lines left out, wrong directories
     EXPECT_NE(r.out.find(S("Выполняется задание   JOB.TRM   (50)\n"_cp)), std::string::npos);
     // Only the item of the long line has its source directory.
     EXPECT_NE(r.out.find(S("+++ Пункт задания  3 из 50 +++"_cp)), std::string::npos);
@@ -433,7 +433,7 @@ TEST_F(E2E, FileThatFailsPreprocessingIsListedAsWrong) {
     WriteFile(work / "LINE1usm" / "B.USM", "  HALT\r\n");
     WriteFile(work / "config.trm", "EQVIP\r\n");
     Result r = Usmc({"line1"});
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 1) << r.err;  // files with errors
     EXPECT_EQ(r.out, Rows({"No file - BASA.TRK", S("Один параметр - считаем директорией"_cp), "",
                            "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  1 +++"_cp),
                            S("+++ В директории  line1 - 2 файлов +++"_cp), "PreProcess A.USM",

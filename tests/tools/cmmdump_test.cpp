@@ -2,6 +2,7 @@
 // both forms, and the refusals of truncated, misnamed and foreign files.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/tools/sandbox.h"
@@ -109,6 +110,8 @@ struct Bad {
     std::string bytes;
     const char* message;
 };
+
+void PrintTo(const Bad& k, std::ostream* os) { *os << k.what; }
 
 class Refused : public Dump, public ::testing::WithParamInterface<Bad> {};
 
