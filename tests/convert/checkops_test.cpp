@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "tests/common/param_names.h"
 #include "compiler/convert/checkops.h"
 #include "tests/convert/convert_fixture.h"
 
@@ -147,8 +148,7 @@ TEST_P(CheckOps, KeepsTheFirstErrorOfThePattern) {
     EXPECT_EQ(m.OP3, k.v3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Patterns, CheckOps, ::testing::ValuesIn(CASES),
-                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Patterns, CheckOps, ::testing::ValuesIn(CASES), ByWhat());
 
 // The whole pattern is compared: "uu " with its blank is not "uu", and a
 // pattern that no row names checks nothing.

@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "tests/common/param_names.h"
 #include "common/cp866.h"
 #include "compiler/convert/converters.h"
 #include "tests/convert/convert_fixture.h"
@@ -51,8 +52,7 @@ TEST_P(Number, ConvertsTheWholeText) {
     EXPECT_EQ(v, k.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, Number, ::testing::ValuesIn(NUMBERS),
-                         [](const ::testing::TestParamInfo<NumberCase>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Texts, Number, ::testing::ValuesIn(NUMBERS), ByWhat());
 
 TEST_F(ConvertTest, CnvnumTakesEveryNonEmptyText) {
     int a = Line(91, "12", "x", "", "nnn");

@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "tests/common/param_names.h"
 #include "compiler/convert/narrow.h"
 #include "tests/convert/convert_fixture.h"
 
@@ -83,8 +84,7 @@ TEST_P(Narrow, GivesTheSevenByteCommand) {
     EXPECT_EQ(static_cast<uint8_t>(c->cnv.pgm.PGMS[1].C), 99);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Narrow, ::testing::ValuesIn(CASES),
-                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Rows, Narrow, ::testing::ValuesIn(CASES), ByWhat());
 
 TEST_F(ConvertTest, NarrowReportsEveryRefusedCommandAndCopiesTheTables) {
     PGMN& w = c->cnv.pgmn;
