@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/convert/convert.h"
 #include "compiler/driver/context.h"
 #include "platform/linux_dos.h"
 
@@ -103,6 +104,7 @@ protected:
         c.reset();
         dos = std::make_unique<TestDos>(nullFd, nullFd);
         c = std::make_unique<Ctx>(*dos);
+        SETCONVERTERS(*c);  // as a run fills the converter table once
         c->job.startDir = dos->getDir();
         c->set.outputBase = "C:";
         c->set.sourceBase = "C:";
