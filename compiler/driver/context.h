@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "compiler/preprocessor/prep_state.h"
 #include "compiler/monitor/monitor_state.h"
+#include "compiler/listing/diagnostics.h"
 
 #include <vector>
 
@@ -110,4 +111,5 @@ struct Ctx {
     MNTM mnt;
     MonState mon;                  // name tables and passes of the monitor program
     Str<3> tpat[256];              // operand pattern by command code
+    Diagnostics diag;              // usmc --diagnostics
 };
