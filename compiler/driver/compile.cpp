@@ -123,8 +123,11 @@ bool PREPARE_OUTPUTS(Ctx& c) {
     bool found = CHECK_FOUND(c, cat(j.typmexDir, j.protoName, ".usm"));
     Str<8> imf;
     if (j.instance >= 1 && j.instance <= MAXU) imf = j.eqvip.ZE[j.instance].IMF;
-    DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, imf, ".CMM"));
-    DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, imf, ".CMN"));
+    // An entry without an instance name has no command files of its own.
+    if (!imf.empty()) {
+        DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, imf, ".CMM"));
+        DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, imf, ".CMN"));
+    }
     return found;
 }
 

@@ -5,9 +5,7 @@
 #include "compiler/convert/convert.h"
 #include "compiler/listing/listing.h"
 #include "compiler/monitor/monitor.h"
-#include "compiler/parser/parser.h"
 
-bool READSTMTS(Ctx&) { return true; }
 void SETCONVERTERS(Ctx&) {}
 bool CONVERT(Ctx&) { return true; }
 bool LIST_MONITOR(Ctx&) { return true; }
