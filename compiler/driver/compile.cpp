@@ -56,6 +56,7 @@ bool INSTANTIATE(Ctx& c) {
         j.protoName = e.FN;
         if (PREPARE_OUTPUTS(c)) {
             j.ferr = false;
+            j.wrongName = e.IMF;
             OPENPROTO(c, cat(j.typmexDir, j.protoName, ".usm"), e.IMF);
             if (j.ferr) {
                 LIST_PREPROCESS(c, e.IMF);
