@@ -129,10 +129,10 @@ void REPORT(Ctx& c, int L, int err, std::string_view text) {
 
 void REPORT_STATEMENT(Ctx& c, const ZUSR& u) { REPORT(c, u.NSTR, u.ERR, ERRTEXT(u.ERR)); }
 
-// The statement of monitor line j, or nullptr when it names none.
+// The statement of monitor line j, or nullptr when it names none of the table.
 const ZUSR* statement_of(const Ctx& c, int j) {
     int s = c.mnt.TR[j].STRK;
-    return (s >= 1 && s <= MAXU) ? &c.usr.SR[s] : nullptr;
+    return (s >= 1 && s <= c.usr.N && s <= MAXU) ? &c.usr.SR[s] : nullptr;
 }
 
 // A preprocessor message without its comment mark and stars.

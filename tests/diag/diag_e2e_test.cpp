@@ -49,6 +49,8 @@ std::string Crlf(const V& lines) {
     return s;
 }
 
+std::string S(std::string_view v) { return std::string(v); }
+
 // A code page 866 text as a UTF-8 console shows it.
 std::string U(std::string_view cp866) { return to_host(cp866); }
 
@@ -194,6 +196,88 @@ TEST_P(PrepFailure, OneLineForTheLineThatCausedIt) {
 
 INSTANTIATE_TEST_SUITE_P(Diag, PrepFailure, ::testing::ValuesIn(PrepCases()),
                          [](const ::testing::TestParamInfo<PrepCase>& i) { return std::string(i.param.what); });
+
+// Statement errors of the error listing and of the monitor-program
+// listing, on the lines where the statements were written.
+struct StmtCase {
+    const char* what;
+    std::map<std::string, V> files;
+    V expected;
+};
+
+const std::string kBadCommand = U("Неверная команда"_cp);
+const std::string kBeyondBounds = U("Знач.параметра oп1.за пределами границ"_cp);
+
+std::vector<StmtCase> StmtCases() {
+    const V macros = {"Macros", "MACROA  NOP", "MACROA  NOP", "MACROA  NOP", "MACROB  BAD 1", "MACROC  SCREEN 5000"};
+    return {
+        {"PlainError",
+         {{"line1usm/a.usm", {"  HALT", "  FOO 1"}}},
+         {"line1usm/a.usm:2: error 4: " + kBadCommand}},
+        {"ErrorAfterAnIncludeThatAddedLines",
+         {{"line1usm/a.usm", {"INCLUDE MOT,A", "  FOO 1"}}, {"TYPMEX/mot.usm", macros}},
+         {"line1usm/a.usm:2: error 4: " + kBadCommand}},
+        {"ErrorInAMacroExpandedTwice",
+         {{"line1usm/a.usm", {"INCLUDE MOT,B", "  HALT", "  INCLUDE MOT,AB"}}, {"TYPMEX/mot.usm", macros}},
+         {"line1usm/a.usm:1: error 4: " + kBadCommand, "TYPMEX/mot.usm:5: note: in macro B called here",
+          "line1usm/a.usm:3: error 4: " + kBadCommand, "TYPMEX/mot.usm:5: note: in macro B called here"}},
+        {"JoinedLabels",
+         {{"line1usm/a.usm", {"LOOP1:", "", "  FOO 1", "START: INCLUDE MOT,B"}}, {"TYPMEX/mot.usm", macros}},
+         {"line1usm/a.usm:3: error 4: " + kBadCommand, "line1usm/a.usm:4: error 4: " + kBadCommand,
+          "TYPMEX/mot.usm:5: note: in macro B called here"}},
+        {"ConversionErrorsOfTheMonitorListing",
+         {{"line1usm/a.usm", {"  SCREEN 2000", "INCLUDE MOT,C", "  HALT"}}, {"TYPMEX/mot.usm", macros}},
+         {"line1usm/a.usm:1: error 36: " + kBeyondBounds, "line1usm/a.usm:2: error 36: " + kBeyondBounds,
+          "TYPMEX/mot.usm:6: note: in macro C called here"}},
+        {"InstanceErrorsNameThePrototype",
+         {{"line1usm/a.usm", {"  EQVIP PUMP,PUMP1,1,\"Pump\"", "  HALT"}}, {"TYPMEX/pump.usm", {"; pump", "  FOO 2"}}},
+         {"TYPMEX/pump.usm:2: error 4 (instance PUMP1): " + kBadCommand}},
+        {"InstancePreprocessingFailure",
+         {{"line1usm/a.usm", {"  EQVIP PUMP,PUMP1,1,\"Pump\"", "  HALT"}}, {"TYPMEX/pump.usm", {"INCLUDE NOSUCH,A"}}},
+         {"TYPMEX/pump.usm:1: error (instance PUMP1): " + U("Отсутствует МАКРО-файл NOSUCH"_cp)}},
+    };
+}
+
+class StmtErrors : public DiagE2E, public ::testing::WithParamInterface<StmtCase> {};
+
+TEST_P(StmtErrors, OnTheLineOfTheFileWhereTheStatementWasWritten) {
+    const StmtCase& k = GetParam();
+    std::string err = SameRunBothWays("t", k.files, {"line1"});
+    EXPECT_EQ(Lines(err), k.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Diag, StmtErrors, ::testing::ValuesIn(StmtCases()),
+                         [](const ::testing::TestParamInfo<StmtCase>& i) { return std::string(i.param.what); });
+
+// The listing counts the lines of the preprocessed text: the error stands
+// under its line 5 there, and on line 2 of the source on standard error.
+TEST_F(DiagE2E, ListingLineAndSourceLineOfAStatementAfterAMacro) {
+    fs::path dir = MakeTree("t", {{"line1usm/a.usm", {"INCLUDE MOT,A", "  FOO 1"}},
+                                  {"TYPMEX/mot.usm", {"MACROA  NOP", "MACROA  NOP", "MACROA  NOP"}}});
+    Result r = Usmc(dir, {"--diagnostics", "line1"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "line1usm/a.usm:2: error 4: " + kBadCommand + "\n");
+    EXPECT_EQ(ReadFile(dir / "line1usm" / "A.LST"),
+              Crlf({S("стр   -----TEXT-------"_cp), "=======================", " 001  ;--->INCLUDE MOT,A", " 002    NOP",
+                    " 003    NOP", " 004    NOP", " 005    FOO 1",
+                    S("***********(4) 1: Неверная команда**********"_cp)}));
+}
+
+// Every kind of listing in one job (LIST asks for Enter, which standard
+// input gives), with the source trace on: the same bytes both ways.
+TEST_F(DiagE2E, EveryKindOfListingIsTheSameBytes) {
+    std::string err = SameRunBothWays("t",
+                                      {{"config.trm", {"EQVIP", "LIST", "S2"}},
+                                       {"line1usm/a.usm", {"  HALT"}},
+                                       {"line1usm/b.usm", {"  FOO 1"}},
+                                       {"line1usm/c.usm", {"  SCREEN 2000", "  HALT"}},
+                                       {"line1usm/d.usm", {"IFDEF {X}", "INCLUDE NOSUCH,A"}}},
+                                      {"line1"});
+    EXPECT_EQ(Lines(err), (V{"line1usm/b.usm:1: error 4: " + kBadCommand, "line1usm/c.usm:1: error 36: " + kBeyondBounds,
+                             "line1usm/d.usm:2: error: " + U("Отсутствует МАКРО-файл NOSUCH"_cp)}));
+    for (const char* lst : {"A.LST", "B.LST", "C.LST", "D.LST"})
+        EXPECT_TRUE(fs::exists(root / "t_diag" / "line1usm" / lst)) << lst;
+}
 
 TEST_F(DiagE2E, RawConsoleSendsTheCodePage866Bytes) {
     env.push_back("USMC_CONSOLE=cp866");
