@@ -59,6 +59,23 @@ TEST_F(Compile, DeleteIfExistsLeavesWhatCannotBeOpened) {
     EXPECT_TRUE(fs::is_directory(root / "D.CMM"));
 }
 
+// Only a regular file is deleted, whatever the case of its name; a pipe, a
+// link and a directory are left alone without being opened (a pipe opened
+// for reading would wait for a writer).
+TEST_F(Compile, DeleteIfExistsDeletesOnlyARegularFile) {
+    WriteFile(root / "OUT" / "old.Cmm", "old");
+    WriteFile(root / "OUT" / "KEEP.LST", "keep");
+    ASSERT_EQ(mkfifo((root / "OUT" / "PIPE.CMM").c_str(), 0666), 0);
+    fs::create_symlink("KEEP.LST", root / "OUT" / "LINK.CMM");
+    DELETE_IF_EXISTS(*c, "C:\\OUT\\OLD.CMM");
+    DELETE_IF_EXISTS(*c, "C:\\OUT\\pipe.cmm");
+    DELETE_IF_EXISTS(*c, "C:\\OUT\\LINK.CMM");
+    EXPECT_FALSE(fs::exists(root / "OUT" / "old.Cmm"));
+    EXPECT_EQ(fs::status(root / "OUT" / "PIPE.CMM").type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_symlink(root / "OUT" / "LINK.CMM"));
+    EXPECT_EQ(ReadFile(root / "OUT" / "KEEP.LST"), "keep");
+}
+
 TEST_F(Compile, AnnounceLines) {
     ANNOUNCE_FILE(*c, "LINE1USM", "A.USM");
     EXPECT_EQ(c->st.filesProcessed, 1);
