@@ -9,6 +9,8 @@ namespace {
 
 using Compile = DriverTest;
 
+std::string Done(int n);
+
 std::string S(std::string_view v) { return std::string(v); }
 
 TEST_F(Compile, PrepareOutputsRemovesTheOldCommandFilesOfTheSource) {
@@ -99,7 +101,7 @@ TEST_F(Compile, PlainFileEndsWithTheFlagsCleared) {
     EXPECT_FALSE(c->job.eqvipPresent);
     EXPECT_EQ(c->job.eqvip.N, 0);  // the reader leaves the number of entries made
     EXPECT_EQ(c->usr.N, 1);
-    EXPECT_EQ(dos->shown(), " =fu= ");
+    EXPECT_EQ(dos->shown(), Done(1));
 }
 
 // A Dos that notes, at every announce line, which old command files of the
@@ -126,6 +128,20 @@ std::string Announce(const char* inst) {
     return "C" + S("оздается EQVIP файл - "_cp) + inst + S(" в директории - "_cp) + "C:\\LINE1\n";
 }
 
+// A text that went through every stage: the marks of the statement reader,
+// the monitor generation and the conversion, then the counts line for n
+// commands of the program (none, HALT, or NOP and HALT): each count in 4
+// columns, the sizes 8 + 9n bytes of the .cmm file and 4 + 7n of the .cmn
+// file in 5, and no files, so no sizes, for a program without commands.
+std::string Done(int n) {
+    const char* counts[] = {"     0     (   0)  ", "     1     (   1)  ", "     2     (   2)  "};
+    const char* sizes[] = {"        (      )", "    17  (   11 )", "    26  (   18 )"};
+    return " =fu=  =fm=  =cn= \n" + S("Число команд"_cp) + counts[n] + S("Размер файла -"_cp) + sizes[n] + "\n";
+}
+std::string Wrong(const char* name, int k) {
+    return " =fu= " + S("Некорректный файл "_cp) + name + " [   " + std::to_string(k) + " ] \n";
+}
+
 // A job source with EQVIP statements in the text buffer, prototypes in
 // C:\TYPMEX and the output directory C:\LINE1.
 class Instances : public DriverTest {
@@ -138,6 +154,8 @@ protected:
         probe = d.get();
         dos = std::move(d);
         c = std::make_unique<Ctx>(*dos);
+        FILL_TPAT(*c);
+        SETCONVERTERS(*c);
         c->set.outputBase = "C:";
         c->set.sourceBase = "C:";
         c->set.EQVIP = true;
@@ -168,7 +186,7 @@ TEST_F(Instances, EachEntryIsMadeInOrderAfterItsOldCommandFilesWentAway) {
     Source({"  NOP", "  EQVIP P1,I1,1,\"First\"", "  EQVIP P2,I2,2,\"Second\"", "  HALT"});
     EXPECT_TRUE(Compile());
     EXPECT_EQ(probe->seen, (std::vector<std::string>{"I2.CMM I2.CMN ", ""}));
-    EXPECT_EQ(dos->shown(), " =fu= " + Announce("I1") + " =fu= " + Announce("I2") + " =fu= ");
+    EXPECT_EQ(dos->shown(), Done(2) + Announce("I1") + Done(1) + Announce("I2") + Done(2));
     EXPECT_EQ(c->st.filesProcessed, 2);
     EXPECT_EQ(c->job.currentBaseName.view(), "I2");
     EXPECT_EQ(c->job.typmexDir.view(), "C:\\TYPMEX\\");
@@ -187,13 +205,15 @@ TEST_F(Instances, TheReaderLooksForANewPrototypeAndRemovesTheStaleFiles) {
     EXPECT_TRUE(Compile());
     EXPECT_EQ(probe->seen, (std::vector<std::string>{""}));
     EXPECT_EQ(c->job.protoKnown.N, 1);
-    EXPECT_EQ(dos->shown(), " =fu= " + Announce("I1") + " =fu= ");
+    EXPECT_EQ(dos->shown(), Done(0) + Announce("I1") + Done(1));
 }
 
 TEST_F(Instances, AMissingPrototypeFailsTheFileAndNoInstanceIsMade) {
     Source({"  EQVIP P1,I1,1,\"First\"", "  EQVIP NOPE,I2,1,\"T\"", "  HALT"});
+    c->job.wrongName = "LINE1USM\\MAIN.USM";
     EXPECT_TRUE(Compile());
-    EXPECT_EQ(dos->shown(), " =fu= ");
+    // The error listing enters the file in the wrong-file list.
+    EXPECT_EQ(dos->shown(), Wrong("LINE1USM\\MAIN.USM", 1));
     EXPECT_EQ(c->st.filesProcessed, 0);
     EXPECT_EQ(c->usr.N, 2);
     EXPECT_EQ(c->usr.SR[2].ERR, 59);
@@ -206,7 +226,7 @@ TEST_F(Instances, APrototypeGoneSinceItWasFoundIsSkippedAndRecorded) {
     c->job.protoKnown.N = 1;
     Source({"  EQVIP P3,I1,1,\"First\"", "  EQVIP P2,I2,1,\"T\""});
     EXPECT_TRUE(Compile());
-    EXPECT_EQ(dos->shown(), " =fu= " + Announce("I2") + " =fu= ");
+    EXPECT_EQ(dos->shown(), Done(0) + Announce("I2") + Done(2));
     ASSERT_EQ(c->st.notFound.N, 1);
     EXPECT_EQ(c->st.notFound.FL[1].view(), "C:\\TYPMEX\\P3.USM");
 }
@@ -215,7 +235,7 @@ TEST_F(Instances, EqvipInsideAPrototypeFailsThatInstanceOnly) {
     WriteFile(root / "TYPMEX" / "P1.usm", "  EQVIP P2,I9,1,\"T\"\r\n  HALT\r\n");
     Source({"  EQVIP P1,I1,1,\"First\"", "  EQVIP P2,I2,2,\"Second\""});
     EXPECT_TRUE(Compile());
-    EXPECT_EQ(dos->shown(), " =fu= " + Announce("I1") + " =fu= " + Announce("I2") + " =fu= ");
+    EXPECT_EQ(dos->shown(), Done(0) + Announce("I1") + Wrong("I1", 1) + Announce("I2") + Done(2));
     EXPECT_EQ(c->job.eqvip.N, 2);
     EXPECT_FALSE(c->job.ferr);
 }
@@ -224,16 +244,18 @@ TEST_F(Instances, EscAfterAnInstanceEndsTheInstantiation) {
     dos->keys = "\033";
     Source({"  EQVIP P1,I1,1,\"First\"", "  EQVIP P2,I2,2,\"Second\""});
     EXPECT_TRUE(Compile());
-    EXPECT_EQ(dos->shown(), " =fu= " + Announce("I1") + " =fu= ");
+    EXPECT_EQ(dos->shown(), Done(0) + Announce("I1") + Done(1));
     EXPECT_TRUE(c->st.stop);
     EXPECT_EQ(dos->keysRead, 1u);
     EXPECT_FALSE(c->job.instanceMode);
 }
 
-TEST_F(Instances, NoInstancesUnlessTheFileIsMarked) {
+// The monitor generation marks a file that holds EQVIP statements, so its
+// instances are made without the test marking it.
+TEST_F(Instances, TheMonitorGenerationMarksTheFile) {
     Source({"  EQVIP P1,I1,1,\"First\""});
     EXPECT_TRUE(COMPILE_FILE(*c));
-    EXPECT_EQ(dos->shown(), " =fu= ");
+    EXPECT_EQ(dos->shown(), Done(0) + Announce("I1") + Done(1));
     EXPECT_EQ(dos->keysRead, 0u);
     EXPECT_EQ(c->job.eqvip.N, 1);
 }
