@@ -14,12 +14,20 @@ namespace {
 // Opens the host file of a DOS path; -1 when it cannot be opened or when it
 // is a directory, with errno saying why (ENOENT for a path that does not
 // resolve). host receives the host path.
+int open_resolved(Dos& dos, int flags, const std::string& host, bool& regular, struct stat* status = nullptr);
+
 int open_host(Dos& dos, std::string_view dosPath, int flags, std::string& host, bool& regular) {
     regular = false;
     if (dosPath.empty() || !dos.hostPath(dosPath, host) || host.empty()) {
         errno = ENOENT;
         return -1;
     }
+    return open_resolved(dos, flags, host, regular);
+}
+
+// The same for a path already resolved to host; status receives the file's.
+int open_resolved(Dos& dos, int flags, const std::string& host, bool& regular, struct stat* status) {
+    regular = false;
     int fd;
     do {
         fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
@@ -34,6 +42,7 @@ int open_host(Dos& dos, std::string_view dosPath, int flags, std::string& host, 
     }
     regular = S_ISREG(st.st_mode);
     if (flags & O_CREAT) dos.noteCreated(host);
+    if (status) *status = st;
     return fd;
 }
 
@@ -61,12 +70,33 @@ TextIn::~TextIn() { close(); }
 
 bool TextIn::open(Dos& dos, std::string_view dosPath) {
     close();
-    bool regular;
-    fd_ = open_host(dos, dosPath, O_RDONLY, hostPath_, regular);
-    if (fd_ < 0) return false;
+    if (dosPath.empty() || !dos.hostPath(dosPath, hostPath_) || hostPath_.empty()) {
+        errno = ENOENT;
+        return false;
+    }
     dosPath_ = dosPath;
     ended_ = false;
     pos_ = fill_ = 0;
+    // A macro file read before comes from its kept copy.
+    std::string_view kept = dos.keptText(hostPath_);
+    if (!kept.empty() && kept.size() <= sizeof buf_) {
+        std::memcpy(buf_, kept.data(), kept.size());
+        fill_ = kept.size();
+        ended_ = true;
+        fd_ = FROM_COPY;
+        return true;
+    }
+    bool regular;
+    struct stat st;
+    fd_ = open_resolved(dos, O_RDONLY, hostPath_, regular, &st);
+    if (fd_ < 0) return false;
+    // A small file is read whole at once and offered for keeping.
+    if (regular && st.st_size > 0 && static_cast<size_t>(st.st_size) <= sizeof buf_) {
+        struct timespec readAt;
+        clock_gettime(CLOCK_REALTIME_COARSE, &readAt);
+        if (peek() >= 0 && fill_ == static_cast<size_t>(st.st_size))
+            dos.keepText(hostPath_, st, readAt, std::string_view(reinterpret_cast<const char*>(buf_), fill_));
+    }
     return true;
 }
 
@@ -78,7 +108,7 @@ void TextIn::close() {
 }
 
 int TextIn::peek() {
-    if (fd_ < 0) return -1;
+    if (fd_ == -1) return -1;
     if (pos_ >= fill_) {
         if (ended_) return -1;
         ssize_t n;
