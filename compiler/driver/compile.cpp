@@ -132,9 +132,9 @@ bool PREPARE_OUTPUTS(Ctx& c) {
     return found;
 }
 
+// Only a regular file found under the name (ignoring case) is deleted; a
+// directory, a link or a device is left alone. It is not opened first.
 void DELETE_IF_EXISTS(Ctx& c, std::string_view path) {
-    BinFile f;
-    if (!f.openRead(c.dos, path)) return;
-    f.close();
+    if (!dos_regular_file(c.dos, path)) return;
     if (!c.dos.erase(path)) fatal_sys(c.dos, path, "cannot delete the file", errno, IoStep::Create);
 }
