@@ -413,12 +413,12 @@ TEST_F(E2E, ConfigurationThatCannotBeReadLeavesTheDefaults) {
     EXPECT_TRUE(fs::is_directory(work / "LINE1"));
 }
 
-// A file whose preprocessing fails is entered in
-// the wrong-file list as DIR + "USM" + "\" + name (the directory as given on
-// the command line, not upper-cased) and is neither announced nor counted.
-// Here the source has 351 lines, so the reader reports it (and enters its own
-// name "A") before the job loop does. The final report shows both names at
-// columns 1 and 11 on the screen and right-aligned in 20 columns in the log.
+// A file whose preprocessing fails is entered in the wrong-file list as
+// DIR + "USM" + "\" + name (the directory as given on the command line, not
+// upper-cased) and is neither announced nor counted. Here the source has 351
+// lines, so the reader reports it before the job loop does: both enter the
+// same name, so the file is listed and counted once. B.USM, a lone HALT,
+// becomes one command: 17 and 11 bytes.
 TEST_F(E2E, FileThatFailsPreprocessingIsListedAsWrong) {
     std::string lines;
     for (int i = 0; i < 351; ++i) lines += "  HALT\r\n";
@@ -426,22 +426,24 @@ TEST_F(E2E, FileThatFailsPreprocessingIsListedAsWrong) {
     WriteFile(work / "LINE1usm" / "B.USM", "  HALT\r\n");
     WriteFile(work / "config.trm", "EQVIP\r\n");
     Result r = Usmc({"line1"});
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 1) << r.err;  // files with errors
     EXPECT_EQ(r.out, Rows({"No file - BASA.TRK", S("Один параметр - считаем директорией"_cp), "",
                            "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  1 +++"_cp),
                            S("+++ В директории  line1 - 2 файлов +++"_cp), "PreProcess A.USM",
                            S("A : ;**** Превышено число строк (350) при чтении файла ****"_cp),
-                           S("Некорректный файл A [   1 ] "_cp), S("Некорректный файл line1USM\\A.USM [   2 ] "_cp),
+                           S("Некорректный файл line1USM\\A.USM [   1 ] "_cp),
                            "-------", "PreProcess B.USM", S("Обрабатывается файл -B.USM в директории - line1USM"_cp),
-                           " =fu= -------", "******************************", S("Обработано         - 1 файлов"_cp),
-                           S("Ошибочных файлов   - 2"_cp), "A         line1USM\\A.USM",
-                           S("Кол-во ненайденных файлов - 0"_cp), "", S("Сгенерировано команд  -  0"_cp)}));
+                           " =fu=  =fm=  =cn= ", S("Число команд     1     (   1)  Размер файла -    17  (   11 )"_cp),
+                           "-------", "******************************", S("Обработано         - 1 файлов"_cp),
+                           S("Ошибочных файлов   - 1"_cp), "line1USM\\A.USM",
+                           S("Кол-во ненайденных файлов - 0"_cp), "", S("Сгенерировано команд  -  1"_cp)}));
+    std::string logEnd = LOG_END;
+    logEnd.replace(logEnd.find("-  0"), 4, "-  1");
     EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
                          Crlf({S("+++ В директории  line1 - 2 файлов +++"_cp), S("Обработано         - 1 файлов"_cp),
-                               S("Ошибочных файлов   - 2"_cp),
-                               std::string(19, ' ') + "A" + std::string(6, ' ') + "line1USM\\A.USM",
+                               S("Ошибочных файлов   - 1"_cp), std::string(6, ' ') + "line1USM\\A.USM",
                                S("Кол-во ненайденных файлов - 0"_cp)}) +
-                         LOG_END);
+                         logEnd);
     EXPECT_TRUE(fs::is_directory(work / "line1"));
 }
 
