@@ -280,6 +280,108 @@ TEST_F(ListingRun, FailingInstancesAreListedUnderTheirOwnNames) {
     }
 }
 
+// Bytes given as hexadecimal pairs; blanks between them are ignored.
+std::string Hex(std::string_view pairs) {
+    std::string b;
+    for (size_t i = 0; i + 1 < pairs.size();) {
+        if (pairs[i] == ' ') {
+            ++i;
+            continue;
+        }
+        b += static_cast<char>(std::stoi(std::string(pairs.substr(i, 2)), nullptr, 16));
+        i += 2;
+    }
+    return b;
+}
+
+// The example project of make demo, as it is and with LIST confirmed.
+// MAIN: the motor is in the base (MOTOR_ON 0012), so the INCLUDE brings in
+// ICON 0012 and WAIT 0010; PUMP_ON is not, so NOSOUND stays; six commands.
+// VALVE: the lone label START is carried onto ICON; four commands, the JMP
+// going to line 1. Every operand is a plain number (kind 0, OP4 0), so the
+// 7-byte commands are the first 7 bytes of the 9-byte ones.
+TEST_F(ListingRun, ExampleProjectCommandFilesLogAndListings) {
+    fs::copy(USMC_EXAMPLES_DIR "/project", work, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    env.push_back("USMC_DRIVE_D=" + (work / "d").string());
+    const fs::path out = work / "d" / "CMM" / "LINE1";
+    const fs::path src = work / "d" / "USM" / "LINE1usm";
+    const std::string mainCmds =
+        "00 0000 0000 0000 0000"   // MAIN
+        "73 0C00 0000 0000 0000"   // ICON 12
+        "76 0A00 0000 0000 0000"   // WAIT 10
+        "21 0000 0000 0000 0000"   // NOSOUND
+        "62 0000 0000 0000 0000"   // PAUSE
+        "63 0000 0000 0000 0000";  // HALT
+    const std::string valveCmds =
+        "73 0700 0000 0000 0000"   // ICON 7
+        "76 0500 0000 0000 0000"   // WAIT 5
+        "75 0700 0000 0000 0000"   // ICOFF 7
+        "6A 0100 0000 0000 0000";  // JMP line 1
+    // The 7-byte form: each command without its OP4.
+    auto narrow = [](const std::string& cmds) {
+        std::string b = Hex(cmds), n;
+        for (size_t i = 0; i < b.size(); i += 9) n += b.substr(i, 7);
+        return n;
+    };
+
+    Result r = Usmc({}, false);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(out / "MAIN.cmm"), Hex("00 06 00 00  00 06 00 00") + Hex(mainCmds));
+    EXPECT_EQ(ReadFile(out / "MAIN.cmn"), Hex("00 06 00 00") + narrow(mainCmds));
+    EXPECT_EQ(ReadFile(out / "VALVE.cmm"), Hex("00 04 00 00  00 04 00 00") + Hex(valveCmds));
+    EXPECT_EQ(ReadFile(out / "VALVE.cmn"), Hex("00 04 00 00") + narrow(valveCmds));
+    EXPECT_FALSE(fs::exists(src / "MAIN.LST"));
+    EXPECT_FALSE(fs::exists(src / "VALVE.LST"));
+    const std::string config = Crlf({"; usmc demo: sources, bases and command files on drive D (demo.sh maps it)",
+                                     "PATHCMM=D:\\CMM", "PATHUSM=D:\\USM", "BASE=D:\\BASE\\BASA.TRM", "SORT",
+                                     "JOB=JOB.TRM", "EQVIP"});
+    // The base block of 2 x 19 bytes comes off the heap figure of 429059.
+    const std::string rest =
+        Crlf({"", "", "MaxAvail=429021", S("+++ В директории  LINE1 - 2 файлов +++"_cp),
+              S("Обработано         - 2 файлов"_cp), S("Ошибочных файлов   - 0"_cp),
+              S("Кол-во ненайденных файлов - 0"_cp), "", S("Сгенерировано команд  -  10"_cp), "",
+              "Date 14.11.2023    Time 22:13", "Compile Time 0 min   0 sec        Tics per Command  0.00",
+              "All Time     0", "PreProc      0", "User         0", "Mnt          0", "Cnv          0",
+              "Scaner       0", "FindBase     0", "Analyze      0", "Include      0", "FreeLabel    0"});
+    EXPECT_EQ(ReadFile(work / "trmp.itg"), Crlf({"Date 14.11.2023    Time 22:13"}) + config + rest);
+
+    // LIST confirmed: every file gets its monitor-program listing; the
+    // command codes 0x00, 0x21, 0x62, 0x63, 0x73, 0x75, 0x76, 0x6A stand in
+    // column 5 as the bytes NUL, '!', 'b', 'c', 's', 'u', 'v', 'j'.
+    WriteFile(work / "config.trm", ReadFile(work / "config.trm") + "LIST\r\n");
+    r = Usmc({}, false, "\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    auto text = [](int n, const std::string& line) {
+        std::string num = std::to_string(n);
+        return Blanks(35) + std::string(3 - num.size(), '0') + num + " " + line;
+    };
+    auto mnt = [](const std::string& prefix, const std::string& types, int n, const std::string& line) {
+        std::string num = std::to_string(n);
+        return prefix + "  " + types + " " + std::string(3 - num.size(), '0') + num + " " + line;
+    };
+    const std::string zeros = "000  000  000" + Blanks(8);
+    EXPECT_EQ(ReadFile(src / "MAIN.LST"),
+              MNT_HEAD + Crlf({text(1, "; Line 1, main program: switch the motor on where the installation has"),
+                               text(2, "; one, keep the sound off where it has no pump, then pause and stop."),
+                               mnt(std::string("001 ") + '\0' + zeros + "003", "   ", 3, "        MAIN"),
+                               text(4, ";IFDEF 0012"), text(5, "        ;--->INCLUDE MOTOR,A"),
+                               mnt("002 s 012 000  000" + Blanks(8) + "00A", "  n", 6, "  ICON 0012"),
+                               mnt("003 v 010 000  000" + Blanks(8) + "011", "  n", 7, "  WAIT 0010"),
+                               text(8, ";ENDIF"), text(9, ";IFNDEF {PUMP_ON}"),
+                               mnt("004 !" + zeros + "018", "   ", 10, "        NOSOUND"), text(11, ";ENDIF"),
+                               mnt("005 b" + zeros + "01F", "   ", 12, "        PAUSE"),
+                               mnt("006 c" + zeros + "026", "   ", 13, "        HALT")}));
+    EXPECT_EQ(ReadFile(src / "VALVE.LST"),
+              MNT_HEAD + Crlf({text(1, "; Line 1, valve cycle: open the valve for a while, close it, start again."),
+                               text(2, S(";<- ПЕРЕНОС -START:"_cp)),
+                               mnt("001 s 007 000  000" + Blanks(8) + "003", "  n", 3, "START:        ICON 0007"),
+                               mnt("002 v 005 000  000" + Blanks(8) + "00A", "  n", 4, "        WAIT 0005"),
+                               mnt("003 u 007 000  000" + Blanks(8) + "011", "  n", 5, "        ICOFF 0007"),
+                               mnt("004 j 001" + Blanks(17) + "018", "   ", 6, "        JMP START")}));
+    EXPECT_EQ(ReadFile(out / "MAIN.cmm"), Hex("00 06 00 00  00 06 00 00") + Hex(mainCmds));
+    EXPECT_EQ(ReadFile(work / "trmp.itg"), Crlf({"Date 14.11.2023    Time 22:13"}) + config + "LIST\r\n" + rest);
+}
+
 // LIST confirmed with Enter and 5000 bytes free: the listing after the first
 // file finds the disk short of 10240 bytes, so the run ends after that file
 // with the normal shutdown, and the report counts only that file.
