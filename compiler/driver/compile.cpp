@@ -43,6 +43,7 @@ bool INSTANTIATE(Ctx& c) {
         j.protoName = e.FN;
         if (PREPARE_OUTPUTS(c)) {
             j.ferr = false;
+            j.wrongName = e.IMF;
             OPENPROTO(c, cat(j.typmexDir, j.protoName, ".usm"), e.IMF);
             if (j.ferr) {
                 LIST_PREPROCESS(c, e.IMF);
@@ -109,8 +110,11 @@ bool PREPARE_OUTPUTS(Ctx& c) {
     bool found = CHECK_FOUND(c, cat(j.typmexDir, j.protoName, ".usm"));
     Str<8> imf;
     if (j.instance >= 1 && j.instance <= MAXU) imf = j.eqvip.ZE[j.instance].IMF;
-    DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, imf, ".CMM"));
-    DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, imf, ".CMN"));
+    // An entry without an instance name has no command files of its own.
+    if (!imf.empty()) {
+        DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, imf, ".CMM"));
+        DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, imf, ".CMN"));
+    }
     return found;
 }
 

@@ -3,6 +3,8 @@
 // of labels that stand alone on a line.
 #include "compiler/preprocessor/reader.h"
 
+#include <cerrno>
+
 #include "common/cp866.h"
 #include "compiler/driver/stats.h"
 #include "compiler/preprocessor/cond.h"
@@ -40,13 +42,17 @@ bool has_content(const Str<80>& l) {
 
 }  // namespace
 
+std::string_view WRONG_NAME(const Ctx& c, std::string_view name) {
+    return c.job.wrongName.empty() ? name : std::string_view(c.job.wrongName);
+}
+
 int CMTPOS(std::string_view s) {
     size_t p = s.find(';');
     return p == std::string_view::npos ? 81 : static_cast<int>(p) + 1;
 }
 
 void READSOURCE(Ctx& c, std::string_view path, std::string_view name, std::string_view dir) {
-    if (!c.src.open(c.dos, path)) fatal_io(path, dosFileNotFound, "cannot open the source file");
+    if (!c.src.open(c.dos, path)) fatal_sys(c.dos, path, "cannot open the source file", errno, IoStep::Open);
     ORIGIN_START(c, path);
     PREPFILE(c, name, dir);
     if (!c.job.ferr) JOINLABELS(c);
@@ -90,7 +96,7 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
             pp.cur->L[MAXU] = msg;
             ORIGIN_UNREAD(c, MAXU);
             c.dos.writeln(cat(name, " : ", msg));
-            ADD_WRONG_FILE(c, name);
+            ADD_WRONG_FILE(c, WRONG_NAME(c, name));
             c.job.ferr = true;
             full = true;
             break;
