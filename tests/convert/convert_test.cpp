@@ -251,6 +251,32 @@ TEST_F(ConvertTest, DropmissingTakesTheFirstEntryContainingThePath) {
     EXPECT_EQ(l.N, 3);
 }
 
+// The ticks from the " =cn= " mark to the end go to the "Cnv" phase, for a
+// conversion whose line pass succeeded; a failed line pass adds nothing.
+class TickingDos : public TestDos {
+public:
+    using TestDos::TestDos;
+    uint32_t ticks() override { return tickValue += 5; }
+};
+
+TEST_F(ConvertTest, TheCnvPhaseCountsEveryConversionThatPassedItsLines) {
+    c.reset();
+    dos = std::make_unique<TickingDos>(nullFd, nullFd);
+    c = std::make_unique<Ctx>(*dos);
+    Fresh();
+    Line(99);
+    EXPECT_TRUE(CONVERT(*c));
+    EXPECT_EQ(c->st.acc[phCnv], 5);
+    Fresh();
+    Line(1);
+    EXPECT_FALSE(CONVERT(*c));
+    EXPECT_EQ(c->st.acc[phCnv], 5);
+    Fresh();
+    Line(43, " 005", " 001", " 001", "nln", 0x05);  // narrowing fails
+    EXPECT_FALSE(CONVERT(*c));
+    EXPECT_EQ(c->st.acc[phCnv], 10);
+}
+
 // A run context can convert from the start: its table is the one
 // SETCONVERTERS fills.
 TEST_F(ConvertTest, AFreshContextHasTheWholeConverterTable) {
