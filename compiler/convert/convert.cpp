@@ -3,6 +3,9 @@
 // between commands; the counts line on the screen; the .cmm and .cmn files.
 #include "compiler/convert/convert.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "common/cp866.h"
 #include "compiler/convert/cmdfile.h"
 #include "compiler/convert/converters.h"
