@@ -389,7 +389,7 @@ bool LinuxDos::chDir(std::string_view dosPath) {
         // A host absolute path: on the drive whose directory holds it, else
         // current as a host directory of its own.
         char buf[PATH_MAX];
-        std::string real = real_path(host_.c_str(), buf);
+        std::string_view real = real_path(host_.c_str(), buf);
         if (!hostToDos(real, res_)) {
             if (!hostComps(real, res_)) return false;
             curDrive_ = -1;
