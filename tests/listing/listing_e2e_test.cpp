@@ -60,15 +60,16 @@ std::string Blanks(int n) { return std::string(static_cast<size_t>(n), ' '); }
 // the statement forms: HALT is code 0x63 ('c') with the operands "000";
 // TESTX 0 is code 0x0d with " 000", "000", "000" and the letter n, and fails
 // conversion with error 36 (0 is below its lower bound 1).
-const std::string MNT_HEAD = Crlf({" ---MNT----                  -PREFIX-          -----TEXT-----  ", std::string(63, '=')});
+const std::string MNT_HEAD =
+    Crlf({" ---MNT----                  -PREFIX-          -----TEXT-----  ", std::string(63, '=')});
 const std::string ERR_HEAD = Crlf({std::string("стр   -----TEXT-------"_cp), std::string(23, '=')});
 std::string HaltLine(int n, const std::string& hex, int line) {
     return "00" + std::to_string(n) + " c000  000  000" + Blanks(8) + hex + Blanks(6) + "00" + std::to_string(line) +
            "   HALT";
 }
 const std::string TESTX_LINE = "001 \x0d 000 000  000" + Blanks(8) + "003" + "  " + "  n" + " " + "001" + "   TESTX 0";
-const std::string E36 = "*******1: " + std::string("Знач.параметра "_cp) + "o" + std::string("п1.за пределами границ"_cp) +
-                        "********36";
+const std::string E36 = "*******1: " + std::string("Знач.параметра "_cp) + "o" +  // the Latin o
+                        std::string("п1.за пределами границ"_cp) + "********36";
 const std::string E4 = "***********(4) 1: " + std::string("Неверная команда"_cp) + "**********";
 
 std::string Lines(int n) {
@@ -402,7 +403,8 @@ TEST_F(ListingRun, NearlyFullDiskStopsTheRunAfterTheFirstListedFile) {
     EXPECT_LT(r.out.find("PreProcess A.USM"), stop);
     EXPECT_EQ(r.out.find("PreProcess B.USM"), std::string::npos);
     EXPECT_EQ(ReadFile(work / "LINE1usm" / "A.LST"), MNT_HEAD + Crlf({HaltLine(1, "003", 1)}));
-    EXPECT_NE(r.out.find("******************************\n" + S("Обработано         - 1 файлов"_cp)), std::string::npos);
+    EXPECT_NE(r.out.find("******************************\n" + S("Обработано         - 1 файлов"_cp)),
+              std::string::npos);
     std::string log = ReadFile(work / "trmp.itg");
     EXPECT_NE(log.find(S("Обработано         - 1 файлов\r\nОшибочных файлов   - 0\r\n"_cp)), std::string::npos) << log;
 

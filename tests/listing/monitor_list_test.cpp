@@ -90,7 +90,8 @@ TEST_F(MonitorList, HexadecimalDigitsOfEveryLineUpToTheLast) {
     ASSERT_TRUE(LIST_MONITOR(*c));
     std::string all = Listing();
     std::vector<std::string> rows;
-    for (size_t p = 0, e; (e = all.find("\r\n", p)) != std::string::npos; p = e + 2) rows.push_back(all.substr(p, e - p));
+    for (size_t p = 0, e; (e = all.find("\r\n", p)) != std::string::npos; p = e + 2)
+        rows.push_back(all.substr(p, e - p));
     ASSERT_EQ(rows.size(), 2u + MAXCMD);
     auto row = [&](int n) { return rows[static_cast<size_t>(n) + 1]; };
     EXPECT_EQ(row(1), "001 r000" + Blanks(18) + "003" + Blanks(6) + "001   NOP");
