@@ -281,6 +281,26 @@ TEST_F(ListingRun, FailingInstancesAreListedUnderTheirOwnNames) {
     }
 }
 
+// A prototype of 349 lines and an IFDEF whose trace line no longer fits:
+// the preprocessor reports only the generation message, yet the instance
+// failed (it gets no command files), so it is counted among the files with
+// errors, once, and the run ends with status 1.
+TEST_F(ListingRun, InstanceFailingWithTheGenerationMessageIsCountedOnce) {
+    WriteFile(work / "LINE1usm" / "M.USM", "  EQVIP P3,I3,1,\"T\"\r\n  HALT\r\n");
+    std::string proto;
+    for (int i = 0; i < 349; ++i) proto += "  NOP\r\n";
+    WriteFile(work / "TYPMEX" / "P3.usm", proto + "ifdef\r\n");
+    Result r = Usmc({"LINE1"}, false);
+    EXPECT_EQ(r.code, 1) << r.err;
+    const std::string gen = S(";**** Превышено число СТРОК при  ГЕНЕРАЦИИ файла ****"_cp);
+    EXPECT_NE(r.out.find(gen + "\n" + S("Некорректный файл I3 [   1 ] "_cp) + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(Count(r.out, S("Некорректный файл"_cp)), 1u);
+    EXPECT_NE(r.out.find(S("Ошибочных файлов   - 1\nI3\n"_cp)), std::string::npos) << r.out;
+    std::string listing = ReadFile(work / "LINE1usm" / "I3.LST");
+    EXPECT_EQ(listing.substr(listing.size() - gen.size() - 11), "(P) 350  " + gen + "\r\n");
+    EXPECT_FALSE(fs::exists(work / "LINE1" / "I3.CMM"));
+}
+
 // Bytes given as hexadecimal pairs; blanks between them are ignored.
 std::string Hex(std::string_view pairs) {
     std::string b;
