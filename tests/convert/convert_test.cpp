@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/cp866.h"
+#include "compiler/convert/converters.h"
 #include "tests/convert/convert_fixture.h"
 
 namespace {
@@ -248,6 +249,46 @@ TEST_F(ConvertTest, DropmissingTakesTheFirstEntryContainingThePath) {
     EXPECT_EQ(l.FL[3], "D:\\X\\C:\\OUT\\PROG.CM*");
     DROPMISSING(*c, "C:\\OUT\\NONE.CM");
     EXPECT_EQ(l.N, 3);
+}
+
+// The ticks from the " =cn= " mark to the end go to the "Cnv" phase, for a
+// conversion whose line pass succeeded; a failed line pass adds nothing.
+class TickingDos : public TestDos {
+public:
+    using TestDos::TestDos;
+    uint32_t ticks() override { return tickValue += 5; }
+};
+
+TEST_F(ConvertTest, TheCnvPhaseCountsEveryConversionThatPassedItsLines) {
+    c.reset();
+    dos = std::make_unique<TickingDos>(nullFd, nullFd);
+    c = std::make_unique<Ctx>(*dos);
+    Fresh();
+    Line(99);
+    EXPECT_TRUE(CONVERT(*c));
+    EXPECT_EQ(c->st.acc[phCnv], 5);
+    Fresh();
+    Line(1);
+    EXPECT_FALSE(CONVERT(*c));
+    EXPECT_EQ(c->st.acc[phCnv], 5);
+    Fresh();
+    Line(43, " 005", " 001", " 001", "nln", 0x05);  // narrowing fails
+    EXPECT_FALSE(CONVERT(*c));
+    EXPECT_EQ(c->st.acc[phCnv], 10);
+}
+
+// A run context can convert from the start: its table is the one
+// SETCONVERTERS fills.
+TEST_F(ConvertTest, AFreshContextHasTheWholeConverterTable) {
+    auto fresh = std::make_unique<Ctx>(*dos);
+    for (int code = 0; code <= 255; ++code) EXPECT_EQ(fresh->cnv.CNVTAB[code], c->cnv.CNVTAB[code]) << code;
+    EXPECT_EQ(c->cnv.CNVTAB[99], &CNVNUM);
+    EXPECT_EQ(c->cnv.CNVTAB[237], &CNVSTR);
+    EXPECT_EQ(c->cnv.CNVTAB[239], &CNVLEN);
+    EXPECT_EQ(c->cnv.CNVTAB[70], &CNVVAR);
+    EXPECT_EQ(c->cnv.CNVTAB[126], &CNVFILE);
+    EXPECT_EQ(c->cnv.CNVTAB[48], &CNVSTART);
+    for (int code : {1, 2, 249, 254, 255}) EXPECT_EQ(c->cnv.CNVTAB[code], &CNVSTOP) << code;
 }
 
 // A monitor program longer than the table is cut to its 225 lines.
