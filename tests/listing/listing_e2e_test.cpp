@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,10 +116,17 @@ protected:
     }
 
     // usmc with args in work; as user 65534 through setpriv when asNobody.
-    Result Usmc(std::vector<std::string> args, bool asNobody, std::string_view keys = {}) {
+    // fileLimit > 0: no file of the run may grow past that many bytes, so a
+    // write stops short as on a full disk.
+    Result Usmc(std::vector<std::string> args, bool asNobody, std::string_view keys = {}, rlim_t fileLimit = 0) {
         WriteFile(io / "stdin", keys);
         pid_t pid = fork();
         if (pid == 0) {
+            if (fileLimit > 0) {
+                signal(SIGXFSZ, SIG_IGN);
+                struct rlimit rl = {fileLimit, fileLimit};
+                if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(123);
+            }
             if (chdir(work.c_str()) != 0) _exit(120);
             int in = open((io / "stdin").c_str(), O_RDONLY);
             int out = open((io / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -180,6 +189,21 @@ TEST_F(ListingRun, ReadOnlyOlderListingIsLeftAsItWas) {
     EXPECT_EQ(r.code, 5) << r.err;
     EXPECT_EQ(r.err, Denied(src / "A.LST"));
     EXPECT_EQ(ReadFile(src / "A.LST"), "older listing\r\n");
+}
+
+// A listing that stops short (no file may grow past 8000 bytes) ends the run
+// with the write error, and the partial listing is removed.
+TEST_F(ListingRun, ListingCutShortIsRemoved) {
+    std::string src;
+    for (int i = 0; i < 200; ++i) src += "  FOO 1\r\n";
+    WriteFile(work / "LINE1usm" / "A.USM", src);
+    WriteFile(work / "LINE1usm" / "A.LST", "older listing\r\n");
+    Result r = Usmc({"LINE1"}, false, {}, 8000);
+    EXPECT_EQ(r.code, 101) << r.err;
+    EXPECT_NE(r.err.find("A.LST"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(work / "LINE1usm" / "A.LST"));
+    EXPECT_EQ(ReadFile(work / "LINE1usm" / "A.USM"), src);
 }
 
 // The same run with the directory writable writes the listing and goes on.
