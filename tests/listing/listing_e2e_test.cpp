@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,15 +62,16 @@ std::string Blanks(int n) { return std::string(static_cast<size_t>(n), ' '); }
 // the statement forms: HALT is code 0x63 ('c') with the operands "000";
 // TESTX 0 is code 0x0d with " 000", "000", "000" and the letter n, and fails
 // conversion with error 36 (0 is below its lower bound 1).
-const std::string MNT_HEAD = Crlf({" ---MNT----                  -PREFIX-          -----TEXT-----  ", std::string(63, '=')});
+const std::string MNT_HEAD =
+    Crlf({" ---MNT----                  -PREFIX-          -----TEXT-----  ", std::string(63, '=')});
 const std::string ERR_HEAD = Crlf({std::string("стр   -----TEXT-------"_cp), std::string(23, '=')});
 std::string HaltLine(int n, const std::string& hex, int line) {
     return "00" + std::to_string(n) + " c000  000  000" + Blanks(8) + hex + Blanks(6) + "00" + std::to_string(line) +
            "   HALT";
 }
 const std::string TESTX_LINE = "001 \x0d 000 000  000" + Blanks(8) + "003" + "  " + "  n" + " " + "001" + "   TESTX 0";
-const std::string E36 = "*******1: " + std::string("Знач.параметра "_cp) + "o" + std::string("п1.за пределами границ"_cp) +
-                        "********36";
+const std::string E36 = "*******1: " + std::string("Знач.параметра "_cp) + "o" +  // the Latin o
+                        std::string("п1.за пределами границ"_cp) + "********36";
 const std::string E4 = "***********(4) 1: " + std::string("Неверная команда"_cp) + "**********";
 
 std::string Lines(int n) {
@@ -113,10 +116,17 @@ protected:
     }
 
     // usmc with args in work; as user 65534 through setpriv when asNobody.
-    Result Usmc(std::vector<std::string> args, bool asNobody, std::string_view keys = {}) {
+    // fileLimit > 0: no file of the run may grow past that many bytes, so a
+    // write stops short as on a full disk.
+    Result Usmc(std::vector<std::string> args, bool asNobody, std::string_view keys = {}, rlim_t fileLimit = 0) {
         WriteFile(io / "stdin", keys);
         pid_t pid = fork();
         if (pid == 0) {
+            if (fileLimit > 0) {
+                signal(SIGXFSZ, SIG_IGN);
+                struct rlimit rl = {fileLimit, fileLimit};
+                if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(123);
+            }
             if (chdir(work.c_str()) != 0) _exit(120);
             int in = open((io / "stdin").c_str(), O_RDONLY);
             int out = open((io / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -179,6 +189,21 @@ TEST_F(ListingRun, ReadOnlyOlderListingIsLeftAsItWas) {
     EXPECT_EQ(r.code, 5) << r.err;
     EXPECT_EQ(r.err, Denied(src / "A.LST"));
     EXPECT_EQ(ReadFile(src / "A.LST"), "older listing\r\n");
+}
+
+// A listing that stops short (no file may grow past 8000 bytes) ends the run
+// with the write error, and the partial listing is removed.
+TEST_F(ListingRun, ListingCutShortIsRemoved) {
+    std::string src;
+    for (int i = 0; i < 200; ++i) src += "  FOO 1\r\n";
+    WriteFile(work / "LINE1usm" / "A.USM", src);
+    WriteFile(work / "LINE1usm" / "A.LST", "older listing\r\n");
+    Result r = Usmc({"LINE1"}, false, {}, 8000);
+    EXPECT_EQ(r.code, 101) << r.err;
+    EXPECT_NE(r.err.find("A.LST"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(work / "LINE1usm" / "A.LST"));
+    EXPECT_EQ(ReadFile(work / "LINE1usm" / "A.USM"), src);
 }
 
 // The same run with the directory writable writes the listing and goes on.
@@ -278,6 +303,26 @@ TEST_F(ListingRun, FailingInstancesAreListedUnderTheirOwnNames) {
                   std::string::npos)
             << log;
     }
+}
+
+// A prototype of 349 lines and an IFDEF whose trace line no longer fits:
+// the preprocessor reports only the generation message, yet the instance
+// failed (it gets no command files), so it is counted among the files with
+// errors, once, and the run ends with status 1.
+TEST_F(ListingRun, InstanceFailingWithTheGenerationMessageIsCountedOnce) {
+    WriteFile(work / "LINE1usm" / "M.USM", "  EQVIP P3,I3,1,\"T\"\r\n  HALT\r\n");
+    std::string proto;
+    for (int i = 0; i < 349; ++i) proto += "  NOP\r\n";
+    WriteFile(work / "TYPMEX" / "P3.usm", proto + "ifdef\r\n");
+    Result r = Usmc({"LINE1"}, false);
+    EXPECT_EQ(r.code, 1) << r.err;
+    const std::string gen = S(";**** Превышено число СТРОК при  ГЕНЕРАЦИИ файла ****"_cp);
+    EXPECT_NE(r.out.find(gen + "\n" + S("Некорректный файл I3 [   1 ] "_cp) + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(Count(r.out, S("Некорректный файл"_cp)), 1u);
+    EXPECT_NE(r.out.find(S("Ошибочных файлов   - 1\nI3\n"_cp)), std::string::npos) << r.out;
+    std::string listing = ReadFile(work / "LINE1usm" / "I3.LST");
+    EXPECT_EQ(listing.substr(listing.size() - gen.size() - 11), "(P) 350  " + gen + "\r\n");
+    EXPECT_FALSE(fs::exists(work / "LINE1" / "I3.CMM"));
 }
 
 // Bytes given as hexadecimal pairs; blanks between them are ignored.
@@ -402,7 +447,8 @@ TEST_F(ListingRun, NearlyFullDiskStopsTheRunAfterTheFirstListedFile) {
     EXPECT_LT(r.out.find("PreProcess A.USM"), stop);
     EXPECT_EQ(r.out.find("PreProcess B.USM"), std::string::npos);
     EXPECT_EQ(ReadFile(work / "LINE1usm" / "A.LST"), MNT_HEAD + Crlf({HaltLine(1, "003", 1)}));
-    EXPECT_NE(r.out.find("******************************\n" + S("Обработано         - 1 файлов"_cp)), std::string::npos);
+    EXPECT_NE(r.out.find("******************************\n" + S("Обработано         - 1 файлов"_cp)),
+              std::string::npos);
     std::string log = ReadFile(work / "trmp.itg");
     EXPECT_NE(log.find(S("Обработано         - 1 файлов\r\nОшибочных файлов   - 0\r\n"_cp)), std::string::npos) << log;
 
