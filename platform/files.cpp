@@ -32,6 +32,7 @@ int open_host(Dos& dos, std::string_view dosPath, int flags, std::string& host, 
         return -1;
     }
     regular = S_ISREG(st.st_mode);
+    if (flags & O_CREAT) dos.noteCreated(host);
     return fd;
 }
 
@@ -271,4 +272,12 @@ bool dos_exists(Dos& dos, std::string_view dosPath) {
     if (!dos.hostPath(dosPath, host) || host.empty()) return false;
     struct stat st;
     return ::stat(host.c_str(), &st) == 0;
+}
+
+bool dos_regular_file(Dos& dos, std::string_view dosPath) {
+    if (dosPath.empty()) return false;
+    thread_local std::string host;  // kept between calls: its capacity is reused
+    if (!dos.hostPath(dosPath, host) || host.empty()) return false;
+    struct stat st;
+    return ::lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }

@@ -109,3 +109,6 @@ private:
 
 // True when a file or directory exists under that DOS path.
 bool dos_exists(Dos& dos, std::string_view dosPath);
+// True when a regular file (not a directory, link or device) is found under
+// that DOS path; it is not opened.
+bool dos_regular_file(Dos& dos, std::string_view dosPath);

@@ -10,6 +10,7 @@
 #include "compiler/driver/format.h"
 #include "compiler/driver/runlog.h"
 #include "compiler/driver/stats.h"
+#include "compiler/listing/diagnostics.h"
 #include "compiler/listing/listing.h"
 #include "compiler/monitor/monitor.h"
 #include "compiler/preprocessor/preprocessor.h"
@@ -103,6 +104,7 @@ bool SOURCE_FILE(Ctx& c, const ZZJ& item, const SearchRec& e) {
     if (j.ferr) {
         ADD_WRONG_FILE(c, j.wrongName);
         LIST_PREPROCESS(c, e.Name);
+        DIAG_PREPROCESS(c);
     }
     if (STOP_REQUESTED(c)) return false;
     c.dos.writeln("-------");

@@ -18,7 +18,9 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/convert/convert.h"
 #include "compiler/driver/context.h"
+#include "compiler/monitor/monitor.h"
 #include "platform/linux_dos.h"
 
 namespace fs = std::filesystem;
@@ -103,6 +105,8 @@ protected:
         c.reset();
         dos = std::make_unique<TestDos>(nullFd, nullFd);
         c = std::make_unique<Ctx>(*dos);
+        FILL_TPAT(*c);  // the tables a run fills once at start-up
+        SETCONVERTERS(*c);
         c->job.startDir = dos->getDir();
         c->set.outputBase = "C:";
         c->set.sourceBase = "C:";

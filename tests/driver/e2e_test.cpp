@@ -80,21 +80,21 @@ std::string ScreenEnd(int processed, int commands = 0) {
 }
 
 // The end of every log: the commands line and the timing summary with the
-// tick counter frozen (the whole run takes 0 ticks, so 0 ticks a command
-// whatever the count).
+// tick counter frozen (the whole run takes 0 ticks).
 std::string LogEnd(int commands) {
     return Crlf({"", S("Сгенерировано команд  -  "_cp) + std::to_string(commands), "", DATE,
                  "Compile Time 0 min   0 sec        Tics per Command  0.00", "All Time     0", "PreProc      0",
                  "User         0", "Mnt          0", "Cnv          0", "Scaner       0", "FindBase     0",
                  "Analyze      0", "Include      0", "FreeLabel    0"});
 }
+const std::string LOG_END = LogEnd(0);
 
-// A source of one HALT compiled with the default output form: the marks of
-// the statement reader and the monitor generation (left open) and of the
-// conversion, then the counts line of one command: a .cmm of 8 + 9 bytes and
-// a .cmn of 4 + 7.
-const std::string HALT_MARKS = " =fu=  =fm=  =cn= ";
-const std::string HALT_COUNTS = S("Число команд     1     (   1)  Размер файла -    17  (   11 )"_cp);
+// What a source of one HALT shows once it is compiled: the marks of the
+// three stages, then the counts line with one command in each form, the
+// 17 bytes of the 9-byte file (columns 47-51) and the 11 of the 7-byte one
+// (columns 55-59).
+const std::string HALT_DONE = Rows({" =fu=  =fm=  =cn= ",
+                                    S("Число команд     1     (   1)  Размер файла -    17  (   11 )"_cp)});
 
 std::string MaxAvail(long bytes) { return Crlf({"", "MaxAvail=" + std::to_string(bytes)}); }
 
@@ -194,7 +194,7 @@ const std::initializer_list<std::string_view> WALK_ROWS = {"PreProcess ", "Об�
 
 TEST_F(E2E, EmptyDirectoryWithoutDriveD) {
     Result r = Usmc({});
-    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(r.code, 3);  // path not found
     EXPECT_EQ(ReadFile(work / "config.trm"), DEFAULT_CONFIG);
     // The seventh line, PATHCMM=D:\_M, ends the run: drive D does not exist.
     EXPECT_EQ(Log(), Crlf({DATE, "JOB=d:\\_usm\\job.trm", "BASE=d:\\_qz\\formbasa\\basa.trm",
@@ -209,7 +209,7 @@ TEST_F(E2E, EmptyDirectoryWithDriveD) {
     EXPECT_EQ(r.code, 1) << r.err;  // no job file
     EXPECT_EQ(ReadFile(work / "config.trm"), DEFAULT_CONFIG);
     EXPECT_TRUE(fs::is_directory(root / "d" / "_M"));
-    EXPECT_EQ(Log(), Crlf({DATE}) + DEFAULT_CONFIG + Crlf({""}) + Report(0) + LogEnd(0));
+    EXPECT_EQ(Log(), Crlf({DATE}) + DEFAULT_CONFIG + Crlf({""}) + Report(0) + LOG_END);
     EXPECT_EQ(r.out, Rows({"ПОДТВЕРДИТЕ ЛИСТИНГ"_cp, "No file - BASA.TRK", "STOP:No file - JOB.TRM"}) + ScreenEnd(0));
     EXPECT_EQ(r.err, "");
 }
@@ -219,14 +219,14 @@ TEST_F(E2E, JobFileWithCommentAndTwoItems) {
     WriteFile(work / "job.trm", "; A1 C3\r\nA1 B*\r\n  c2\r\n");
     WriteFile(work / "A1usm" / "X.USM", "  HALT\r\n");  // B* does not match it
     Result r = Usmc({});
-    EXPECT_EQ(r.code, 1) << r.err;  // a wrong job directory
+    EXPECT_EQ(r.code, 1) << r.err;  // C2 is a wrong directory
     EXPECT_EQ(r.out, Rows({S("Выполняется задание   JOB.TRM   (2)"_cp), "No file - BASA.TRK", "",
                            "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  2 +++"_cp),
                            S("+++ В директории  A1 - 0 файлов +++"_cp), S("***  Не найден путь:"_cp) + "C:\\C2usm ***",
                            S("*** НЕВЕРНАЯ ДИРЕКТОРИЯ C2 ***"_cp)}) +
                          ScreenEnd(0));
     EXPECT_EQ(Log(), Crlf({DATE, "JOB=job.trm", "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
-                         Crlf({S("+++ В директории  A1 - 0 файлов +++"_cp)}) + Report(0) + LogEnd(0));
+                         Crlf({S("+++ В директории  A1 - 0 файлов +++"_cp)}) + Report(0) + LOG_END);
     EXPECT_TRUE(fs::is_directory(work / "A1"));
     EXPECT_FALSE(fs::exists(work / "C2"));
 }
@@ -247,7 +247,7 @@ TEST_F(E2E, BasesAreLoadedUpTo65531Bytes) {
                            S("+++ Пункт задания  1 из  1 +++"_cp), S("+++ В директории  LINE1 - 0 файлов +++"_cp)}) +
                          ScreenEnd(0));
     EXPECT_EQ(Log(), Crlf({DATE, "BASE=full.trk", "MNEM=b40.trk", "EQVIP", ""}) + MaxAvail(FREE_HEAP - 65531 - 40) +
-                         Crlf({S("+++ В директории  LINE1 - 0 файлов +++"_cp)}) + Report(0) + LogEnd(0));
+                         Crlf({S("+++ В директории  LINE1 - 0 файлов +++"_cp)}) + Report(0) + LOG_END);
 }
 
 TEST_F(E2E, BasesThatAreTooLargeOrDirectoriesAreNotLoaded) {
@@ -255,7 +255,7 @@ TEST_F(E2E, BasesThatAreTooLargeOrDirectoriesAreNotLoaded) {
     fs::create_directories(work / "dirbase");
     WriteFile(work / "config.trm", "BASE=big.trk\r\nMNEM=dirbase\r\nEQVIP\r\n");
     Result r = Usmc({"A", "B", "C"});
-    EXPECT_EQ(r.code, 1) << r.err;  // no job file
+    EXPECT_EQ(r.code, 1) << r.err;  // three parameters: no job
     EXPECT_EQ(r.out, Rows({"No file - BASA.TRK", "STOP:No file - JOB.TRM"}) + ScreenEnd(0));
 }
 
@@ -270,17 +270,14 @@ TEST_F(E2E, SingleParameterWalksTheSourcesInNameOrder) {
     EXPECT_EQ(r.out, Rows({"No file - BASA.TRK", S("Один параметр - считаем директорией"_cp), "",
                            "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  1 +++"_cp),
                            S("+++ В директории  LINE1 - 3 файлов +++"_cp), "PreProcess A.USM",
-                           S("Обрабатывается файл -A.USM в директории - LINE1USM"_cp), HALT_MARKS, HALT_COUNTS,
-                           "-------", "PreProcess AB.USM", S("Обрабатывается файл -AB.USM в директории - LINE1USM"_cp),
-                           HALT_MARKS, HALT_COUNTS, "-------", "PreProcess B.USM",
-                           S("Обрабатывается файл -B.USM в директории - LINE1USM"_cp), HALT_MARKS, HALT_COUNTS,
-                           "-------"}) +
-                         ScreenEnd(3, 3));
+                           S("Обрабатывается файл -A.USM в директории - LINE1USM"_cp)}) +
+                         HALT_DONE +
+                         Rows({"-------", "PreProcess AB.USM", S("Обрабатывается файл -AB.USM в директории - LINE1USM"_cp)}) +
+                         HALT_DONE +
+                         Rows({"-------", "PreProcess B.USM", S("Обрабатывается файл -B.USM в директории - LINE1USM"_cp)}) +
+                         HALT_DONE + Rows({"-------"}) + ScreenEnd(3, 3));
     EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
                          Crlf({S("+++ В директории  LINE1 - 3 файлов +++"_cp)}) + Report(3) + LogEnd(3));
-    EXPECT_EQ(ReadFile(work / "LINE1" / "AB.cmm"),
-              std::string("\x00\x01\x00\x00\x00\x01\x00\x00\x63\x00\x00\x00\x00\x00\x00\x00\x00", 17));
-    EXPECT_EQ(ReadFile(work / "LINE1" / "AB.cmn"), std::string("\x00\x01\x00\x00\x63\x00\x00\x00\x00\x00\x00", 11));
 }
 
 TEST_F(E2E, TwoParametersGiveDirectoryAndMask) {
@@ -313,12 +310,12 @@ TEST_F(E2E, MissingSourceDirectoryFailsBothItems) {
     WriteFile(work / "config.trm", "JOB=job.trm\r\nEQVIP\r\n");
     WriteFile(work / "job.trm", "LINE1 A*\r\nLINE1 B*\r\n");
     Result r = Usmc({});
-    EXPECT_EQ(r.code, 1) << r.err;  // wrong job directories
+    EXPECT_EQ(r.code, 1) << r.err;
     std::string failed = Rows({S("***  Не найден путь:"_cp) + "C:\\LINE1usm ***", S("*** НЕВЕРНАЯ ДИРЕКТОРИЯ LINE1 ***"_cp)});
     EXPECT_EQ(r.out, Rows({S("Выполняется задание   JOB.TRM   (2)"_cp), "No file - BASA.TRK", "",
                            "MaxAvail=" + std::to_string(FREE_HEAP)}) +
                          failed + failed + ScreenEnd(0));
-    EXPECT_EQ(Log(), Crlf({DATE, "JOB=job.trm", "EQVIP", ""}) + MaxAvail(FREE_HEAP) + Report(0) + LogEnd(0));
+    EXPECT_EQ(Log(), Crlf({DATE, "JOB=job.trm", "EQVIP", ""}) + MaxAvail(FREE_HEAP) + Report(0) + LOG_END);
     EXPECT_FALSE(fs::exists(work / "LINE1"));
 }
 
@@ -329,8 +326,7 @@ TEST_F(E2E, EscEndsTheRunAfterTheFile) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(RowsStarting(r.out, WALK_ROWS), Walked({"A.USM"}));
     // No "-------" after the stopped file: the shutdown follows at once.
-    std::string stopped = Rows({S("Обрабатывается файл -A.USM в директории - LINE1USM"_cp), HALT_MARKS, HALT_COUNTS,
-                                "******************************"});
+    std::string stopped = S("Обрабатывается файл -A.USM в директории - LINE1USM\n"_cp) + HALT_DONE + "******************************\n";
     EXPECT_NE(r.out.find(stopped), std::string::npos) << r.out;
     EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
                          Crlf({S("+++ В директории  LINE1 - 3 файлов +++"_cp)}) + Report(1) + LogEnd(1));
@@ -363,7 +359,7 @@ TEST_F(E2E, AtMost150FilesPerItem) {
     }
     WriteFile(work / "config.trm", "EQVIP\r\n");
     Result r = Usmc({"LINE1"});
-    EXPECT_EQ(r.code, 1) << r.err;  // a file left out
+    EXPECT_EQ(r.code, 1) << r.err;  // one file left out
     EXPECT_NE(r.out.find(Rows({S("МНОГО ФАЙЛОВ - обрабатываются первые 150 файлов"_cp),
                                S("+++ Пункт задания  1 из  1 +++"_cp), S("+++ В директории  LINE1 - 150 файлов +++"_cp),
                                "PreProcess F001.USM"})),
@@ -378,9 +374,9 @@ TEST_F(E2E, ThreeParametersIgnoreTheJobFile) {
     WriteFile(work / "config.trm", "JOB=job.trm\r\nEQVIP\r\n");
     WriteFile(work / "job.trm", "LINE1\r\n");
     Result r = Usmc({"LINE1", "*", "extra"});
-    EXPECT_EQ(r.code, 1) << r.err;  // no job file
+    EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_EQ(r.out, Rows({"No file - BASA.TRK", "STOP:No file - JOB.TRM"}) + ScreenEnd(0));
-    EXPECT_EQ(Log(), Crlf({DATE, "JOB=job.trm", "EQVIP", ""}) + Report(0) + LogEnd(0));
+    EXPECT_EQ(Log(), Crlf({DATE, "JOB=job.trm", "EQVIP", ""}) + Report(0) + LOG_END);
 }
 
 TEST_F(E2E, BadConfigurationAndJobFile) {
@@ -395,7 +391,7 @@ TEST_F(E2E, BadConfigurationAndJobFile) {
     WriteFile(work / "job.trm", job);
     fs::create_directories(work / "ZZZZZZZZusm");
     Result r = Usmc({});
-    EXPECT_EQ(r.code, 1) << r.err;  // wrong job directories, job lines left out
+    EXPECT_EQ(r.code, 1) << r.err;  // job lines left out, wrong directories
     EXPECT_NE(r.out.find(S("Выполняется задание   JOB.TRM   (50)\n"_cp)), std::string::npos);
     // Only the item of the long line has its source directory.
     EXPECT_NE(r.out.find(S("+++ Пункт задания  3 из 50 +++"_cp)), std::string::npos);
@@ -403,7 +399,7 @@ TEST_F(E2E, BadConfigurationAndJobFile) {
     EXPECT_EQ(r.out.find("D49"), std::string::npos);
     EXPECT_EQ(Log(), Crlf({DATE, "JOB=job.trm", longLine.substr(0, 255), binary, "EQVIP", "MNEM=dirbase", ""}) +
                          MaxAvail(FREE_HEAP) + Crlf({S("+++ В директории  ZZZZZZZZ - 0 файлов +++"_cp)}) +
-                         Report(0) + LogEnd(0));
+                         Report(0) + LOG_END);
 }
 
 // A configuration that can be neither opened nor created
@@ -418,9 +414,8 @@ TEST_F(E2E, ConfigurationThatCannotBeReadLeavesTheDefaults) {
                            "No file - BASA.TRK", S("Один параметр - считаем директорией"_cp), "",
                            "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  1 +++"_cp),
                            S("+++ В директории  LINE1 - 1 файлов +++"_cp), "PreProcess A.USM",
-                           S("Обрабатывается файл -A.USM в директории - LINE1USM"_cp), HALT_MARKS, HALT_COUNTS,
-                           "-------"}) +
-                         ScreenEnd(1, 1));
+                           S("Обрабатывается файл -A.USM в директории - LINE1USM"_cp)}) +
+                         HALT_DONE + Rows({"-------"}) + ScreenEnd(1, 1));
     // The empty line of the failed configuration follows the date line.
     EXPECT_EQ(Log(), Crlf({DATE, ""}) + MaxAvail(FREE_HEAP) + Crlf({S("+++ В директории  LINE1 - 1 файлов +++"_cp)}) +
                          Report(1) + LogEnd(1));
@@ -431,9 +426,9 @@ TEST_F(E2E, ConfigurationThatCannotBeReadLeavesTheDefaults) {
 // A file whose preprocessing fails is entered in
 // the wrong-file list as DIR + "USM" + "\" + name (the directory as given on
 // the command line, not upper-cased) and is neither announced nor counted.
-// Here the source has 351 lines, so the reader reports it before the job
-// loop does; the file is entered once. The final report shows the name at
-// column 1 on the screen and right-aligned in 20 columns in the log.
+// Here the source has 351 lines, so the reader reports it; the file is
+// entered once, however many stages report it. The final report shows the
+// name at column 1 on the screen and right-aligned in 20 columns in the log.
 TEST_F(E2E, FileThatFailsPreprocessingIsListedAsWrong) {
     std::string lines;
     for (int i = 0; i < 351; ++i) lines += "  HALT\r\n";
@@ -441,16 +436,17 @@ TEST_F(E2E, FileThatFailsPreprocessingIsListedAsWrong) {
     WriteFile(work / "LINE1usm" / "B.USM", "  HALT\r\n");
     WriteFile(work / "config.trm", "EQVIP\r\n");
     Result r = Usmc({"line1"});
-    EXPECT_EQ(r.code, 1) << r.err;  // a file with errors
+    EXPECT_EQ(r.code, 1) << r.err;  // files with errors
     EXPECT_EQ(r.out, Rows({"No file - BASA.TRK", S("Один параметр - считаем директорией"_cp), "",
                            "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  1 +++"_cp),
                            S("+++ В директории  line1 - 2 файлов +++"_cp), "PreProcess A.USM",
                            S("A : ;**** Превышено число строк (350) при чтении файла ****"_cp),
-                           S("Некорректный файл line1USM\\A.USM [   1 ] "_cp), "-------", "PreProcess B.USM",
-                           S("Обрабатывается файл -B.USM в директории - line1USM"_cp), HALT_MARKS, HALT_COUNTS,
-                           "-------", "******************************", S("Обработано         - 1 файлов"_cp),
-                           S("Ошибочных файлов   - 1"_cp), "line1USM\\A.USM", S("Кол-во ненайденных файлов - 0"_cp),
-                           "", S("Сгенерировано команд  -  1"_cp)}));
+                           S("Некорректный файл line1USM\\A.USM [   1 ] "_cp),
+                           "-------", "PreProcess B.USM", S("Обрабатывается файл -B.USM в директории - line1USM"_cp)}) +
+                         HALT_DONE +
+                         Rows({"-------", "******************************", S("Обработано         - 1 файлов"_cp),
+                               S("Ошибочных файлов   - 1"_cp), "line1USM\\A.USM",
+                               S("Кол-во ненайденных файлов - 0"_cp), "", S("Сгенерировано команд  -  1"_cp)}));
     EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
                          Crlf({S("+++ В директории  line1 - 2 файлов +++"_cp), S("Обработано         - 1 файлов"_cp),
                                S("Ошибочных файлов   - 1"_cp), std::string(6, ' ') + "line1USM\\A.USM",

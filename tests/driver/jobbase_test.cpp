@@ -65,6 +65,16 @@ TEST_F(JobBase, AtMostFiftyItemsAreStored) {
         EXPECT_EQ(c->job.jobs.ZJ[i].FL.view(), std::string("M").append(std::to_string(i)));
     }
     EXPECT_EQ(dos->shown(), RUNNING + "job.trm   (50)\n");
+    EXPECT_TRUE(c->st.incomplete);  // 30 items left out: the run ends with status 1
+}
+
+TEST_F(JobBase, FiftyItemsAndCommentsLeaveNothingOut) {
+    std::string job;
+    for (int i = 1; i <= 50; ++i) job += "D" + std::to_string(i) + "\r\n;comment\r\n";
+    WriteFile(root / "job.trm", job);
+    READ_JOB(*c, "job.trm");
+    EXPECT_EQ(c->job.jobs.N, MAXJOB);
+    EXPECT_FALSE(c->st.incomplete);
 }
 
 TEST_F(JobBase, LongAndBinaryLines) {
