@@ -716,10 +716,19 @@ uint32_t LinuxDos::ticks() {
     if (ticksFixed_) return ticksValue_;
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    struct tm tm;
+    // Every phase timer reads the counter: the local time of day is worked
+    // out once a minute (the clock's offset changes only on a minute).
     time_t t = ts.tv_sec;
-    localtime_r(&t, &tm);
-    int64_t secs = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+    int64_t minute = static_cast<int64_t>(t) / 60;
+    if (minute != tickMinute_) {
+        struct tm tm;
+        localtime_r(&t, &tm);
+        tickMinute_ = minute;
+        tickMinuteSecs_ = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec - static_cast<int64_t>(t) % 60;
+    }
+    int64_t secs = tickMinuteSecs_ + static_cast<int64_t>(t) % 60;
+    if (secs >= 86400) secs -= 86400;
+    if (secs < 0) secs += 86400;
     int64_t us = secs * 1000000 + ts.tv_nsec / 1000;
     return static_cast<uint32_t>(us * 1193180 / (INT64_C(65536) * 1000000));
 }
