@@ -106,6 +106,19 @@ TEST_F(ConvertTest, FileNamesAndNamesFollowTheWriteStrings) {
                                     tail);
 }
 
+// SETPROC 1, 2, 1: three commands counted, names 1 and 2 of the third and
+// the second, name 3 blank.
+TEST_F(ConvertTest, SetprocNamesCountTheirCommands) {
+    Line(70, " 001", "FIRST   A       ", "");
+    Line(70, " 002", "SECOND  B       ", "");
+    Line(70, " 001", "THIRD   C       ", "");
+    EXPECT_TRUE(CONVERT(*c));
+    Bytes cmm = File("PROG.cmm");
+    ASSERT_EQ(cmm.size(), 8u + 27 + 27);
+    EXPECT_EQ(cmm.substr(0, 8), Hex("03 03 00 00  03 03 00 00"));
+    EXPECT_EQ(cmm.substr(35), Hex("08") + "THIRD   " + Hex("08") + "SECOND  " + Hex("08") + "        ");
+}
+
 TEST_F(ConvertTest, DataLinesAreWrittenAsCode114) {
     Line(237, "000", "000", "\"D1\"", "nn", 0, Text56("D1"));
     Line(237, "000", "000", "\"D2\"", "nn", 0, Text56("D2"));
