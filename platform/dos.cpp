@@ -24,6 +24,8 @@ int report_fatal(const char* program, const FatalIo& e) {
     line += to_host(e.path);
     line += ": ";
     line += e.reason.empty() ? std::string("input/output error") : e.reason;
+    for (char& ch : line)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
     line += '\n';
     std::fflush(stderr);
     const char* p = line.data();
@@ -123,6 +125,13 @@ bool from_host_exact(std::string_view utf8, std::string& cp866) {
 std::string to_host(std::string_view cp866) {
     std::string out;
     append_host(out, cp866);
+    return out;
+}
+
+std::string shown_host(std::string_view cp866) {
+    std::string out = to_host(cp866);
+    for (char& ch : out)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
     return out;
 }
 

@@ -72,6 +72,10 @@ Text from_host(std::string_view utf8);
 bool from_host_exact(std::string_view utf8, std::string& cp866);
 // to_host: code page 866 bytes to UTF-8 (every byte has a spelling).
 std::string to_host(std::string_view cp866);
+// The same for a text repeated in a line on standard error: every control
+// byte (below 0x20, and 0x7F) becomes "?", so that an input cannot send
+// terminal sequences.
+std::string shown_host(std::string_view cp866);
 // The same, appended to out: nothing is allocated while out has the room.
 void append_host(std::string& out, std::string_view cp866);
 // to_console: code page 866 bytes as the screen sends them: UTF-8, or the

@@ -11,22 +11,53 @@
 namespace {
 
 // Opens the host file of a DOS path; -1 when it cannot be opened or when it
-// is a directory. host receives the host path.
+// is a directory. host receives the host path. A file to read must be a
+// regular file: it is opened without waiting (a FIFO would block until a
+// writer comes) and checked before any byte is read.
 int open_host(Dos& dos, std::string_view dosPath, int flags, std::string& host, bool& regular) {
     regular = false;
     if (dosPath.empty() || !dos.hostPath(dosPath, host) || host.empty()) return -1;
+    bool reading = (flags & O_ACCMODE) == O_RDONLY;
+    if (reading) flags |= O_NONBLOCK | O_NOCTTY;
     int fd;
     do {
         fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int err = 0;
+    if (fstat(fd, &st) != 0) err = errno;
+    else if (S_ISDIR(st.st_mode)) err = EISDIR;
+    else if (reading && !S_ISREG(st.st_mode)) err = ERR_NOT_REGULAR;
+    if (err != 0) {
         ::close(fd);
+        errno = err;
         return -1;
     }
+    if (reading) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     regular = S_ISREG(st.st_mode);
     return fd;
+}
+
+// Files being written, for the signal handler; a fixed table, so that
+// nothing is allocated on the way.
+constexpr int MAX_WRITING = 16;
+TextOut* g_text[MAX_WRITING];
+BinFile* g_bin[MAX_WRITING];
+
+template <typename F>
+void enter(F* (&table)[MAX_WRITING], F* f) {
+    for (F*& slot : table)
+        if (slot == nullptr || slot == f) {
+            slot = f;
+            return;
+        }
+}
+
+template <typename F>
+void leave(F* (&table)[MAX_WRITING], F* f) {
+    for (F*& slot : table)
+        if (slot == f) slot = nullptr;
 }
 
 // Writes all of count bytes; false (with errno set) when that fails or stops.
@@ -138,6 +169,7 @@ bool TextOut::create(Dos& dos, std::string_view dosPath) {
     if (fd_ < 0) return false;
     dosPath_ = dosPath;
     fill_ = 0;
+    enter(g_text, this);
     return true;
 }
 
@@ -165,6 +197,7 @@ void TextOut::flush() {
 }
 
 void TextOut::fail(int err) {
+    leave(g_text, this);
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     fill_ = 0;
@@ -175,6 +208,7 @@ void TextOut::fail(int err) {
 void TextOut::close() {
     if (fd_ < 0) return;
     flush();
+    leave(g_text, this);
     if (::close(fd_) != 0 && errno != EINTR) {
         int err = errno;
         fd_ = -1;
@@ -210,6 +244,7 @@ bool BinFile::create(Dos& dos, std::string_view dosPath) {
     if (fd_ < 0) return false;
     writing_ = true;
     dosPath_ = dosPath;
+    enter(g_bin, this);
     return true;
 }
 
@@ -240,6 +275,7 @@ void BinFile::write(const void* src, size_t count) {
 }
 
 void BinFile::fail(int err, bool writing) {
+    leave(g_bin, this);
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (writing_ && regular_) ::unlink(hostPath_.c_str());
@@ -249,6 +285,7 @@ void BinFile::fail(int err, bool writing) {
 
 void BinFile::close() {
     if (fd_ < 0) return;
+    leave(g_bin, this);
     int r = ::close(fd_);
     int err = errno;
     fd_ = -1;
@@ -266,4 +303,48 @@ bool dos_exists(Dos& dos, std::string_view dosPath) {
     if (!dos.hostPath(dosPath, host) || host.empty()) return false;
     struct stat st;
     return ::stat(host.c_str(), &st) == 0;
+}
+
+bool dos_entry_exists(Dos& dos, std::string_view dosPath) {
+    if (dosPath.empty()) return false;
+    std::string host;
+    if (!dos.hostPath(dosPath, host) || host.empty()) return false;
+    struct stat st;
+    return ::lstat(host.c_str(), &st) == 0;
+}
+
+std::string open_reason(int err) {
+    if (err == ERR_NOT_REGULAR) return "not a regular file";
+    return err != 0 ? reason_of(err) : "cannot open";
+}
+
+int open_error_code(int err) {
+    switch (err) {
+    case ENOENT: return dosFileNotFound;
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG: return dosPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ERR_NOT_REGULAR: return dosAccessDenied;
+    default: return dosReadError;
+    }
+}
+
+void files_on_signal() {
+    for (TextOut*& f : g_text) {
+        if (f == nullptr || f->fd_ < 0) continue;
+        if (f->keep_) write_all(f->fd_, f->buf_, f->fill_);
+        else if (f->regular_) ::unlink(f->hostPath_.c_str());
+        ::close(f->fd_);
+        f = nullptr;
+    }
+    for (BinFile*& f : g_bin) {
+        if (f == nullptr || f->fd_ < 0) continue;
+        if (f->writing_ && f->regular_) ::unlink(f->hostPath_.c_str());
+        ::close(f->fd_);
+        f = nullptr;
+    }
 }

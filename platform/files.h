@@ -68,14 +68,20 @@ public:
 
     void write(std::string_view text);
     void writeln(std::string_view text = {});  // text, then CR LF
+    // Sends what the buffer holds to the file; a failed write is fatal.
+    void flush();
     // Flushes and closes; a failed write is the fatal input/output error.
     void close();
+    // Kept when the program is killed (the run log): its buffer is written
+    // out. Every other file being written is removed then.
+    void keepOnSignal() { keep_ = true; }
 
 private:
-    void flush();
+    friend void files_on_signal();
     [[noreturn]] void fail(int err);
     int fd_ = -1;
     bool regular_ = false;  // a regular file: removed when a write fails
+    bool keep_ = false;
     Text dosPath_;
     std::string hostPath_;
     size_t fill_ = 0;
@@ -99,6 +105,7 @@ public:
     void close();
 
 private:
+    friend void files_on_signal();
     [[noreturn]] void fail(int err, bool writing);
     int fd_ = -1;
     bool writing_ = false;
@@ -109,3 +116,20 @@ private:
 
 // True when a file or directory exists under that DOS path.
 bool dos_exists(Dos& dos, std::string_view dosPath);
+// True when the directory holds an entry of that name, whatever it is (a
+// dangling link, a FIFO, a file that cannot be read).
+bool dos_entry_exists(Dos& dos, std::string_view dosPath);
+
+// Files are opened for reading only when they are regular files (never
+// waiting on a FIFO or a device); a refused opening leaves this in errno.
+constexpr int ERR_NOT_REGULAR = 4096;
+// The reason of a failed opening: the system's text, or "not a regular file".
+std::string open_reason(int err);
+// The DOS error number of a failed opening: 2 the file is missing, 3 the
+// path to it, 5 access denied or not a regular file, 100 anything else.
+int open_error_code(int err);
+
+// Called by the handler of SIGINT, SIGTERM and SIGHUP: every file being
+// written is removed, except the ones kept on a signal, which are written
+// out and closed. Only calls that are safe in a signal handler.
+void files_on_signal();

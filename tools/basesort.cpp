@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -119,8 +120,7 @@ void PUT_COUNT(Dos& dos, const BaseSort& b) {
 void open_input(Dos& dos, TextIn& f, std::string_view path) {
     if (f.open(dos, path)) return;
     int err = errno;
-    fatal_io(path, err == EACCES || err == EPERM ? dosAccessDenied : dosFileNotFound,
-             err ? std::strerror(err) : "cannot open");
+    fatal_io(path, open_error_code(err), open_reason(err));
 }
 
 void create_output(Dos& dos, TextOut& f, std::string_view path) {
@@ -177,6 +177,13 @@ int sorter_main(const char* program, std::string_view purpose, SortRun run, int 
         if (first == "--version") {
             dos.outln(cat(program, " ", USMC_VERSION));
             return 0;
+        }
+        // A wrong setting stops the program before it creates anything.
+        std::string problem;
+        if (!check_settings(problem)) {
+            dos.flush();
+            std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+            return 64;
         }
         SortArgs args;
         args.count = argc - 1;

@@ -41,8 +41,9 @@ bool INSTANTIATE(Ctx& c) {
         j.protoName = e.FN;
         if (PREPARE_OUTPUTS(c)) {
             j.ferr = false;
-            OPENPROTO(c, cat(j.typmexDir, j.protoName, ".usm"), e.IMF);
-            if (j.ferr) {
+            if (!OPENPROTO(c, cat(j.typmexDir, j.protoName, ".usm"), e.IMF)) {
+                ADD_WRONG_FILE(c, e.IMF);
+            } else if (j.ferr) {
                 LIST_PREPROCESS(c, e.IMF);
             } else {
                 ANNOUNCE_EQVIP(c, j.outputDir, e.IMF);

@@ -1,5 +1,7 @@
 #include "compiler/driver/config.h"
 
+#include <cerrno>
+
 #include "common/cp866.h"
 #include "compiler/driver/jobbase.h"
 #include "compiler/driver/runlog.h"
@@ -90,6 +92,11 @@ bool READ_CONFIG(Ctx& c) {
     // still cannot be opened, there is no configuration.
     bool written = false;
     while (!f.open(c.dos, CONFIG_FILE)) {
+        // A configuration that is there but cannot be read (no permission,
+        // not a regular file) is never replaced by the defaults.
+        int err = errno;
+        if (!written && dos_entry_exists(c.dos, CONFIG_FILE))
+            fatal_io(CONFIG_FILE, open_error_code(err), open_reason(err));
         if (written || !WRITE_DEFAULT_CONFIG(c)) {
             log_writeln(c);
             return false;

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "compiler/driver/config.h"
 #include "compiler/driver/context.h"
@@ -84,6 +85,12 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("usmc %s\n", USMC_VERSION);
         return 0;
+    }
+    // A wrong setting stops the program before it creates anything.
+    std::string problem;
+    if (!check_settings(problem)) {
+        std::fprintf(stderr, "usmc: %s\n", problem.c_str());
+        return 64;
     }
     if (argc == 3 && std::strcmp(argv[1], "-E") == 0) return PREPROCESS_MAIN(argv[2]);
     return COMPILER_MAIN(argc, argv);

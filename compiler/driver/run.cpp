@@ -87,7 +87,7 @@ bool SOURCE_FILE(Ctx& c, const ZZJ& item, const SearchRec& e) {
     JobState& j = c.job;
     c.dos.writeln(cat("PreProcess ", e.Name));
     j.entryName = e.Name;
-    OPENUSM(c, j.sourceDir, e);
+    bool read = OPENUSM(c, j.sourceDir, e);
     if (!j.ferr) {
         if (PREPARE_OUTPUTS(c)) {
             ANNOUNCE_FILE(c, cat(item.DIR, "USM"), e.Name);
@@ -97,8 +97,9 @@ bool SOURCE_FILE(Ctx& c, const ZZJ& item, const SearchRec& e) {
     }
     if (j.ferr) {
         ADD_WRONG_FILE(c, cat(item.DIR, "USM", "\\", e.Name));
-        LIST_PREPROCESS(c, e.Name);
+        if (read) LIST_PREPROCESS(c, e.Name);
     }
+    c.log.flush();  // a run that is killed keeps the log of every file done
     if (STOP_REQUESTED(c)) return false;
     c.dos.writeln("-------");
     j.ferr = false;
@@ -156,6 +157,7 @@ void START_UP(Ctx& c, bool withLog) {
 
     if (withLog) {
         if (!c.log.create(c.dos, "trmp.itg")) fatal_io("trmp.itg", dosAccessDenied, "cannot create the run log");
+        c.log.keepOnSignal();
         log_writeln(c, DATE_LINE(c));
     }
 
@@ -209,7 +211,7 @@ int RUN(Ctx& c) {
         JOB_LOOP(c);
     }
     SHUT_DOWN(c);
-    return 0;
+    return c.st.wrong.N > 0 ? 1 : 0;
 }
 
 bool STOP_REQUESTED(Ctx& c) {

@@ -3,6 +3,8 @@
 // of labels that stand alone on a line.
 #include "compiler/preprocessor/reader.h"
 
+#include <cerrno>
+
 #include "common/cp866.h"
 #include "compiler/driver/stats.h"
 #include "compiler/preprocessor/cond.h"
@@ -43,21 +45,48 @@ int CMTPOS(std::string_view s) {
 }
 
 void READSOURCE(Ctx& c, std::string_view path, std::string_view name, std::string_view dir) {
-    if (!c.src.open(c.dos, path)) fatal_io(path, dosFileNotFound, "cannot open the source file");
+    if (!c.src.open(c.dos, path)) {
+        int err = errno;
+        fatal_io(path, open_error_code(err), open_reason(err));
+    }
     PREPFILE(c, name, dir);
     if (!c.job.ferr) JOINLABELS(c);
 }
 
-void OPENUSM(Ctx& c, std::string_view dir, const SearchRec& entry) {
+bool READFOUND(Ctx& c, std::string_view path, std::string_view name, std::string_view dir) {
+    Text reason;
+    if (!c.src.open(c.dos, path)) {
+        reason = open_reason(errno);
+    } else {
+        try {
+            PREPFILE(c, name, dir);
+        } catch (const FatalIo& e) {
+            // Only the source itself is passed over; a macro file that
+            // fails is read after the source was closed.
+            if (!c.src.isOpen()) throw;
+            c.src.close();
+            reason = e.reason;
+        }
+    }
+    if (reason.empty()) {
+        if (!c.job.ferr) JOINLABELS(c);
+        return true;
+    }
+    c.dos.writeln(cat(path, ": cannot read: ", reason));
+    c.job.ferr = true;
+    return false;
+}
+
+bool OPENUSM(Ctx& c, std::string_view dir, const SearchRec& entry) {
     PhaseTimer timer(c, phPreProc);
     Str<12> base = entry.Name;
     int dot = base.pos('.');
     if (dot > 0) base.truncate(dot - 1);
     Text dirc(dir);  // dir may be a view of a string the passes change
-    READSOURCE(c, cat(dirc, "\\", base, ".usm"), base, dirc);
+    return READFOUND(c, cat(dirc, "\\", base, ".usm"), base, dirc);
 }
 
-void OPENPROTO(Ctx& c, std::string_view path, std::string_view inst) {
+bool OPENPROTO(Ctx& c, std::string_view path, std::string_view inst) {
     PhaseTimer timer(c, phPreProc);
     Text nm(inst);
     size_t slash = inst.rfind('\\');
@@ -67,7 +96,7 @@ void OPENPROTO(Ctx& c, std::string_view path, std::string_view inst) {
     Text p(path);
     size_t last = path.rfind('\\');
     Text dir(last == std::string_view::npos ? std::string_view() : path.substr(0, last));
-    READSOURCE(c, p, nm, dir);
+    return READFOUND(c, p, nm, dir);
 }
 
 void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
