@@ -60,7 +60,7 @@ void PSRSH(Dos& dos, void* PA1, int16_t* PA2, int16_t M, int16_t TYP) {
         dos.outln("UnAlg4:>>>3000");
         dos.readLine();
         std::fflush(nullptr);
-        std::exit(0);
+        std::exit(1);  // the sort was not done
     }
 
     for (int i = 1; i <= M; ++i) PA2[i] = static_cast<int16_t>(i);

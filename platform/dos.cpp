@@ -2,6 +2,7 @@
 #include "platform/dos.h"
 
 #include <iconv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +14,74 @@
 #include "platform/linux_dos.h"
 
 [[noreturn]] void fatal_io(std::string_view dosPath, int code, std::string_view reason) {
-    throw FatalIo{std::string(dosPath), code, std::string(reason)};
+    throw FatalIo{std::string(dosPath), code, std::string(reason), {}, {}};
+}
+
+namespace {
+
+// The drive letter a DOS path names, or that of the current directory.
+char drive_of(Dos& dos, std::string_view dosPath) {
+    char d = dosPath.size() >= 2 && dosPath[1] == ':' ? dosPath[0] : dos.getDir().at(1);
+    return d >= 'a' && d <= 'z' ? static_cast<char>(d - 32) : d;
+}
+
+// True when the directory that holds the last component of hostPath exists.
+bool parent_exists(std::string_view hostPath) {
+    std::string p(hostPath);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    size_t slash = p.rfind('/');
+    if (slash == std::string::npos) p = ".";
+    else p.resize(slash == 0 ? 1 : slash);
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+int dos_status(int err, IoStep step, std::string_view hostPath) {
+    if (step == IoStep::Read) return dosReadError;
+    if (step == IoStep::Write) return dosWriteError;
+    switch (err) {
+    case ENOENT: return parent_exists(hostPath) ? dosFileNotFound : dosPathNotFound;
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG: return dosPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EEXIST:
+    case ETXTBSY:
+    case errNotRegular: return dosAccessDenied;
+    default: return step == IoStep::Open ? dosReadError : dosWriteError;
+    }
+}
+
+std::string io_reason(int err) {
+    if (err == errNotRegular) return "not a regular file";
+    if (err == 0) return "input/output error";
+    return std::strerror(err);
+}
+
+[[noreturn]] void fatal_sys(std::string_view dosPath, std::string_view hostPath, std::string_view action, int err,
+                            IoStep step) {
+    throw FatalIo{std::string(dosPath), dos_status(err, step, hostPath), io_reason(err), std::string(hostPath),
+                  std::string(action)};
+}
+
+[[noreturn]] void fatal_sys(Dos& dos, std::string_view dosPath, std::string_view action, int err, IoStep step) {
+    std::string host;
+    if (!dos.hostPath(dosPath, host) || host.empty()) {
+        // Nothing resolved: the drive of the path is not mapped.
+        char d = drive_of(dos, dosPath);
+        std::string reason = "drive ";
+        reason += d;
+        reason += ": is not mapped (set USMC_DRIVE_";
+        reason += d;
+        reason += "=/some/dir)";
+        throw FatalIo{std::string(dosPath), dosPathNotFound, reason, {}, std::string(action)};
+    }
+    fatal_sys(dosPath, host, action, err, step);
 }
 
 int report_fatal(const char* program, const FatalIo& e) {
@@ -21,9 +89,21 @@ int report_fatal(const char* program, const FatalIo& e) {
     std::string line;
     line += program ? program : "usmc";
     line += ": ";
-    line += to_host(e.path);
+    size_t pathAt = line.size();
+    append_host(line, e.path);
+    if (!e.host.empty() && std::string_view(line).substr(pathAt) != e.host) {
+        line += " (";
+        line += e.host;
+        line += ')';
+    }
     line += ": ";
+    if (!e.action.empty()) {
+        line += e.action;
+        line += ": ";
+    }
     line += e.reason.empty() ? std::string("input/output error") : e.reason;
+    // Text from outside (a path, a name) never reaches the terminal as a
+    // control sequence.
     for (char& ch : line)
         if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
     line += '\n';
@@ -113,6 +193,12 @@ Text from_host(std::string_view utf8) {
     return Text(std::string_view(s));
 }
 
+bool from_host_fits(std::string_view utf8, std::string& cp866) {
+    cp866.clear();
+    convert_from_host(utf8, cp866, false);
+    return cp866.size() <= 255;
+}
+
 bool from_host_exact(std::string_view utf8, std::string& cp866) {
     cp866.clear();
     if (!convert_from_host(utf8, cp866, true)) {
@@ -125,13 +211,6 @@ bool from_host_exact(std::string_view utf8, std::string& cp866) {
 std::string to_host(std::string_view cp866) {
     std::string out;
     append_host(out, cp866);
-    return out;
-}
-
-std::string shown_host(std::string_view cp866) {
-    std::string out = to_host(cp866);
-    for (char& ch : out)
-        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
     return out;
 }
 

@@ -43,6 +43,8 @@ struct SearchRec {
     int32_t Size = 0;
 };
 
+class Dos;
+
 struct DateTime {
     int year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
@@ -52,30 +54,66 @@ struct DateTime {
 // line on standard error and end with code.
 struct FatalIo {
     std::string path;    // the DOS path, code page 866
-    int code = 0;        // DOS error number
-    std::string reason;  // host reason text
+    int code = 0;        // exit status: the DOS error number
+    std::string reason;  // why: the host's text, "not a regular file", ...
+    std::string host;    // the host path, empty when the path did not resolve
+    std::string action;  // what failed: "cannot open", "cannot write", ...
 };
 
+// A failure that was not found by a system call: reason is the whole text.
 [[noreturn]] void fatal_io(std::string_view dosPath, int code, std::string_view reason);
 
-// Writes the one line of a fatal input/output error on standard error
-// ("program: path: reason", the path converted to UTF-8), after sending what
-// the screen still holds; returns the exit code: e.code, or 1 when it is 0.
+// The step whose system call failed: it decides the exit status together
+// with the error number.
+enum class IoStep : uint8_t {
+    Open,    // opening an existing file, changing to a directory
+    Create,  // creating or replacing a file, making or deleting an entry
+    Read,    // reading an open file: always 100
+    Write,   // writing or closing a file written: always 101
+};
+
+// Error numbers of failures that no system call reports.
+constexpr int errNotRegular = 0x10001;  // a device, FIFO or socket where a file is wanted
+
+// The one way a failed system call ends a program: err is its errno (or
+// errNotRegular). The exit status is the DOS error number that fits:
+//   2 the last component of the path is missing;
+//   3 an earlier component is missing or not a directory, the drive is not
+//     mapped, a link loop, a name too long;
+//   5 access denied, a read-only file system, a directory or anything that
+//     is not a regular file where a file is wanted, the name already taken;
+//   100 / 101 a read / a write (or a creation) that failed.
+// The first form resolves the DOS path itself (an unmapped drive is its own
+// reason); the second is for a file whose host path is known.
+[[noreturn]] void fatal_sys(Dos& dos, std::string_view dosPath, std::string_view action, int err, IoStep step);
+[[noreturn]] void fatal_sys(std::string_view dosPath, std::string_view hostPath, std::string_view action, int err,
+                            IoStep step);
+
+// The exit status for err at step on hostPath (see fatal_sys).
+int dos_status(int err, IoStep step, std::string_view hostPath);
+// The reason text for err: the C library's text, or "not a regular file".
+std::string io_reason(int err);
+
+// Writes the one line of a fatal input/output error on standard error,
+//   PROGRAM: DOSPATH (HOSTPATH): ACTION: REASON
+// (the paths in UTF-8; "(HOSTPATH)" left out when the path did not resolve or
+// reads the same, "ACTION: " when there is none; a control character shows
+// as "?"), after sending what the screen still holds; returns the exit code:
+// e.code, or 1 when it is 0.
 int report_fatal(const char* program, const FatalIo& e);
 
 // Code page 866 <-> host (UTF-8) conversion, through iconv opened once.
 // from_host: command-line parameters; a character without a code page 866
 // spelling becomes '?'; the result is cut to 255 bytes.
 Text from_host(std::string_view utf8);
+// The same without the cut: false when the text has more than 255 code page
+// 866 characters (a parameter that no string of the programs can hold).
+bool from_host_fits(std::string_view utf8, std::string& cp866);
 // Strict form for host file names: false when some character has no code
 // page 866 spelling (or the text is not valid UTF-8).
 bool from_host_exact(std::string_view utf8, std::string& cp866);
 // to_host: code page 866 bytes to UTF-8 (every byte has a spelling).
 std::string to_host(std::string_view cp866);
-// The same for a text repeated in a line on standard error: every control
-// byte (below 0x20, and 0x7F) becomes "?", so that an input cannot send
-// terminal sequences.
-std::string shown_host(std::string_view cp866);
 // The same, appended to out: nothing is allocated while out has the room.
 void append_host(std::string& out, std::string_view cp866);
 // to_console: code page 866 bytes as the screen sends them: UTF-8, or the

@@ -11,12 +11,16 @@
 namespace {
 
 // Opens the host file of a DOS path; -1 when it cannot be opened or when it
-// is a directory. host receives the host path. A file to read must be a
-// regular file: it is opened without waiting (a FIFO would block until a
-// writer comes) and checked before any byte is read.
+// is a directory, with errno saying why (ENOENT for a path that does not
+// resolve). host receives the host path. A file to read must be a regular
+// file: it is opened without waiting (a FIFO would block until a writer
+// comes) and checked before any byte is read.
 int open_host(Dos& dos, std::string_view dosPath, int flags, std::string& host, bool& regular) {
     regular = false;
-    if (dosPath.empty() || !dos.hostPath(dosPath, host) || host.empty()) return -1;
+    if (dosPath.empty() || !dos.hostPath(dosPath, host) || host.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
     bool reading = (flags & O_ACCMODE) == O_RDONLY;
     if (reading) flags |= O_NONBLOCK | O_NOCTTY;
     int fd;
@@ -28,7 +32,7 @@ int open_host(Dos& dos, std::string_view dosPath, int flags, std::string& host, 
     int err = 0;
     if (fstat(fd, &st) != 0) err = errno;
     else if (S_ISDIR(st.st_mode)) err = EISDIR;
-    else if (reading && !S_ISREG(st.st_mode)) err = ERR_NOT_REGULAR;
+    else if (reading && !S_ISREG(st.st_mode)) err = errNotRegular;
     if (err != 0) {
         ::close(fd);
         errno = err;
@@ -76,8 +80,6 @@ bool write_all(int fd, const unsigned char* p, size_t count) {
     return true;
 }
 
-std::string reason_of(int err) { return std::strerror(err); }
-
 }  // namespace
 
 // --- TextIn ----------------------------------------------------------------
@@ -114,7 +116,7 @@ int TextIn::peek() {
             int err = errno;
             ended_ = true;
             pos_ = fill_ = 0;
-            fatal_io(dosPath_, dosReadError, reason_of(err));
+            fatal_sys(dosPath_, hostPath_, "cannot read", err, IoStep::Read);
         }
         if (n == 0) {
             ended_ = true;
@@ -202,7 +204,7 @@ void TextOut::fail(int err) {
     fd_ = -1;
     fill_ = 0;
     if (regular_) ::unlink(hostPath_.c_str());
-    fatal_io(dosPath_, dosWriteError, reason_of(err));
+    fatal_sys(dosPath_, hostPath_, "cannot write", err, IoStep::Write);
 }
 
 void TextOut::close() {
@@ -213,7 +215,7 @@ void TextOut::close() {
         int err = errno;
         fd_ = -1;
         if (regular_) ::unlink(hostPath_.c_str());
-        fatal_io(dosPath_, dosWriteError, reason_of(err));
+        fatal_sys(dosPath_, hostPath_, "cannot write", err, IoStep::Write);
     }
     fd_ = -1;
 }
@@ -280,7 +282,8 @@ void BinFile::fail(int err, bool writing) {
     fd_ = -1;
     if (writing_ && regular_) ::unlink(hostPath_.c_str());
     writing_ = false;
-    fatal_io(dosPath_, writing ? dosWriteError : dosReadError, reason_of(err));
+    if (writing) fatal_sys(dosPath_, hostPath_, "cannot write", err, IoStep::Write);
+    fatal_sys(dosPath_, hostPath_, "cannot read", err, IoStep::Read);
 }
 
 void BinFile::close() {
@@ -292,7 +295,7 @@ void BinFile::close() {
     if (r != 0 && err != EINTR && writing_) {
         if (regular_) ::unlink(hostPath_.c_str());
         writing_ = false;
-        fatal_io(dosPath_, dosWriteError, reason_of(err));
+        fatal_sys(dosPath_, hostPath_, "cannot write", err, IoStep::Write);
     }
     writing_ = false;
 }
@@ -311,26 +314,6 @@ bool dos_entry_exists(Dos& dos, std::string_view dosPath) {
     if (!dos.hostPath(dosPath, host) || host.empty()) return false;
     struct stat st;
     return ::lstat(host.c_str(), &st) == 0;
-}
-
-std::string open_reason(int err) {
-    if (err == ERR_NOT_REGULAR) return "not a regular file";
-    return err != 0 ? reason_of(err) : "cannot open";
-}
-
-int open_error_code(int err) {
-    switch (err) {
-    case ENOENT: return dosFileNotFound;
-    case ENOTDIR:
-    case ELOOP:
-    case ENAMETOOLONG: return dosPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ERR_NOT_REGULAR: return dosAccessDenied;
-    default: return dosReadError;
-    }
 }
 
 void files_on_signal() {

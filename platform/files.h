@@ -121,13 +121,8 @@ bool dos_exists(Dos& dos, std::string_view dosPath);
 bool dos_entry_exists(Dos& dos, std::string_view dosPath);
 
 // Files are opened for reading only when they are regular files (never
-// waiting on a FIFO or a device); a refused opening leaves this in errno.
-constexpr int ERR_NOT_REGULAR = 4096;
-// The reason of a failed opening: the system's text, or "not a regular file".
-std::string open_reason(int err);
-// The DOS error number of a failed opening: 2 the file is missing, 3 the
-// path to it, 5 access denied or not a regular file, 100 anything else.
-int open_error_code(int err);
+// waiting on a FIFO or a device); a refused opening leaves errNotRegular in
+// errno.
 
 // Called by the handler of SIGINT, SIGTERM and SIGHUP: every file being
 // written is removed, except the ones kept on a signal, which are written

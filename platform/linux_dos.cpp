@@ -388,11 +388,18 @@ Text LinuxDos::getDir() {
     return t;
 }
 
+// Every false of chDir, mkDir and erase leaves errno saying why: ENOENT for a
+// path that does not resolve (an unmapped drive).
 bool LinuxDos::chDir(std::string_view dosPath) {
+    errno = ENOENT;
     if (dosPath.empty()) return false;
     if (!resolve(dosPath, res_) || !toHost(res_, host_)) return false;
     struct stat st;
-    if (stat(host_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (stat(host_.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
     if (res_.drive < 0) {
         char buf[PATH_MAX];
         if (!hostToDos(real_path(host_.c_str(), buf), res_)) return false;
@@ -405,16 +412,22 @@ bool LinuxDos::chDir(std::string_view dosPath) {
 }
 
 bool LinuxDos::mkDir(std::string_view dosPath) {
+    errno = ENOENT;
     if (dosPath.empty()) return false;
     if (!hostPath(dosPath, host_)) return false;
     return ::mkdir(host_.c_str(), 0777) == 0;
 }
 
 bool LinuxDos::erase(std::string_view dosPath) {
+    errno = ENOENT;
     if (dosPath.empty()) return false;
     if (!hostPath(dosPath, host_)) return false;
     struct stat st;
-    if (lstat(host_.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    if (lstat(host_.c_str(), &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
     return ::unlink(host_.c_str()) == 0;
 }
 

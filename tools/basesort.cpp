@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -12,6 +11,7 @@
 
 #include "common/cp866.h"
 #include "common/unalg44.h"
+#include "platform/cmdline.h"
 #include "platform/linux_dos.h"
 
 namespace {
@@ -106,6 +106,7 @@ bool COUNT_LINE(Dos& dos, BaseSort& b) {
     dot_each_100(dos, b.K_KOM);
     if (b.K_KOM >= MAXBASE) {
         limit_reached(dos);
+        b.incomplete = true;
         return false;
     }
     ++b.K_KOM;
@@ -118,16 +119,11 @@ void PUT_COUNT(Dos& dos, const BaseSort& b) {
 }
 
 void open_input(Dos& dos, TextIn& f, std::string_view path) {
-    if (f.open(dos, path)) return;
-    int err = errno;
-    fatal_io(path, open_error_code(err), open_reason(err));
+    if (!f.open(dos, path)) fatal_sys(dos, path, "cannot open", errno, IoStep::Open);
 }
 
 void create_output(Dos& dos, TextOut& f, std::string_view path) {
-    if (f.create(dos, path)) return;
-    int err = errno;
-    fatal_io(path, err == ENOENT || err == ENOTDIR ? dosPathNotFound : dosAccessDenied,
-             err ? std::strerror(err) : "cannot create");
+    if (!f.create(dos, path)) fatal_sys(dos, path, "cannot create", errno, IoStep::Create);
 }
 
 void upcase_name(BaseSort& b) {
@@ -165,31 +161,29 @@ void GROUPS_PASS(Dos& dos, BaseSort& b, const SortArgs& args) {
 }
 
 int sorter_main(const char* program, std::string_view purpose, SortRun run, int argc, char** argv) {
+    CmdLine cmd = read_cmdline(program, argc, argv, {});
+    if (cmd.what == CmdLine::Usage) return usage_error(cmd.error);
     LinuxDos dos;
     try {
-        std::string_view first = argc >= 2 ? std::string_view(argv[1]) : std::string_view();
-        if (first == "--help") {
+        if (cmd.what == CmdLine::Help) {
             dos.outln(cat("Usage: ", program, " INPUT OUTPUT [GROUPS]"));
             dos.outln(purpose);
             dos.outln("GROUPS receives the distinct group codes (columns 7-12).");
+            dos.outln("Exit status: 0 done; 1 a line rejected, a duplicate name or the 3449 limit;");
+            dos.outln("64 a usage error; 2, 3, 5, 100, 101 a fatal input/output error.");
             return 0;
         }
-        if (first == "--version") {
+        if (cmd.what == CmdLine::Version) {
             dos.outln(cat(program, " ", USMC_VERSION));
             return 0;
         }
         // A wrong setting stops the program before it creates anything.
-        std::string problem;
-        if (!check_settings(problem)) {
-            dos.flush();
-            std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
-            return 64;
-        }
+        if (std::string problem; !check_settings(problem)) return usage_error(std::string(program) + ": " + problem);
         SortArgs args;
-        args.count = argc - 1;
-        if (argc >= 2) args.input = from_host(argv[1]);
-        if (argc >= 3) args.output = from_host(argv[2]);
-        if (argc >= 4) args.groups = from_host(argv[3]);
+        args.count = static_cast<int>(cmd.operands.size());
+        if (args.count >= 1) args.input = cmd.operands[0];
+        if (args.count >= 2) args.output = cmd.operands[1];
+        if (args.count >= 3) args.groups = cmd.operands[2];
         auto tables = std::make_unique<BaseSort>();
         return run(dos, *tables, args);
     } catch (const FatalIo& e) {

@@ -21,6 +21,7 @@ struct BaseSort {
     int16_t K_KOM = 0;         // accepted lines
     Str<255> STRW;             // the current input line
     bool ASSIGNFLP = false;    // "sortbas.ptk" was opened
+    bool incomplete = false;   // a line rejected or left out: exit status 1
     TextIn FLV;                // input
     TextOut FLW;               // output (pass 2: the groups file)
     TextOut FLP;               // duplicate report
@@ -32,7 +33,8 @@ struct SortArgs {
     Text input, output, groups;
 };
 
-// The start-up checks; false after writing the message that stops the run.
+// The start-up checks; false after writing the message that stops the run
+// (the run then ends with the usage status).
 bool START_CHECKS(Dos& dos, const SortArgs& args);
 
 // True when a and b name the same file: the same name ignoring the case of
@@ -49,7 +51,8 @@ bool to_number(std::string_view text, int16_t& value);
 void dot_each_100(Dos& dos, int n);
 
 // Counts one more accepted line. Past MAXBASE the console gets "3449!!!",
-// the program waits for Enter and false is returned: the run ends.
+// the program waits for Enter and false is returned: the run ends, not
+// complete.
 bool COUNT_LINE(Dos& dos, BaseSort& b);
 
 // The count line after pass 1: an empty line, then "COUNT=" K " FREE " rest.
@@ -67,7 +70,9 @@ void upcase_name(BaseSort& b);
 // in order, one line each, into the groups file.
 void GROUPS_PASS(Dos& dos, BaseSort& b, const SortArgs& args);
 
-// The main program of a sorter: --help and --version, the parameters from
-// the host, the run, and the fatal input/output error.
+// The main program of a sorter: the options (--help, -h, --version), the
+// parameters from the host, the run, and the fatal input/output error. run
+// returns the exit status: 0, 1 when a line was rejected, a duplicate
+// reported or the limit reached, EXIT_USAGE after the start-up checks.
 using SortRun = int (*)(Dos& dos, BaseSort& b, const SortArgs& args);
 int sorter_main(const char* program, std::string_view purpose, SortRun run, int argc, char** argv);

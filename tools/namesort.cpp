@@ -6,6 +6,7 @@
 
 #include "common/cp866.h"
 #include "common/unalg44.h"
+#include "platform/cmdline.h"
 #include "tools/basesort.h"
 
 namespace {
@@ -14,7 +15,8 @@ constexpr char BELL = 7;
 
 // The rejected line is echoed with every control byte shown as "?", so that
 // a line holding a terminal sequence cannot act on the user's terminal.
-void reject(Dos& dos, std::string_view message, const BaseSort& b) {
+void reject(Dos& dos, std::string_view message, BaseSort& b) {
+    b.incomplete = true;
     Str<255> shown = b.STRW;
     for (int i = 1; i <= shown.length(); ++i)
         if (static_cast<unsigned char>(shown.at(i)) < 0x20 || shown.at(i) == 0x7F) shown.set(i, '?');
@@ -30,8 +32,7 @@ bool REPORT_FILE_FREE(Dos& dos, const SortArgs& args) {
     const Text* named[] = {&args.input, &args.output, &args.groups};
     for (int k = 0; k < args.count && k < 3; ++k) {
         if (!same_file(dos, *named[k], "sortbas.ptk")) continue;
-        std::fprintf(stderr, "namesort: %s: sortbas.ptk is where the duplicate report goes; name another file\n",
-                     shown_host(*named[k]).c_str());
+        usage_error("namesort: " + to_host(*named[k]) + ": sortbas.ptk is where the duplicate report goes");
         return false;
     }
     return true;
@@ -90,14 +91,14 @@ void REPORT_DUPLICATES(Dos& dos, BaseSort& b) {
 }
 
 int namesort(Dos& dos, BaseSort& b, const SortArgs& args) {
-    if (!START_CHECKS(dos, args)) return 0;
-    if (!REPORT_FILE_FREE(dos, args)) return 64;
+    if (!START_CHECKS(dos, args)) return EXIT_USAGE;
+    if (!REPORT_FILE_FREE(dos, args)) return EXIT_USAGE;
     open_input(dos, b.FLV, args.input);
     create_output(dos, b.FLW, args.output);
     if (!READ_BASE(dos, b)) {
         b.FLV.close();
         b.FLW.close();
-        return 0;
+        return 1;
     }
     b.FLV.close();
     PUT_COUNT(dos, b);
@@ -107,7 +108,7 @@ int namesort(Dos& dos, BaseSort& b, const SortArgs& args) {
     if (b.ASSIGNFLP) b.FLP.close();
     b.FLW.close();
     if (args.count >= 3) GROUPS_PASS(dos, b, args);
-    return 0;
+    return b.incomplete || b.ASSIGNFLP ? 1 : 0;
 }
 
 }  // namespace

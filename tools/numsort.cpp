@@ -3,6 +3,7 @@
 //
 //   numsort input output [groups]
 #include "common/unalg44.h"
+#include "platform/cmdline.h"
 #include "tools/basesort.h"
 
 namespace {
@@ -39,13 +40,13 @@ void WRITE_BASE(Dos& dos, BaseSort& b) {
 }
 
 int numsort(Dos& dos, BaseSort& b, const SortArgs& args) {
-    if (!START_CHECKS(dos, args)) return 0;
+    if (!START_CHECKS(dos, args)) return EXIT_USAGE;
     open_input(dos, b.FLV, args.input);
     create_output(dos, b.FLW, args.output);
     if (!READ_BASE(dos, b)) {
         b.FLV.close();
         b.FLW.close();
-        return 0;
+        return 1;
     }
     b.FLV.close();
     PUT_COUNT(dos, b);
@@ -53,7 +54,7 @@ int numsort(Dos& dos, BaseSort& b, const SortArgs& args) {
     WRITE_BASE(dos, b);
     b.FLW.close();
     if (args.count >= 3) GROUPS_PASS(dos, b, args);
-    return 0;
+    return b.incomplete ? 1 : 0;
 }
 
 }  // namespace

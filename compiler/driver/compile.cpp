@@ -1,5 +1,7 @@
 #include "compiler/driver/compile.h"
 
+#include <cerrno>
+
 #include "common/cp866.h"
 #include "compiler/convert/convert.h"
 #include "compiler/driver/format.h"
@@ -117,5 +119,5 @@ void DELETE_IF_EXISTS(Ctx& c, std::string_view path) {
     BinFile f;
     if (!f.openRead(c.dos, path)) return;
     f.close();
-    if (!c.dos.erase(path)) fatal_io(path, dosAccessDenied, "cannot delete the file");
+    if (!c.dos.erase(path)) fatal_sys(c.dos, path, "cannot delete the file", errno, IoStep::Create);
 }

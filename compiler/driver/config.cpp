@@ -38,7 +38,7 @@ void SET_PATHCMM(Ctx& c, const Text& value) {
     c.set.outputBase = value;
     Text saved = c.dos.getDir();
     if (!c.dos.chDir(value) && !c.dos.mkDir(value))
-        fatal_io(value, dosPathNotFound, "cannot create the output directory");
+        fatal_sys(c.dos, value, "cannot create the output directory", errno, IoStep::Create);
     c.dos.chDir(saved);
 }
 
@@ -96,7 +96,7 @@ bool READ_CONFIG(Ctx& c) {
         // not a regular file) is never replaced by the defaults.
         int err = errno;
         if (!written && dos_entry_exists(c.dos, CONFIG_FILE))
-            fatal_io(CONFIG_FILE, open_error_code(err), open_reason(err));
+            fatal_sys(c.dos, CONFIG_FILE, "cannot read the configuration", err, IoStep::Open);
         if (written || !WRITE_DEFAULT_CONFIG(c)) {
             log_writeln(c);
             return false;

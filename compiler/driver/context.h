@@ -11,6 +11,7 @@
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "compiler/preprocessor/prep_state.h"
+#include "compiler/monitor/monitor_state.h"
 
 #include <vector>
 
@@ -55,6 +56,7 @@ struct Stats {
     MFL wrong;                     // files with errors
     MFL notFound;                  // files looked for and not found
     bool stop = false;             // set when the disk runs full
+    bool incomplete = false;       // something asked for was left undone: exit status 1
     uint16_t filesProcessed = 0;
     int32_t commandsGenerated = 0;
 };
@@ -106,5 +108,6 @@ struct Ctx {
     TextIn src;                    // the source file being read
     MUSR usr;
     MNTM mnt;
+    MonState mon;                  // name tables and passes of the monitor program
     Str<3> tpat[256];              // operand pattern by command code
 };

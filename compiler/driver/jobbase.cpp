@@ -18,7 +18,10 @@ void READ_JOB(Ctx& c, std::string_view name) {
     while (!f.eof()) {
         f.readLine(line);
         if (line.at(1) == ';') continue;
-        if (t.N > MAXJOB) continue;
+        if (t.N > MAXJOB) {
+            c.st.incomplete = true;  // a job line left out
+            continue;
+        }
         int p = SKIP_BLANKS(line, 1);
         READ_WORD(line, ' ', word, p);
         t.ZJ[t.N].DIR = word;

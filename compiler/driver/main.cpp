@@ -1,13 +1,14 @@
 // usmc: the batch compiler of .usm sources into .cmm and .cmn command files.
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "compiler/driver/config.h"
 #include "compiler/driver/context.h"
 #include "compiler/driver/run.h"
 #include "compiler/preprocessor/preprocessor.h"
+#include "platform/cmdline.h"
 #include "platform/linux_dos.h"
 
 namespace {
@@ -17,7 +18,7 @@ const char USAGE[] =
     "       usmc DIR             compile every DIRusm\\*.USM into DIR\n"
     "       usmc DIR MASK        compile DIRusm\\MASK.USM into DIR\n"
     "       usmc -E FILE         preprocess FILE only and write the text to standard output\n"
-    "       usmc --help | --version\n"
+    "       usmc --help | -h | --version\n"
     "\n"
     "DIR and MASK are cut to 8 characters; source directories lie under the source\n"
     "base (PATHUSM), output directories under the output base (PATHCMM). Esc ends\n"
@@ -41,28 +42,35 @@ const char USAGE[] =
     "  SOURCE_DATE_EPOCH=S   the clock reads this moment (UTC)\n"
     "  USMC_FREE_BYTES=N     the current drive reports N free bytes\n"
     "\n"
-    "Exit code: 0, or the DOS error number of a fatal input/output error.\n";
+    "\n"
+    "An argument that begins with \"-\" is an option; \"--\" ends the options.\n"
+    "Exit status: 0 all was compiled; 1 the run did not do all it was asked (files\n"
+    "with errors, a wrong directory, no job file, files or job lines left out, a\n"
+    "full disk); 64 a usage error; 2, 3, 5, 100, 101 a fatal input/output error\n"
+    "(file not found, path not found, access denied, read error, write error).\n";
 
 // usmc -E: the configuration as for a run, but no run log and the screen on
 // standard error; the preprocessed text goes to standard output.
-int PREPROCESS_MAIN(const char* file) {
+int PREPROCESS_MAIN(const Text& file) {
     LinuxDos dos(2, 0);
     auto c = std::make_unique<Ctx>(dos);
     try {
         c->job.paramCount = 2;
         START_UP(*c, false);
         CONFIGURE(*c);
-        return PREPROCESS_ONLY(*c, from_host(file));
+        // Without a base every name looks up as 0001: say so, as a run does.
+        if (!c->base.loaded) dos.writeln("No file - BASA.TRK");
+        return PREPROCESS_ONLY(*c, file);
     } catch (const FatalIo& e) {
         return report_fatal("usmc", e);
     }
 }
 
-int COMPILER_MAIN(int argc, char** argv) {
+int COMPILER_MAIN(const std::vector<Text>& params) {
     LinuxDos dos;
     auto c = std::make_unique<Ctx>(dos);
-    c->job.paramCount = argc - 1;
-    for (int i = 1; i < argc && i <= 2; ++i) c->job.param[i] = from_host(argv[i]);
+    c->job.paramCount = static_cast<int>(params.size());
+    for (size_t i = 0; i < params.size() && i < 2; ++i) c->job.param[i + 1] = params[i];
     try {
         return RUN(*c);
     } catch (const FatalIo& e) {
@@ -78,20 +86,18 @@ int COMPILER_MAIN(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(USAGE, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("usmc %s\n", USMC_VERSION);
-        return 0;
+    CmdLine cmd = read_cmdline("usmc", argc, argv, {{"-E", "FILE"}});
+    switch (cmd.what) {
+    case CmdLine::Help: std::fputs(USAGE, stdout); return 0;
+    case CmdLine::Version: std::printf("usmc %s\n", USMC_VERSION); return 0;
+    case CmdLine::Usage: return usage_error(cmd.error);
+    case CmdLine::Run: break;
     }
     // A wrong setting stops the program before it creates anything.
-    std::string problem;
-    if (!check_settings(problem)) {
-        std::fprintf(stderr, "usmc: %s\n", problem.c_str());
-        return 64;
+    if (std::string problem; !check_settings(problem)) return usage_error(std::string("usmc: ") + problem);
+    if (cmd.given[0] > 0) {
+        if (!cmd.operands.empty()) return usage_error(usage_line("usmc", "-E takes one FILE"));
+        return PREPROCESS_MAIN(cmd.value[0]);
     }
-    if (argc == 3 && std::strcmp(argv[1], "-E") == 0) return PREPROCESS_MAIN(argv[2]);
-    return COMPILER_MAIN(argc, argv);
+    return COMPILER_MAIN(cmd.operands);
 }

@@ -7,14 +7,7 @@
 #include "compiler/monitor/monitor.h"
 #include "compiler/parser/parser.h"
 
-// Without the command table there are no patterns to copy: every entry stays
-// empty.
-void FILL_TPAT(Ctx& c) {
-    for (auto& p : c.tpat) p = "";
-}
-
 bool READSTMTS(Ctx&) { return true; }
-bool GENMNT(Ctx&) { return true; }
 void SETCONVERTERS(Ctx&) {}
 bool CONVERT(Ctx&) { return true; }
 bool LIST_MONITOR(Ctx&) { return true; }

@@ -1,5 +1,7 @@
 #include "compiler/driver/run.h"
 
+#include <cerrno>
+
 #include "common/cp866.h"
 #include "common/unalg44.h"
 #include "compiler/convert/convert.h"
@@ -49,6 +51,7 @@ bool COMMAND_LINE(Ctx& c) {
     }
     if (j.jobFileRead) return true;
     c.dos.writeln("STOP:No file - JOB.TRM");
+    c.st.incomplete = true;
     return false;
 }
 
@@ -70,6 +73,7 @@ void FIND_SOURCES(Ctx& c, std::string_view mask) {
         if (e.Attr & faDirectory) continue;
         if (j.foundCount == MAXFOUND) {
             c.dos.writeln(cat("МНОГО ФАЙЛОВ - обрабатываются первые "_cp, "150", " файлов"_cp));
+            c.st.incomplete = true;
             break;
         }
         int n = ++j.foundCount;
@@ -115,6 +119,7 @@ void JOB_LOOP(Ctx& c) {
         const ZZJ& item = j.jobs.ZJ[i];
         if (!PREPARE_JOB_DIRS(c, item.DIR)) {
             c.dos.writeln(cat("*** НЕВЕРНАЯ ДИРЕКТОРИЯ "_cp, item.DIR, " ***"));
+            c.st.incomplete = true;
             continue;
         }
         FIND_SOURCES(c, item.FL);
@@ -156,7 +161,7 @@ void START_UP(Ctx& c, bool withLog) {
     for (int32_t& a : st.acc) a = 0;
 
     if (withLog) {
-        if (!c.log.create(c.dos, "trmp.itg")) fatal_io("trmp.itg", dosAccessDenied, "cannot create the run log");
+        if (!c.log.create(c.dos, "trmp.itg")) fatal_sys(c.dos, "trmp.itg", "cannot create the run log", errno, IoStep::Create);
         c.log.keepOnSignal();
         log_writeln(c, DATE_LINE(c));
     }
@@ -180,6 +185,7 @@ void START_UP(Ctx& c, bool withLog) {
     j.startDir = c.dos.getDir();
     c.dos.clrScr();
     st.stop = false;
+    st.incomplete = false;
     st.filesProcessed = 0;
     c.set = Settings{};
     c.base.loaded = false;
@@ -211,7 +217,8 @@ int RUN(Ctx& c) {
         JOB_LOOP(c);
     }
     SHUT_DOWN(c);
-    return c.st.wrong.N > 0 ? 1 : 0;
+    // 0 only when everything asked for was compiled.
+    return c.st.incomplete || c.st.wrong.N > 0 ? 1 : 0;
 }
 
 bool STOP_REQUESTED(Ctx& c) {

@@ -13,7 +13,9 @@ void START_UP(Ctx& c, bool withLog);
 void CONFIGURE(Ctx& c);
 
 // The whole run for the parameters in c.job (paramCount, param[1..2]);
-// returns the exit code.
+// returns the exit status: 0 when everything asked for was compiled, 1 when
+// the run ended without doing all of it (a file with errors, a wrong job
+// directory, no job file, files or job lines left out, a full disk).
 int RUN(Ctx& c);
 
 // True when Esc was pressed (any other waiting key is read and dropped) or

@@ -9,6 +9,7 @@ bool DISK_SPACE_OK(Ctx& c) {
     // The first two letters are the Latin K and O.
     c.dos.writeln(cat("KO", "НЕЦ ДИСКА"_cp));
     c.st.stop = true;
+    c.st.incomplete = true;
     return false;
 }
 

@@ -95,7 +95,7 @@ Str<4> LOOKBASE(Ctx& c, std::string_view key, int mode) {
     return Str<4>();
 }
 
-Str<4> SCANBASE(Ctx& c, std::string_view key, int /*mode*/) {
+Str<4> SCANBASE(Ctx& c, std::string_view key, int mode) {
     const LoadedBase& b = c.base;
     if (!b.loaded) return Str<4>("0001");
     // An empty base has no entry to compare.
@@ -104,6 +104,10 @@ Str<4> SCANBASE(Ctx& c, std::string_view key, int /*mode*/) {
     int i = 1;
     while (i < n && compare_bytes(key, name_of(b.block[i])) != 0) ++i;
     if (compare_bytes(key, name_of(b.block[i])) != 0) return Str<4>();
+    // The field the mode selects, as the halving search gives it, so that
+    // both searches give the same operand value.
     const ZZZ& z = b.block[i];
-    return Str<4>(std::string_view(z.VAL1, sizeof z.VAL1));
+    if (mode == 2) return Str<4>(std::string_view(z.VAL1, sizeof z.VAL1));
+    if (z.RAV >= '0' && z.RAV <= '9') return Str<4>(std::string_view(&z.RAV, 1));
+    return Str<4>();
 }

@@ -21,8 +21,9 @@ Str<12> INSTKEY(Ctx& c, std::string_view attr);
 // Empty when nothing is found; "0001" when the parameter base is not loaded.
 Str<4> LOOKBASE(Ctx& c, std::string_view key, int mode);
 
-// Scan of the parameter base from its start; the value as it stands. Empty
-// when nothing is found; "0001" when the parameter base is not loaded.
+// Scan of the parameter base from its start. mode 2 gives the value as it
+// stands; other modes the column-13 digit. Empty when nothing is found;
+// "0001" when the parameter base is not loaded.
 Str<4> SCANBASE(Ctx& c, std::string_view key, int mode);
 
 // v with a leading blank turned into '0'.

@@ -8,6 +8,7 @@
 #include "compiler/driver/format.h"
 #include "compiler/driver/stats.h"
 #include "compiler/preprocessor/macro.h"
+#include "compiler/preprocessor/origin.h"
 #include "compiler/preprocessor/reader.h"
 #include "compiler/preprocessor/scanner.h"
 
@@ -21,6 +22,7 @@ void INCLUDEPASSES(Ctx& c, std::string_view name, std::string_view dir) {
         bool includeSeen = false;
         for (int k = 1; k <= prev.N; ++k) {
             pp.curline = prev.L[k];
+            ORIGIN_COPY(c, &prev, k);
             pp.cmtpos = CMTPOS(pp.curline);
             if (HASKEY(c, "INCLUDE")) {
                 includeSeen = true;
@@ -73,6 +75,7 @@ void EXPINCLUDE(Ctx& c, std::string_view dir) {
         return;
     }
     ++pp.macrocnt;
+    ORIGIN_MACRO(c, cat(mdir, file, ".usm"));
     READMACRO(c);
     pp.macroFile.close();
 }

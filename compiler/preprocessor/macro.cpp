@@ -10,6 +10,7 @@
 #include "common/cp866.h"
 #include "compiler/driver/format.h"
 #include "compiler/preprocessor/cond.h"
+#include "compiler/preprocessor/origin.h"
 #include "compiler/preprocessor/reader.h"
 
 namespace {
@@ -52,16 +53,19 @@ void READMACRO(Ctx& c) {
     Text w;
     while (!pp.macroFile.eof()) {
         pp.macroFile.readLine(w);
+        ORIGIN_MACRO_LINE(c);
         int p = w.pos("MACRO");
         if (p == 0 || p + 5 > w.length()) continue;
         if (pp.mpar[2].pos(w.at(p + 5)) == 0) continue;
         ++selected;
+        ORIGIN_MACRO_ID(c, w.at(p + 5));
         w.del(1, p + 5);
         put_suffix(w, pp.macrocnt);
         put_arguments(w, pp.mpar);
         CONDLINE(c, w, pp.mpar[1]);
         if (PUTLINE(c, w)) return;
     }
+    ORIGIN_MACRO_END(c);
     if (selected == 0) {
         Text msg = cat(";***** ", pp.mpar[1], " : НЕТ МАКРО \""_cp, pp.mpar[2], "\" *****");
         c.dos.writeln(msg);

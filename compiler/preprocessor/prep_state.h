@@ -7,6 +7,7 @@
 
 #include "common/str.h"
 #include "common/values.h"
+#include "compiler/preprocessor/origin.h"
 #include "platform/files.h"
 
 // Source text buffer: 350 lines of string[80] and a line count. While the
@@ -39,4 +40,6 @@ struct PrepState {
 
     Str<12> key;                   // work string of BASEKEY and INSTKEY
     TextIn macroFile;              // the macro file being expanded
+
+    Origins org;                   // where each buffer line came from
 };

@@ -9,6 +9,7 @@
 #include "compiler/driver/stats.h"
 #include "compiler/preprocessor/cond.h"
 #include "compiler/preprocessor/include.h"
+#include "compiler/preprocessor/origin.h"
 #include "compiler/preprocessor/preprocessor.h"
 
 namespace {
@@ -21,8 +22,10 @@ inline unsigned char uc(char ch) { return static_cast<unsigned char>(ch); }
 void PREPFINISH(Ctx& c) {
     PrepState& pp = c.pp;
     pp.cur->N = pp.linecnt;
-    if (pp.cur == &c.text2)
+    if (pp.cur == &c.text2) {
         for (int i = 1; i <= pp.linecnt; ++i) c.text.L[i] = c.text2.L[i];
+        ORIGIN_FINISH(c, pp.linecnt);
+    }
     c.text.N = pp.linecnt;
 }
 
@@ -45,10 +48,8 @@ int CMTPOS(std::string_view s) {
 }
 
 void READSOURCE(Ctx& c, std::string_view path, std::string_view name, std::string_view dir) {
-    if (!c.src.open(c.dos, path)) {
-        int err = errno;
-        fatal_io(path, open_error_code(err), open_reason(err));
-    }
+    if (!c.src.open(c.dos, path)) fatal_sys(c.dos, path, "cannot open the source file", errno, IoStep::Open);
+    ORIGIN_START(c, path);
     PREPFILE(c, name, dir);
     if (!c.job.ferr) JOINLABELS(c);
 }
@@ -56,8 +57,9 @@ void READSOURCE(Ctx& c, std::string_view path, std::string_view name, std::strin
 bool READFOUND(Ctx& c, std::string_view path, std::string_view name, std::string_view dir) {
     Text reason;
     if (!c.src.open(c.dos, path)) {
-        reason = open_reason(errno);
+        reason = io_reason(errno);
     } else {
+        ORIGIN_START(c, path);
         try {
             PREPFILE(c, name, dir);
         } catch (const FatalIo& e) {
@@ -113,6 +115,7 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
             // More lines follow but the buffer is full.
             Text msg = cat(";**** Превышено число строк ("_cp, "350", ") при чтении файла ****"_cp);
             pp.cur->L[MAXU] = msg;
+            ORIGIN_UNREAD(c, MAXU);
             c.dos.writeln(cat(name, " : ", msg));
             ADD_WRONG_FILE(c, name);
             c.job.ferr = true;
@@ -120,6 +123,7 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
             break;
         }
         c.src.readLine(pp.curline);
+        ORIGIN_READ(c);
         pp.cmtpos = CMTPOS(pp.curline);
         bool include = HASKEY(c, "INCLUDE");
         if (include || HASKEY(c, "IF") || HASPAIR(c, "<>") || HASPAIR(c, "{}") || pp.incond) {
@@ -145,10 +149,12 @@ bool PUTLINE(Ctx& c, std::string_view s) {
     if (pp.cur == nullptr) pp.cur = &c.text;
     if (pp.linecnt < MAXU) {
         pp.cur->L[++pp.linecnt] = s;
+        ORIGIN_PUT(c, pp.linecnt);
         return false;
     }
     c.dos.writeln(kTooManyGenerated);
     pp.cur->L[MAXU] = kTooManyGenerated;
+    ORIGIN_PUT(c, MAXU);
     c.job.ferr = true;
     return true;
 }

@@ -211,7 +211,7 @@ TEST_F(SortDeath, MoreThanFiveThousandStringKeysEndTheProgram) {
                 dos.echoToStderr = true;
                 PSRSH(dos, *s12, *index, 5001, static_cast<int16_t>(typ));
             },
-            ::testing::ExitedWithCode(0), "^UnAlg4:>>>3000\n<Enter>$")
+            ::testing::ExitedWithCode(1), "^UnAlg4:>>>3000\n<Enter>$")
             << typ;
     }
 }

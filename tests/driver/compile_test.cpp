@@ -79,7 +79,7 @@ TEST_F(Compile, PlainFileEndsWithTheFlagsCleared) {
     EXPECT_FALSE(c->job.instanceMode);
     EXPECT_FALSE(c->job.eqvipPresent);
     EXPECT_EQ(c->job.eqvip.N, 1);
-    EXPECT_EQ(dos->shown(), "");
+    EXPECT_EQ(dos->shown(), " =fm= ");
 }
 
 class Instances : public DriverTest {
@@ -102,7 +102,7 @@ protected:
 
 TEST_F(Instances, AnInstanceIsAnnouncedAndCounted) {
     EXPECT_TRUE(Compile());
-    EXPECT_EQ(dos->shown(), "C" + S("оздается EQVIP файл - "_cp) + "I1" + S(" в директории - "_cp) + "C:\\LINE1\n");
+    EXPECT_EQ(dos->shown(), " =fm= C" + S("оздается EQVIP файл - "_cp) + "I1" + S(" в директории - "_cp) + "C:\\LINE1\n =fm= ");
     EXPECT_EQ(c->st.filesProcessed, 1);
     EXPECT_EQ(c->job.typmexDir.view(), "C:\\TYPMEX\\");
     EXPECT_FALSE(c->job.instanceMode);
@@ -112,7 +112,7 @@ TEST_F(Instances, AnInstanceIsAnnouncedAndCounted) {
 TEST_F(Instances, AMissingPrototypeIsSkippedAndRecorded) {
     c->job.eqvip.ZE[1].FN = "NOPE";
     EXPECT_TRUE(Compile());
-    EXPECT_EQ(dos->shown(), "");
+    EXPECT_EQ(dos->shown(), " =fm= ");
     EXPECT_EQ(c->st.filesProcessed, 0);
     ASSERT_EQ(c->st.notFound.N, 1);
     EXPECT_EQ(c->st.notFound.FL[1].view(), "C:\\TYPMEX\\NOPE.USM");
@@ -127,7 +127,7 @@ TEST_F(Instances, EscAfterAnInstanceSetsTheStopFlag) {
 
 TEST_F(Instances, NoInstancesWithoutEqvipStatements) {
     EXPECT_TRUE(COMPILE_FILE(*c));
-    EXPECT_EQ(dos->shown(), "");
+    EXPECT_EQ(dos->shown(), " =fm= ");
     EXPECT_EQ(dos->keysRead, 0u);
 }
 

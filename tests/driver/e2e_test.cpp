@@ -185,7 +185,7 @@ const std::initializer_list<std::string_view> WALK_ROWS = {"PreProcess ", "Об�
 
 TEST_F(E2E, EmptyDirectoryWithoutDriveD) {
     Result r = Usmc({});
-    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(r.code, 3);  // path not found
     EXPECT_EQ(ReadFile(work / "config.trm"), DEFAULT_CONFIG);
     // The seventh line, PATHCMM=D:\_M, ends the run: drive D does not exist.
     EXPECT_EQ(Log(), Crlf({DATE, "JOB=d:\\_usm\\job.trm", "BASE=d:\\_qz\\formbasa\\basa.trm",
@@ -197,7 +197,7 @@ TEST_F(E2E, EmptyDirectoryWithoutDriveD) {
 TEST_F(E2E, EmptyDirectoryWithDriveD) {
     MapDrive('D', root / "d");
     Result r = Usmc({});
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 1) << r.err;  // no job file
     EXPECT_EQ(ReadFile(work / "config.trm"), DEFAULT_CONFIG);
     EXPECT_TRUE(fs::is_directory(root / "d" / "_M"));
     EXPECT_EQ(Log(), Crlf({DATE}) + DEFAULT_CONFIG + Crlf({""}) + Report(0) + LOG_END);
@@ -210,7 +210,7 @@ TEST_F(E2E, JobFileWithCommentAndTwoItems) {
     WriteFile(work / "job.trm", "; A1 C3\r\nA1 B*\r\n  c2\r\n");
     WriteFile(work / "A1usm" / "X.USM", "  HALT\r\n");  // B* does not match it
     Result r = Usmc({});
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 1) << r.err;  // C2 is a wrong directory
     EXPECT_EQ(r.out, Rows({S("Выполняется задание   JOB.TRM   (2)"_cp), "No file - BASA.TRK", "",
                            "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  2 +++"_cp),
                            S("+++ В директории  A1 - 0 файлов +++"_cp), S("***  Не найден путь:"_cp) + "C:\\C2usm ***",
@@ -246,7 +246,7 @@ TEST_F(E2E, BasesThatAreTooLargeOrDirectoriesAreNotLoaded) {
     fs::create_directories(work / "dirbase");
     WriteFile(work / "config.trm", "BASE=big.trk\r\nMNEM=dirbase\r\nEQVIP\r\n");
     Result r = Usmc({"A", "B", "C"});
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 1) << r.err;  // three parameters: no job
     EXPECT_EQ(r.out, Rows({"No file - BASA.TRK", "STOP:No file - JOB.TRM"}) + ScreenEnd(0));
 }
 
@@ -261,10 +261,10 @@ TEST_F(E2E, SingleParameterWalksTheSourcesInNameOrder) {
     EXPECT_EQ(r.out, Rows({"No file - BASA.TRK", S("Один параметр - считаем директорией"_cp), "",
                            "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  1 +++"_cp),
                            S("+++ В директории  LINE1 - 3 файлов +++"_cp), "PreProcess A.USM",
-                           S("Обрабатывается файл -A.USM в директории - LINE1USM"_cp), "-------",
+                           S("Обрабатывается файл -A.USM в директории - LINE1USM"_cp), " =fm= -------",
                            "PreProcess AB.USM", S("Обрабатывается файл -AB.USM в директории - LINE1USM"_cp),
-                           "-------", "PreProcess B.USM", S("Обрабатывается файл -B.USM в директории - LINE1USM"_cp),
-                           "-------"}) +
+                           " =fm= -------", "PreProcess B.USM", S("Обрабатывается файл -B.USM в директории - LINE1USM"_cp),
+                           " =fm= -------"}) +
                          ScreenEnd(3));
     EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
                          Crlf({S("+++ В директории  LINE1 - 3 файлов +++"_cp)}) + Report(3) + LOG_END);
@@ -300,7 +300,7 @@ TEST_F(E2E, MissingSourceDirectoryFailsBothItems) {
     WriteFile(work / "config.trm", "JOB=job.trm\r\nEQVIP\r\n");
     WriteFile(work / "job.trm", "LINE1 A*\r\nLINE1 B*\r\n");
     Result r = Usmc({});
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 1) << r.err;
     std::string failed = Rows({S("***  Не найден путь:"_cp) + "C:\\LINE1usm ***", S("*** НЕВЕРНАЯ ДИРЕКТОРИЯ LINE1 ***"_cp)});
     EXPECT_EQ(r.out, Rows({S("Выполняется задание   JOB.TRM   (2)"_cp), "No file - BASA.TRK", "",
                            "MaxAvail=" + std::to_string(FREE_HEAP)}) +
@@ -316,7 +316,7 @@ TEST_F(E2E, EscEndsTheRunAfterTheFile) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(RowsStarting(r.out, WALK_ROWS), Walked({"A.USM"}));
     // No "-------" after the stopped file: the shutdown follows at once.
-    std::string stopped = S("Обрабатывается файл -A.USM в директории - LINE1USM\n"_cp) + "******************************\n";
+    std::string stopped = S("Обрабатывается файл -A.USM в директории - LINE1USM\n"_cp) + " =fm= ******************************\n";
     EXPECT_NE(r.out.find(stopped), std::string::npos) << r.out;
     EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
                          Crlf({S("+++ В директории  LINE1 - 3 файлов +++"_cp)}) + Report(1) + LOG_END);
@@ -349,7 +349,7 @@ TEST_F(E2E, AtMost150FilesPerItem) {
     }
     WriteFile(work / "config.trm", "EQVIP\r\n");
     Result r = Usmc({"LINE1"});
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 1) << r.err;  // one file left out
     EXPECT_NE(r.out.find(Rows({S("МНОГО ФАЙЛОВ - обрабатываются первые 150 файлов"_cp),
                                S("+++ Пункт задания  1 из  1 +++"_cp), S("+++ В директории  LINE1 - 150 файлов +++"_cp),
                                "PreProcess F001.USM"})),
@@ -364,7 +364,7 @@ TEST_F(E2E, ThreeParametersIgnoreTheJobFile) {
     WriteFile(work / "config.trm", "JOB=job.trm\r\nEQVIP\r\n");
     WriteFile(work / "job.trm", "LINE1\r\n");
     Result r = Usmc({"LINE1", "*", "extra"});
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_EQ(r.out, Rows({"No file - BASA.TRK", "STOP:No file - JOB.TRM"}) + ScreenEnd(0));
     EXPECT_EQ(Log(), Crlf({DATE, "JOB=job.trm", "EQVIP", ""}) + Report(0) + LOG_END);
 }
@@ -381,7 +381,7 @@ TEST_F(E2E, BadConfigurationAndJobFile) {
     WriteFile(work / "job.trm", job);
     fs::create_directories(work / "ZZZZZZZZusm");
     Result r = Usmc({});
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 1) << r.err;  // job lines left out, wrong directories
     EXPECT_NE(r.out.find(S("Выполняется задание   JOB.TRM   (50)\n"_cp)), std::string::npos);
     // Only the item of the long line has its source directory.
     EXPECT_NE(r.out.find(S("+++ Пункт задания  3 из 50 +++"_cp)), std::string::npos);
@@ -392,9 +392,6 @@ TEST_F(E2E, BadConfigurationAndJobFile) {
                          Report(0) + LOG_END);
 }
 
-// A configuration that can be neither opened nor created
-// (config.trm is a directory) is reported and the run goes on with the
-// defaults: the EQVIP question is asked, the bases are the start directory.
 // A config.trm that exists but cannot be read ends the run before anything
 // is compiled: the defaults are not written over it.
 TEST_F(E2E, ConfigurationThatCannotBeReadEndsTheRun) {
@@ -423,14 +420,14 @@ TEST_F(E2E, FileThatFailsPreprocessingIsListedAsWrong) {
     WriteFile(work / "LINE1usm" / "B.USM", "  HALT\r\n");
     WriteFile(work / "config.trm", "EQVIP\r\n");
     Result r = Usmc({"line1"});
-    EXPECT_EQ(r.code, 1) << r.err;  // the run did not compile everything
+    EXPECT_EQ(r.code, 1) << r.err;  // files with errors
     EXPECT_EQ(r.out, Rows({"No file - BASA.TRK", S("Один параметр - считаем директорией"_cp), "",
                            "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  1 +++"_cp),
                            S("+++ В директории  line1 - 2 файлов +++"_cp), "PreProcess A.USM",
                            S("A : ;**** Превышено число строк (350) при чтении файла ****"_cp),
                            S("Некорректный файл A [   1 ] "_cp), S("Некорректный файл line1USM\\A.USM [   2 ] "_cp),
                            "-------", "PreProcess B.USM", S("Обрабатывается файл -B.USM в директории - line1USM"_cp),
-                           "-------", "******************************", S("Обработано         - 1 файлов"_cp),
+                           " =fm= -------", "******************************", S("Обработано         - 1 файлов"_cp),
                            S("Ошибочных файлов   - 2"_cp), "A         line1USM\\A.USM",
                            S("Кол-во ненайденных файлов - 0"_cp), "", S("Сгенерировано команд  -  0"_cp)}));
     EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +

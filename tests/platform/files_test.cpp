@@ -167,13 +167,18 @@ TEST_F(FilesTest, ReportFatalWritesOneLineAndGivesTheExitCode) {
     ASSERT_GE(outFd, 0);
     ASSERT_GE(errFd, 0);
     int savedErr = dup(2);
-    int code1, code2;
+    int code1, code2, code3;
     {
         LinuxDos dos(outFd, nullFd);
         dos.write("open row");
         dup2(errFd, 2);
-        code1 = report_fatal("usmc", FatalIo{"D:\\\xAC\xAE\xE2\xAE\xE0.TRM", dosFileNotFound, "No such file"});
-        code2 = report_fatal("namesort", FatalIo{"X.TRM", 0, "odd"});
+        code1 = report_fatal("usmc", FatalIo{"D:\\\xAC\xAE\xE2\xAE\xE0.TRM", dosFileNotFound, "No such file",
+                                             "/srv/d/мотор.trm", "cannot open"});
+        code2 = report_fatal("namesort", FatalIo{"X.TRM", 0, "odd", {}, {}});
+        // The host path is left out when it reads as the DOS path; control
+        // characters of a name never reach the terminal.
+        code3 = report_fatal("numsort", FatalIo{"/tmp/a\x1b[2Jb", dosAccessDenied, "Permission denied",
+                                                "/tmp/a\x1b[2Jb", "cannot create"});
         dup2(savedErr, 2);
         // The open row was sent before the report.
         EXPECT_EQ(slurp(outFile), "open row");
@@ -183,7 +188,11 @@ TEST_F(FilesTest, ReportFatalWritesOneLineAndGivesTheExitCode) {
     close(outFd);
     EXPECT_EQ(code1, dosFileNotFound);
     EXPECT_EQ(code2, 1);
-    EXPECT_EQ(slurp(errFile), "usmc: D:\\мотор.TRM: No such file\nnamesort: X.TRM: odd\n");
+    EXPECT_EQ(code3, dosAccessDenied);
+    EXPECT_EQ(slurp(errFile),
+              "usmc: D:\\мотор.TRM (/srv/d/мотор.trm): cannot open: No such file\n"
+              "namesort: X.TRM: odd\n"
+              "numsort: /tmp/a?[2Jb: cannot create: Permission denied\n");
 }
 
 TEST_F(FilesTest, HostConversionBothWays) {

@@ -8,6 +8,7 @@
 #include "common/cp866.h"
 #include "compiler/preprocessor/baselookup.h"
 #include "tests/common/fake_dos.h"
+#include "tests/common/param_names.h"
 #include "tests/preprocessor/base_helpers.h"
 
 namespace {
@@ -21,6 +22,7 @@ protected:
 };
 
 struct KeyCase {
+    const char* what;
     std::string name;
     std::string key;
 };
@@ -39,20 +41,21 @@ TEST_P(BaseKeyTest, Key) {
 INSTANTIATE_TEST_SUITE_P(
     Names, BaseKeyTest,
     ::testing::Values(
-        KeyCase{"MOTOR_ON", "MOTOR_ON___ "},
-        KeyCase{"MOTOR", "MOTOR______ "},
-        KeyCase{"MOTOR ON", "MOTOR_ON___ "},
-        KeyCase{"motor\ton", "MOTOR_ON___ "},
-        KeyCase{"VALVE12_OP", "VALVE1OP___ "},
-        KeyCase{"PUMP_SPEEDX", "PUMP__SPEEDX"},
-        KeyCase{"PUMP_SPEEDXY", "PUMP__SPEEDX"},
-        KeyCase{"ABCDEFGHIJKLMN", "ABCDEFGHIJKL"},
-        KeyCase{"ABCDEFGHIJKLM_X", "ABCDEFXHIJKL"},
-        KeyCase{"A_B_C", "A_____B____ "},
-        KeyCase{"A__B", "A__________ "},
-        KeyCase{"_X", "______X____ "},
-        KeyCase{"", "___________ "},
-        KeyCase{std::string("мотор_on"_cp), std::string("мотор"_cp) + "_ON___ "}));
+        KeyCase{"object and attribute", "MOTOR_ON", "MOTOR_ON___ "},
+        KeyCase{"object alone", "MOTOR", "MOTOR______ "},
+        KeyCase{"a blank separates like the underscore", "MOTOR ON", "MOTOR_ON___ "},
+        KeyCase{"a tab separates and Latin letters are upper cased", "motor\ton", "MOTOR_ON___ "},
+        KeyCase{"attribute over a seven character object", "VALVE12_OP", "VALVE1OP___ "},
+        KeyCase{"six character attribute fills the key", "PUMP_SPEEDX", "PUMP__SPEEDX"},
+        KeyCase{"attribute cut to six", "PUMP_SPEEDXY", "PUMP__SPEEDX"},
+        KeyCase{"object cut to twelve", "ABCDEFGHIJKLMN", "ABCDEFGHIJKL"},
+        KeyCase{"long object partly overwritten", "ABCDEFGHIJKLM_X", "ABCDEFXHIJKL"},
+        KeyCase{"third part ignored", "A_B_C", "A_____B____ "},
+        KeyCase{"only one separator is skipped", "A__B", "A__________ "},
+        KeyCase{"leading underscore gives an empty object", "_X", "______X____ "},
+        KeyCase{"empty name", "", "___________ "},
+        KeyCase{"Cyrillic object kept as written", std::string("мотор_on"_cp), std::string("мотор"_cp) + "_ON___ "}),
+    ByWhat());
 
 TEST_F(BaseLookupTest, InstanceKeyTakesTheInstanceNameAndTheAttributeAsWritten) {
     c->job.eqvip.ZE[2].IMF = "PUMP1";

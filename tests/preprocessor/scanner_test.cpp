@@ -8,6 +8,7 @@
 #include "common/cp866.h"
 #include "compiler/preprocessor/scanner.h"
 #include "tests/common/fake_dos.h"
+#include "tests/common/param_names.h"
 
 using namespace std::string_literals;
 
@@ -56,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"four labels keep the last three", "L1: L2: L3: L4: NOP",
                  {{-3, "L2"}, {-2, "L3"}, {-1, "L4"}, {0, "NOP"}}},
         ScanCase{"label with blanks before its colon", "LAB  :\tNOP", {{-1, "LAB"}, {0, "NOP"}}},
-        ScanCase{"empty operand from ,,", "MOV A,,C", {{0, "MOV"}, {1, "A"}, {2, ""}, {3, "C"}}},
-        ScanCase{"empty operand from , blank ,", "MOV A, ,C", {{0, "MOV"}, {1, "A"}, {3, "C"}}},
+        ScanCase{"empty operand from two commas", "MOV A,,C", {{0, "MOV"}, {1, "A"}, {2, ""}, {3, "C"}}},
+        ScanCase{"no operand from comma blank comma", "MOV A, ,C", {{0, "MOV"}, {1, "A"}, {3, "C"}}},
         ScanCase{"comma after the command", "MOV ,B", {{0, "MOV"}, {1, "B"}}},
         ScanCase{"comma after labels counts only when doubled", "L1: ,,A", {{-1, "L1"}, {1, "A"}}},
         ScanCase{"quoted word", "WRITE 1,2,\"Ab, c;d\" ; x",
@@ -81,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{0, "MOV"}, {1, "A"}, {2, "B\x0b" "C"}, {3, "D"}}},
         ScanCase{"only Latin letters are upper-cased", "mov "s + std::string("аб"_cp) + "x",
                  {{0, "MOV"}, {1, std::string("аб"_cp) + "X"}}},
-        ScanCase{"bytes 0x80..0xFF are word characters", "\xff\x80:\xfe", {{-1, "\xff\x80"}, {0, "\xfe"}}}));
+        ScanCase{"bytes 0x80..0xFF are word characters", "\xff\x80:\xfe", {{-1, "\xff\x80"}, {0, "\xfe"}}}),
+    ByWhat());
 
 }  // namespace

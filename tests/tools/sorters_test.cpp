@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/cp866.h"
+#include "tests/common/param_names.h"
 #include "tests/tools/sandbox.h"
 
 namespace {
@@ -56,7 +57,7 @@ TEST_F(Sorters, NamesortChecksSortsAndReportsDuplicates) {
                           "ALPHA       20009",   // accepted 5
                       }));
     RunResult r = box.run(NAMESORT, {"in.trm", "out.trm"});
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 1);  // lines rejected, duplicates reported
     EXPECT_EQ(r.out,
               ".Error lentgh data->SHORT       0001\a\n"
               "Error lentgh data->LONGLINE    000010\a\n"
@@ -144,7 +145,7 @@ TEST_F(Sorters, GroupCodesIncludeTheLast) {
     const std::string groups = crlf({"            ", "GRP_A       ", "GRP_B       ", "GRP_X       ", "grp_c       "});
 
     RunResult r = box.run(NAMESORT, {"in.trm", "out.trm", "grp.trm"});
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 1);  // SHORT rejected
     EXPECT_EQ(r.out,
               ".Error lentgh data->SHORT\a\n"
               "\nCOUNT=4 FREE 3445\n"
@@ -172,7 +173,7 @@ TEST_F(Sorters, OnlyTheNameIsUpperCased) {
                           "short",                 // namesort: length error; numsort: key 0
                       }));
     RunResult r = box.run(NAMESORT, {"in.trm", "out.trm"});
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 1);  // lines rejected
     EXPECT_EQ(r.out,
               ".Error digital field->THIRD       y00zz\a\n"
               "Error lentgh data->short\a\n"
@@ -216,6 +217,7 @@ TEST_F(Sorters, DotsOfEveryHundredInBothPasses) {
 }
 
 struct ArgCase {
+    const char* what;
     std::vector<std::string> args;
     std::string message;
 };
@@ -235,7 +237,7 @@ TEST_P(StartChecks, StopBeforeTouchingAFile) {
         box.put("other.trm", "KEEP\r\n");
         fs::create_hard_link(box.dir() / "basa.trm", box.dir() / "link.trm");
         RunResult r = box.run(exe, GetParam().args);
-        EXPECT_EQ(r.code, 0) << exe;
+        EXPECT_EQ(r.code, 64) << exe;
         EXPECT_EQ(r.out, GetParam().message) << exe;
         EXPECT_EQ(box.get("basa.trm"), base) << exe;
         EXPECT_EQ(box.get("other.trm"), "KEEP\r\n") << exe;
@@ -246,22 +248,23 @@ TEST_P(StartChecks, StopBeforeTouchingAFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sorters, StartChecks,
-    ::testing::Values(ArgCase{{}, FROM_TO}, ArgCase{{"basa.trm"}, FROM_TO},
-                      ArgCase{{"basa.trm", "basa.trm"}, FROM_IS_TO},
-                      ArgCase{{"basa.trm", "BASA.TRM"}, FROM_IS_TO},         // names ignore case
-                      ArgCase{{"basa.trm", "link.trm"}, FROM_IS_TO},         // one file, two names
-                      ArgCase{{"basa.trm", "./basa.trm"}, FROM_IS_TO},       // one file, two paths
-                      ArgCase{{"basa.trm", "other.trm", "basa.trm"}, FROM_IS_TO_TO},
-                      ArgCase{{"basa.trm", "other.trm", "other.trm"}, FROM_IS_TO_TO},
-                      ArgCase{{"basa.trm", "other.trm", "Link.Trm"}, FROM_IS_TO_TO},
-                      ArgCase{{"basa.trm", "new.trm", "NEW.TRM"}, FROM_IS_TO_TO}));
+    ::testing::Values(ArgCase{"no parameters", {}, FROM_TO}, ArgCase{"input only", {"basa.trm"}, FROM_TO},
+                      ArgCase{"input is output", {"basa.trm", "basa.trm"}, FROM_IS_TO},
+                      ArgCase{"names ignore case", {"basa.trm", "BASA.TRM"}, FROM_IS_TO},
+                      ArgCase{"one file two names", {"basa.trm", "link.trm"}, FROM_IS_TO},
+                      ArgCase{"one file two paths", {"basa.trm", "./basa.trm"}, FROM_IS_TO},
+                      ArgCase{"groups is input", {"basa.trm", "other.trm", "basa.trm"}, FROM_IS_TO_TO},
+                      ArgCase{"groups is output", {"basa.trm", "other.trm", "other.trm"}, FROM_IS_TO_TO},
+                      ArgCase{"groups is a link to input", {"basa.trm", "other.trm", "Link.Trm"}, FROM_IS_TO_TO},
+                      ArgCase{"new groups is new output", {"basa.trm", "new.trm", "NEW.TRM"}, FROM_IS_TO_TO}),
+    ByWhat());
 
 // Without USMC_CONSOLE the console text arrives as UTF-8 (the literals of
 // this test are UTF-8, not code page 866).
 TEST_F(Sorters, ConsoleIsUtf8ByDefault) {
     for (const std::string& exe : {NAMESORT, NUMSORT}) {
         RunResult r = box.run(exe, {"in.trm"}, "", false);
-        EXPECT_EQ(r.code, 0) << exe;
+        EXPECT_EQ(r.code, 64) << exe;
         EXPECT_EQ(r.out, "Откуда?  Куда?\n") << exe;
     }
     box.put("in.trm", crlf({"ONE         00001"}));
@@ -295,7 +298,7 @@ TEST_F(Sorters, OneLineTooMany) {
     for (const std::string& exe : {NAMESORT, NUMSORT}) {
         box.put("out.trm", "OLD");
         RunResult r = box.run(exe, {"in.trm", "out.trm", "grp.trm"}, "\n");
-        EXPECT_EQ(r.code, 0) << exe;
+        EXPECT_EQ(r.code, 1) << exe;  // the limit stops the run
         EXPECT_EQ(r.out, std::string(35, '.') + "3449!!!\n") << exe;
         EXPECT_EQ(box.get("out.trm"), "") << exe;
         EXPECT_FALSE(box.has("grp.trm")) << exe;
@@ -311,7 +314,7 @@ TEST_F(Sorters, GroupPassBeyondTheTable) {
     in.push_back(".comment");
     box.put("in.trm", crlf(in));
     RunResult r = box.run(NUMSORT, {"in.trm", "out.trm", "grp.trm"}, "\n");
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 1);  // the limit stops the group pass
     EXPECT_EQ(box.get("out.trm").size(), 65531u);
     EXPECT_EQ(box.get("grp.trm"), "");
     EXPECT_EQ(r.out.substr(r.out.size() - 9), ".3449!!!\n");

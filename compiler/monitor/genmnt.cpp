@@ -1,0 +1,207 @@
+// Monitor-program generation: two passes over the statement table. The
+// first gives every label the line it names and defines the named values
+// and the names of data lines; the second builds one monitor line per
+// statement that stands for a machine command, with the names now known.
+// Each pass dispatches on the command code through mntproc.
+#include "compiler/monitor/genmnt.h"
+
+#include "compiler/driver/format.h"
+#include "compiler/driver/stats.h"
+#include "compiler/monitor/errors.h"
+#include "compiler/monitor/handlers.h"
+#include "compiler/monitor/monitor.h"
+#include "compiler/monitor/operands.h"
+
+namespace {
+
+constexpr uint8_t EQU = 0xf9, EQVIP = 0xfe, VAR = 0x01, DW_NOP = 0x72, DR = 0xf8;
+
+void fault(Ctx& c, int err) { SETERR(c, c.mon.curst, err); }
+
+// Statements of the table; the table never holds more than its entries.
+int statements(const Ctx& c) { return c.usr.N < MAXU ? c.usr.N : MAXU; }
+
+void run_pass(Ctx& c, bool second) {
+    MonState& m = c.mon;
+    const int n = statements(c);
+    for (m.curst = 1; m.curst <= n; ++m.curst) {
+        if (second) NEWLINE(c, c.mnt.N);
+        else GETLABELS(c);
+        m.mntproc[CURCMD(c).code](c);
+        if (second) NEXTLINE(c);
+    }
+}
+
+// Every line starts as the converter and the listing expect an unused one.
+void reset_lines(Ctx& c) {
+    for (int i = 1; i <= MAXCMD; ++i) {
+        ZNTM& l = c.mnt.TR[i];
+        l.NLN = "";
+        l.OP1 = ".";
+        l.OP2 = ".";
+        l.OP3 = ".";
+        l.TYPES = "";
+        l.OP4 = 0;
+        l.NW = 0;
+    }
+}
+
+}  // namespace
+
+const ZUSR& CURSTMT(Ctx& c) {
+    int s = c.mon.curst;
+    return c.usr.SR[(s >= 1 && s <= MAXU) ? s : 0];
+}
+
+const ZTC& CURCMD(Ctx& c) {
+    int p = CURSTMT(c).PTCMD;
+    return tc[(p >= 1 && p <= NTC) ? p : 0];
+}
+
+bool GENMNT(Ctx& c) {
+    PhaseTimer timer(c, phMnt);
+    c.dos.write(" =fm= ");
+    MonState& m = c.mon;
+    m.subst = false;
+
+    // Fresh tables and lines.
+    m.curst = 1;
+    c.mnt.N = 1;
+    m.labels.N = 1;
+    m.opnames.N = 1;
+    m.data.N = 1;
+    m.vars.N = 1;
+    reset_lines(c);
+
+    // First pass: labels, named values, data-line names.
+    SETPASS1(c);
+    run_pass(c, false);
+
+    // The tables now hold their counts; lines are counted again from 1.
+    m.lines = static_cast<uint8_t>(c.mnt.N - 1);
+    m.curst = 1;
+    c.mnt.N = 1;
+    --m.data.N;
+    --m.vars.N;
+    --m.labels.N;
+    --m.opnames.N;
+
+    // Second pass, only over complete tables.
+    SETPASS2(c);
+    if (!c.job.ferr) run_pass(c, true);
+
+    --c.mnt.N;
+    return !c.job.ferr;
+}
+
+void SETPASS1(Ctx& c) {
+    MntProc* p = c.mon.mntproc;
+    for (int i = 0; i < 256; ++i) p[i] = NEXTLINE;
+    p[EQU] = DEFDATA;
+    p[EQVIP] = MARKEQVIP;
+    p[VAR] = NOACTION;
+    p[DW_NOP] = DEFOPN;
+    p[DR] = DEFOPN;
+}
+
+void SETPASS2(Ctx& c) {
+    MonState& m = c.mon;
+    for (int i = 0; i < 256; ++i) m.mntproc[i] = NOACTION;
+    for (int i = 1; i <= NTC; ++i) m.mntproc[tc[i].code] = HANDLER_OF(tc[i].code);
+    for (int i = 1; i <= MAXWRITE; ++i) m.WSTR[i] = "                                                        ";
+    m.NWSTR = 1;
+}
+
+void GETLABELS(Ctx& c) {
+    const ZUSR& s = CURSTMT(c);
+    VMET& l = c.mon.labels;
+    for (int k = 1; k <= MAXLAB; ++k) {
+        const Str<10>& lab = s.MET[k];
+        if (lab.empty()) continue;
+        for (int i = 1; i < l.N; ++i) {
+            if (l.MT[i].IM == lab) {
+                fault(c, 2);
+                break;
+            }
+        }
+        // A statement with an error enters no further label; a full table
+        // refuses the label and stays as it is.
+        if (s.ERR != 0) continue;
+        if (l.N > MAXCMD) {
+            fault(c, 47);
+            continue;
+        }
+        l.MT[l.N].IM = lab;
+        l.MT[l.N].STRKI = c.mnt.N;
+        ++l.N;
+    }
+}
+
+void DEFDATA(Ctx& c) {
+    const ZUSR& s = CURSTMT(c);
+    int16_t ww = 0;
+    if (!TOINT(s.OP1, ww)) fault(c, 9);
+
+    // An EQU without a name defines nothing.
+    Str<8> name = s.MET[1];
+    if (name.empty()) return;
+    VDAT& d = c.mon.data;
+    for (int i = 1; i < d.N; ++i) {
+        if (d.DT[i].IM == name) {
+            fault(c, 16);
+            break;
+        }
+    }
+    if (d.N > MAXDAT) {
+        fault(c, 47);
+        return;
+    }
+    ZDAT& e = d.DT[d.N];
+    e.IM = name;
+    e.STRKS = s.OP1;
+    e.WW = ww;
+    ++d.N;
+}
+
+void DEFOPN(Ctx& c) {
+    const ZUSR& s = CURSTMT(c);
+    VMET& o = c.mon.opnames;
+    // NOP names no data line; an unnamed DW or DR (the copies of a repeated
+    // statement) enters nothing.
+    if (CURCMD(c).cls != 'n' && !s.MET[1].empty()) {
+        for (int i = 1; i < o.N; ++i) {
+            if (o.MT[i].IM == s.MET[1]) {
+                fault(c, 31);
+                break;
+            }
+        }
+        if (o.N > MAXCMD) {
+            fault(c, 47);
+        } else {
+            o.MT[o.N].IM = s.MET[1];
+            o.MT[o.N].STRKI = c.mnt.N;
+            ++o.N;
+        }
+    }
+    NEXTLINE(c);
+}
+
+void MARKEQVIP(Ctx& c) { c.job.eqvipPresent = true; }
+
+void NEWLINE(Ctx& c, int n) {
+    ZNTM& l = (n >= 1 && n <= MAXCMD) ? c.mnt.TR[n] : c.mon.spare;
+    l.NLN = PAD3(static_cast<int16_t>(n));
+    l.STRK = c.mon.curst;
+}
+
+// mnt.N = MAXCMD + 1 means that every line is in use.
+void NEXTLINE(Ctx& c) {
+    if (c.mnt.N < MAXCMD + 1) ++c.mnt.N;
+    else fault(c, 47);
+}
+
+void NOLINE(Ctx& c) {
+    if (c.mnt.N > 0) --c.mnt.N;
+}
+
+void NOACTION(Ctx&) {}

@@ -1,0 +1,40 @@
+// State of the monitor-program generation: the four name tables filled by
+// the first pass, the statement being processed, the procedure table that
+// each pass fills with its own handlers, and the write strings of the
+// program. One member of the run context; GENMNT resets it for every
+// program it builds.
+#pragma once
+
+#include <cstdint>
+
+#include "common/str.h"
+#include "common/values.h"
+
+struct Ctx;
+
+// A handler of one pass, chosen by command code.
+using MntProc = void (*)(Ctx&);
+
+struct MonState {
+    // Name tables. While the first pass fills a table its N is the next free
+    // entry; from the end of that pass on N is the count.
+    VMET labels;    // labels of every statement, with the line they name
+    VMET opnames;   // names of DW and DR lines
+    VDAT data;      // named values of EQU statements
+    VVAR vars;      // variables; no statement declares any
+
+    int16_t curst = 0;   // statement being processed
+    bool subst = false;  // a bare "@" or "@@" stands for the instance's numbers
+    uint8_t lines = 0;   // lines counted by the first pass: the range of "*" references
+
+    MntProc mntproc[256] = {};
+
+    // Quoted texts of the WRITE group; NWSTR is the next entry to fill. The
+    // converter takes them into the 9-byte image as they stand.
+    Str<56> WSTR[MAXWRITE + 1];  // 1..MAXWRITE
+    uint8_t NWSTR = 1;
+
+    // Filled instead of a line beyond the table, which only a statement table
+    // longer than the statement reader ever leaves can reach.
+    ZNTM spare;
+};

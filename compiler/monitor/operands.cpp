@@ -1,0 +1,239 @@
+// Operand analysis: numbers, parameters of the bases and of an EQVIP
+// instance, named values, names of data lines, labels and monitor cells,
+// each turned into the value text of the monitor line with its type letter
+// and kind code; and the line targets of jumps, by label or relative to the
+// current line.
+#include "compiler/monitor/operands.h"
+
+#include "compiler/driver/format.h"
+#include "compiler/monitor/errors.h"
+#include "compiler/preprocessor/baselookup.h"
+
+namespace {
+
+constexpr int MAXOPERAND = 32032;  // the largest number an operand may be
+
+// Kind codes ORed into OP4, four bits per operand.
+constexpr uint16_t KIND_NAME = 1;  // data-line name or label
+constexpr uint16_t KIND_M = 2;
+constexpr uint16_t KIND_G = 3;
+
+void fault(Ctx& c, int err) { SETERR(c, c.mon.curst, err); }
+
+void letter(Ctx& c, char t) { CURLINE(c).TYPES.append(t); }
+
+void kind(Ctx& c, int k, uint16_t code) { CURLINE(c).OP4 = static_cast<uint16_t>(CURLINE(c).OP4 | code << (4 * (k - 1))); }
+
+bool begins(std::string_view s, std::string_view w) { return s.substr(0, w.size()) == w; }
+
+// Data-table names are kept to 8 characters; a longer name in an operand
+// means the entry it was stored as.
+bool same_data_name(const ZDAT& d, std::string_view x) { return d.IM == x.substr(0, 8); }
+
+// A value found in a base: nothing found, or a value that marks a parameter
+// never set, is a fault of the statement.
+void check_base_value(Ctx& c, const Text& t) {
+    if (t.empty()) fault(c, 13);
+    else if (t == "0000" || t == "9999") fault(c, 48);
+}
+
+int hex_digit(char ch) {
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+ZNTM& CURLINE(Ctx& c) {
+    int n = c.mnt.N;
+    return (n >= 1 && n <= MAXCMD) ? c.mnt.TR[n] : c.mon.spare;
+}
+
+const ZEQVIP& INSTANCE(Ctx& c) {
+    int k = c.job.instance;
+    return c.job.eqvip.ZE[(k >= 1 && k <= MAXU) ? k : 0];
+}
+
+bool TOINT(std::string_view s, int16_t& v) {
+    v = 0;
+    size_t p = 0;
+    while (p < s.size() && s[p] == ' ') ++p;
+    bool negative = false;
+    if (p < s.size() && (s[p] == '+' || s[p] == '-')) negative = s[p++] == '-';
+    int base = 10;
+    if (p < s.size() && s[p] == '$') {
+        base = 16;
+        ++p;
+    }
+    if (p == s.size()) return false;
+    // A 32-bit value: decimal up to 2147483647 (2147483648 negated), hex up
+    // to $FFFFFFFF.
+    const int64_t limit = base == 16 ? int64_t{0xFFFFFFFF} : (negative ? int64_t{2147483648} : int64_t{2147483647});
+    int64_t n = 0;
+    for (; p < s.size(); ++p) {
+        int d = base == 16 ? hex_digit(s[p]) : (s[p] >= '0' && s[p] <= '9' ? s[p] - '0' : -1);
+        if (d < 0) return false;
+        n = n * base + d;
+        if (n > limit) return false;
+    }
+    if (negative) n = -n;
+    v = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(n) & 0xFFFF));
+    return true;
+}
+
+Str<4> FINDBASE(Ctx& c, std::string_view key, int sel) {
+    return c.set.SORT ? LOOKBASE(c, key, sel) : SCANBASE(c, key, sel);
+}
+
+Str<5> OPTYPE(Ctx& c, std::string_view s, int k, int sel) {
+    // Names are looked up without a comment that follows them.
+    Text t(s);
+    if (int p = t.pos(';'); p > 0) t.truncate(p - 1);
+
+    // A number: the whole operand, 0..32032.
+    if (!s.empty() && s[0] >= '0' && s[0] <= '9') {
+        int v = DIGITS_VALUE(s);
+        if (v < 0 || v > MAXOPERAND) {
+            fault(c, 9);
+            return {};
+        }
+        letter(c, 'n');
+        return NUM5(static_cast<int16_t>(v));
+    }
+
+    // A parameter or named value, a data line, a label, a monitor cell.
+    int16_t number = 0;
+    if (FINDPAR(c, t, number, sel)) {
+        letter(c, 'n');
+    } else if (OPNNUM(c, t, k, number) || LABNUM(c, t, k, number) || CELLREF(c, t, k, number)) {
+        // each applied step gave its own letter and kind code
+    } else {
+        fault(c, 42 + k);
+        return {};
+    }
+    return NUM5(number);
+}
+
+bool FINDPAR(Ctx& c, Text& t, int16_t& number, int sel) {
+    if (t.at(1) == '&') {
+        t = FINDBASE(c, BASEKEY(c, t.from(2)), sel);
+        check_base_value(c, t);
+        TOINT(t, number);
+        return true;
+    }
+    if (t.at(1) == '@' && c.job.instanceMode) {
+        const ZEQVIP& e = INSTANCE(c);
+        if (c.mon.subst && t == "@") t = DEC(e.PS);
+        else if (c.mon.subst && t == "@@") t = DEC(e.PS2);
+        else t = FINDBASE(c, INSTKEY(c, t.from(2)), sel);
+        check_base_value(c, t);
+        TOINT(t, number);
+        return true;
+    }
+    const VDAT& d = c.mon.data;
+    for (int i = 1; i <= d.N && i <= MAXDAT; ++i) {
+        if (same_data_name(d.DT[i], t)) {
+            t = d.DT[i].STRKS;
+            number = d.DT[i].WW;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OPNNUM(Ctx& c, std::string_view t, int k, int16_t& number) {
+    const VMET& o = c.mon.opnames;
+    for (int i = 1; i <= o.N && i <= MAXCMD; ++i) {
+        if (o.MT[i].IM == t) {
+            letter(c, 'v');
+            kind(c, k, KIND_NAME);
+            number = o.MT[i].STRKI;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LABNUM(Ctx& c, std::string_view t, int k, int16_t& number) {
+    const VMET& l = c.mon.labels;
+    for (int i = 1; i <= l.N && i <= MAXCMD; ++i) {
+        if (l.MT[i].IM == t) {
+            kind(c, k, KIND_NAME);
+            letter(c, 'l');
+            number = l.MT[i].STRKI;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CELLREF(Ctx& c, std::string_view t, int k, int16_t& number) {
+    number = 0;
+    char cell = begins(t, "M[") ? 'm' : begins(t, "G[") ? 'g' : 0;
+    if (cell == 0) {
+        // A closing bracket before any blank, without a cell before it.
+        size_t p = 0;
+        while (p < t.size() && t[p] != ']' && t[p] != ' ') ++p;
+        if (p < t.size() && t[p] == ']') {
+            fault(c, 12);
+            return true;
+        }
+        return false;
+    }
+
+    letter(c, cell);
+    std::string_view x = t.substr(2);
+    if (x.empty() || x.back() != ']') {
+        fault(c, 11);
+        return true;
+    }
+    x.remove_suffix(1);
+    kind(c, k, cell == 'm' ? KIND_M : KIND_G);
+    if (TOINT(x, number)) return true;
+    if (!TOINT(IDXPAR(c, x, 2), number)) fault(c, 14);
+    return true;
+}
+
+Text IDXPAR(Ctx& c, std::string_view x, int sel) {
+    Text t;
+    if (begins(x, "&")) {
+        t = FINDBASE(c, BASEKEY(c, x.substr(1)), sel);
+        check_base_value(c, t);
+        return t;
+    }
+    if (begins(x, "@") && c.job.instanceMode) {
+        if (c.mon.subst && x == "@") return Text(DEC(INSTANCE(c).PS));
+        t = FINDBASE(c, INSTKEY(c, x.substr(1)), sel);
+        check_base_value(c, t);
+        return t;
+    }
+    return Text(DATVAL(c, x));
+}
+
+Str<5> DATVAL(Ctx& c, std::string_view x) {
+    const VDAT& d = c.mon.data;
+    for (int i = 1; i <= d.N && i <= MAXDAT; ++i)
+        if (same_data_name(d.DT[i], x)) return d.DT[i].STRKS;
+    fault(c, 14);
+    return {};
+}
+
+Str<4> LABREF(Ctx& c, std::string_view s) {
+    if (begins(s, "*")) {
+        // *+1, *-2, *12, *00: at least two characters after the star, and
+        // a line of the program.
+        int16_t d = 0;
+        if (s.size() >= 3 && TOINT(s.substr(1), d)) {
+            int line = c.mnt.N + d;
+            if (line >= 1 && line <= c.mon.lines) return NUM4(static_cast<int16_t>(line));
+        }
+    } else {
+        const VMET& l = c.mon.labels;
+        for (int i = 1; i <= l.N && i <= MAXCMD; ++i)
+            if (l.MT[i].IM == s) return NUM4(l.MT[i].STRKI);
+    }
+    fault(c, 18);
+    return Str<4>("000");
+}

@@ -1,0 +1,43 @@
+// Operand analysis of the monitor-program generation: what kind of operand
+// a text is, its value as the text the converter reads back, and the line a
+// jump or line operand names.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "compiler/driver/context.h"
+
+// The line being filled, mnt.TR[mnt.N] (a scratch line past the table).
+ZNTM& CURLINE(Ctx& c);
+
+// The EQVIP entry being instantiated (entry 0, empty, when none is).
+const ZEQVIP& INSTANCE(Ctx& c);
+
+// The text as a number: optional leading blanks, an optional sign, then
+// decimal digits or "$" and hexadecimal digits, nothing after. The 32-bit
+// value is cut to its low 16 bits; false (and 0) when the text does not
+// convert.
+bool TOINT(std::string_view s, int16_t& v);
+
+// The base search the configuration selects: halving in a sorted base,
+// else a scan of the parameter base. sel 2 takes the value, any other the
+// column-13 digit.
+Str<4> FINDBASE(Ctx& c, std::string_view key, int sel);
+
+// Operand k (1..3) analysed with field selector sel: appends its type
+// letter to TYPES of the current line, ORs its kind code into OP4, records
+// faults on the current statement. Empty after a fault of its own kind.
+Str<5> OPTYPE(Ctx& c, std::string_view s, int k, int sel);
+
+// The line a label or a "*" reference names, as a line text; "000" and
+// error 18 when there is none.
+Str<4> LABREF(Ctx& c, std::string_view s);
+
+// The steps of OPTYPE, each true when it applied.
+bool FINDPAR(Ctx& c, Text& t, int16_t& number, int sel);
+bool OPNNUM(Ctx& c, std::string_view t, int k, int16_t& number);
+bool LABNUM(Ctx& c, std::string_view t, int k, int16_t& number);
+bool CELLREF(Ctx& c, std::string_view t, int k, int16_t& number);
+Text IDXPAR(Ctx& c, std::string_view x, int sel);
+Str<5> DATVAL(Ctx& c, std::string_view x);

@@ -1,0 +1,93 @@
+// Origins of the buffer lines: the reader stamps each source line with its
+// line number, the INCLUDE passes carry a line's origin along when they copy
+// it, and the macro expansion stamps each macro line with its file, its line
+// and the source line of the INCLUDE that called it. Lines the preprocessor
+// adds (echo lines, the commented INCLUDE line, its messages) take the
+// origin of the line they stand for.
+#include "compiler/preprocessor/origin.h"
+
+#include "compiler/driver/context.h"
+
+namespace {
+
+bool in_buffer(int line) { return line >= 1 && line <= MAXU; }
+
+// The file table index of path, entered when it is new; 0 when the table
+// is full.
+uint8_t file_index(Origins& o, std::string_view path) {
+    for (int i = 1; i <= o.nfiles; ++i)
+        if (o.file[i] == path) return static_cast<uint8_t>(i);
+    if (o.nfiles == MAXORIGINFILE) return 0;
+    o.file[++o.nfiles] = path;
+    return static_cast<uint8_t>(o.nfiles);
+}
+
+}  // namespace
+
+LineOrigin* ORIGINS(Ctx& c, const TextBuf* b) { return b == &c.text2 ? c.pp.org.of2 : c.pp.org.of1; }
+
+const LineOrigin& ORIGIN_OF(const Ctx& c, int line) {
+    static const LineOrigin none;
+    return in_buffer(line) ? c.pp.org.of1[line] : none;
+}
+
+int32_t ORIGIN_SITE(const LineOrigin& o) {
+    if (o.call != 0) return o.call;
+    return o.file == 1 ? o.line : 0;
+}
+
+void ORIGIN_START(Ctx& c, std::string_view path) {
+    Origins& o = c.pp.org;
+    o.nfiles = 0;
+    file_index(o, path);
+    o.next = LineOrigin{};
+    o.include = LineOrigin{};
+    o.srcLine = 0;
+    o.macroFile = 0;
+    o.macroLine = 0;
+}
+
+void ORIGIN_READ(Ctx& c) {
+    Origins& o = c.pp.org;
+    ++o.srcLine;
+    o.next = LineOrigin{o.srcLine, 0, 1, 0};
+}
+
+void ORIGIN_PUT(Ctx& c, int line) {
+    if (in_buffer(line)) ORIGINS(c, c.pp.cur)[line] = c.pp.org.next;
+}
+
+void ORIGIN_UNREAD(Ctx& c, int line) {
+    Origins& o = c.pp.org;
+    if (in_buffer(line)) ORIGINS(c, c.pp.cur)[line] = LineOrigin{o.srcLine + 1, 0, 1, 0};
+}
+
+void ORIGIN_COPY(Ctx& c, const TextBuf* b, int k) {
+    if (in_buffer(k)) c.pp.org.next = ORIGINS(c, b)[k];
+}
+
+void ORIGIN_FINISH(Ctx& c, int n) {
+    Origins& o = c.pp.org;
+    for (int i = 1; i <= n && i <= MAXU; ++i) o.of1[i] = o.of2[i];
+}
+
+void ORIGIN_MACRO(Ctx& c, std::string_view path) {
+    Origins& o = c.pp.org;
+    o.include = o.next;
+    o.macroFile = file_index(o, path);
+    o.macroLine = 0;
+}
+
+void ORIGIN_MACRO_LINE(Ctx& c) {
+    Origins& o = c.pp.org;
+    ++o.macroLine;
+    int32_t line = o.macroFile != 0 ? o.macroLine : 0;
+    o.next = LineOrigin{line, ORIGIN_SITE(o.include), o.macroFile, 0};
+}
+
+void ORIGIN_MACRO_ID(Ctx& c, char id) { c.pp.org.next.macro = id; }
+
+void ORIGIN_MACRO_END(Ctx& c) {
+    Origins& o = c.pp.org;
+    o.next = o.include;
+}
