@@ -30,7 +30,7 @@ struct CmdLine {
     enum What { Run, Help, Version, Usage } what = Run;
     std::vector<Text> operands;  // in order, code page 866
     // For each known option, in the order given to read_cmdline: how often
-    // it was given and its (last) value.
+    // it was given and its value (an option with a value is taken once).
     std::vector<int> given;
     std::vector<Text> value;
     std::string error;  // Usage: the whole line to show

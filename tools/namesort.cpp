@@ -114,6 +114,7 @@ int namesort(Dos& dos, BaseSort& b, const SortArgs& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return sorter_main("namesort", "Sorts a parameter base by name; duplicate names are listed in sortbas.ptk.",
+    return sorter_main("namesort", "Sorts a parameter base by name; duplicate names are listed in sortbas.ptk\n"
+                       "of the current directory.",
                        namesort, argc, argv);
 }

@@ -43,8 +43,9 @@ bool INSTANTIATE(Ctx& c) {
         j.protoName = e.FN;
         if (PREPARE_OUTPUTS(c)) {
             j.ferr = false;
+            j.wrongName = e.IMF;
             if (!OPENPROTO(c, cat(j.typmexDir, j.protoName, ".usm"), e.IMF)) {
-                ADD_WRONG_FILE(c, e.IMF);
+                ADD_WRONG_FILE(c, j.wrongName);
             } else if (j.ferr) {
                 LIST_PREPROCESS(c, e.IMF);
             } else {
@@ -110,8 +111,11 @@ bool PREPARE_OUTPUTS(Ctx& c) {
     bool found = CHECK_FOUND(c, cat(j.typmexDir, j.protoName, ".usm"));
     Str<8> imf;
     if (j.instance >= 1 && j.instance <= MAXU) imf = j.eqvip.ZE[j.instance].IMF;
-    DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, imf, ".CMM"));
-    DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, imf, ".CMN"));
+    // An entry without an instance name has no command files of its own.
+    if (!imf.empty()) {
+        DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, imf, ".CMM"));
+        DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, imf, ".CMN"));
+    }
     return found;
 }
 

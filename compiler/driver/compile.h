@@ -21,8 +21,9 @@ void ANNOUNCE_EQVIP(Ctx& c, std::string_view d, std::string_view f);
 // source file (instance mode off) the name is c.job.entryName; in instance
 // mode it is c.job.protoName, and the command files removed are those of
 // EQVIP entry c.job.instance (the statement reader sets it to the entry it
-// is filling). In instance mode the result tells whether the prototype
-// source exists (CHECK_FOUND); otherwise it is true.
+// is filling); an entry without an instance name loses nothing. In instance
+// mode the result tells whether the prototype source exists (CHECK_FOUND);
+// otherwise it is true.
 bool PREPARE_OUTPUTS(Ctx& c);
 
 // Deletes the file when it can be opened; a failed delete is fatal.

@@ -11,7 +11,9 @@
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "compiler/preprocessor/prep_state.h"
+#include "compiler/listing/listing_state.h"
 #include "compiler/monitor/monitor_state.h"
+#include "compiler/convert/convert_state.h"
 
 #include <vector>
 
@@ -76,6 +78,7 @@ struct JobState {
     int16_t order[MAXFOUND + 1];
     int foundCount = 0;
     Str<12> entryName;             // name of the directory entry being compiled
+    Text wrongName;                // the program as the wrong-file list names it
     bool ferr = false;             // file error flag
     // Per-file compile sequence and EQVIP instantiation.
     bool instanceMode = false;
@@ -110,4 +113,6 @@ struct Ctx {
     MNTM mnt;
     MonState mon;                  // name tables and passes of the monitor program
     Str<3> tpat[256];              // operand pattern by command code
+    ConvertState cnv;              // converters, command images, command file
+    ListingState lst;              // the listing being written
 };

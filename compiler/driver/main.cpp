@@ -42,7 +42,6 @@ const char USAGE[] =
     "  SOURCE_DATE_EPOCH=S   the clock reads this moment (UTC)\n"
     "  USMC_FREE_BYTES=N     the current drive reports N free bytes\n"
     "\n"
-    "\n"
     "An argument that begins with \"-\" is an option; \"--\" ends the options.\n"
     "Exit status: 0 all was compiled; 1 the run did not do all it was asked (files\n"
     "with errors, a wrong directory, no job file, files or job lines left out, a\n"

@@ -91,6 +91,7 @@ bool SOURCE_FILE(Ctx& c, const ZZJ& item, const SearchRec& e) {
     JobState& j = c.job;
     c.dos.writeln(cat("PreProcess ", e.Name));
     j.entryName = e.Name;
+    j.wrongName = cat(item.DIR, "USM", "\\", e.Name);
     bool read = OPENUSM(c, j.sourceDir, e);
     if (!j.ferr) {
         if (PREPARE_OUTPUTS(c)) {
@@ -100,7 +101,7 @@ bool SOURCE_FILE(Ctx& c, const ZZJ& item, const SearchRec& e) {
         j.ferr = false;
     }
     if (j.ferr) {
-        ADD_WRONG_FILE(c, cat(item.DIR, "USM", "\\", e.Name));
+        ADD_WRONG_FILE(c, j.wrongName);
         if (read) LIST_PREPROCESS(c, e.Name);
     }
     c.log.flush();  // a run that is killed keeps the log of every file done

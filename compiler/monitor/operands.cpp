@@ -37,6 +37,12 @@ void check_base_value(Ctx& c, const Text& t) {
     else if (t == "0000" || t == "9999") fault(c, 48);
 }
 
+// The number of a parameter's value; a value that is not a number would
+// otherwise compile as 0 without a word.
+void base_number(Ctx& c, const Text& t, int16_t& number) {
+    if (!TOINT(t, number) && !t.empty()) fault(c, 9);
+}
+
 int hex_digit(char ch) {
     if (ch >= '0' && ch <= '9') return ch - '0';
     if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
@@ -120,7 +126,7 @@ bool FINDPAR(Ctx& c, Text& t, int16_t& number, int sel) {
     if (t.at(1) == '&') {
         t = FINDBASE(c, BASEKEY(c, t.from(2)), sel);
         check_base_value(c, t);
-        TOINT(t, number);
+        base_number(c, t, number);
         return true;
     }
     if (t.at(1) == '@' && c.job.instanceMode) {
@@ -129,7 +135,7 @@ bool FINDPAR(Ctx& c, Text& t, int16_t& number, int sel) {
         else if (c.mon.subst && t == "@@") t = DEC(e.PS2);
         else t = FINDBASE(c, INSTKEY(c, t.from(2)), sel);
         check_base_value(c, t);
-        TOINT(t, number);
+        base_number(c, t, number);
         return true;
     }
     const VDAT& d = c.mon.data;

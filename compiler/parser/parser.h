@@ -2,7 +2,17 @@
 // EQVIP statements into the EQVIP table.
 #pragma once
 
+#include <string_view>
+
 #include "compiler/driver/context.h"
 
 // True when no error was recorded for the file (ferr clear).
 bool READSTMTS(Ctx& c);
+
+// Fills EQVIP entry c.job.eqvip.N from the words of the EQVIP statement in
+// slot i (the scanner's word table still holds them) and advances N.
+void EQVIPSTMT(Ctx& c, int i);
+
+// True when the prototype's source file is known to exist: it is in the
+// list of prototypes found, or it is found now and entered there.
+bool PROTOKNOWN(Ctx& c, std::string_view name);

@@ -28,7 +28,7 @@ void INCLUDEPASSES(Ctx& c, std::string_view name, std::string_view dir) {
                 includeSeen = true;
                 EXPINCLUDE(c, dir);
                 if (c.job.ferr) {
-                    ADD_WRONG_FILE(c, name);
+                    ADD_WRONG_FILE(c, WRONG_NAME(c, name));
                     return;
                 }
             } else if (PUTLINE(c, pp.curline)) {

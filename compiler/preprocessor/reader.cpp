@@ -42,6 +42,10 @@ bool has_content(const Str<80>& l) {
 
 }  // namespace
 
+std::string_view WRONG_NAME(const Ctx& c, std::string_view name) {
+    return c.job.wrongName.empty() ? name : std::string_view(c.job.wrongName);
+}
+
 int CMTPOS(std::string_view s) {
     size_t p = s.find(';');
     return p == std::string_view::npos ? 81 : static_cast<int>(p) + 1;
@@ -117,7 +121,7 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
             pp.cur->L[MAXU] = msg;
             ORIGIN_UNREAD(c, MAXU);
             c.dos.writeln(cat(name, " : ", msg));
-            ADD_WRONG_FILE(c, name);
+            ADD_WRONG_FILE(c, WRONG_NAME(c, name));
             c.job.ferr = true;
             full = true;
             break;

@@ -27,6 +27,11 @@ bool HASPAIR(Ctx& c, std::string_view pair);
 // Carries labels that stand alone on a line onto the next line with content.
 void JOINLABELS(Ctx& c);
 
+// The name under which the file being read goes into the wrong-file list:
+// the job loop's name of the source or the instance's IMF (c.job.wrongName),
+// or name when nothing is being compiled (usmc -E).
+std::string_view WRONG_NAME(const Ctx& c, std::string_view name);
+
 // The first ';' of s, or 81 when it has none.
 int CMTPOS(std::string_view s);
 

@@ -11,6 +11,22 @@ using Compile = DriverTest;
 
 std::string S(std::string_view v) { return std::string(v); }
 
+std::string Right(int v, size_t w) {
+    std::string t = std::to_string(v);
+    return std::string(w - t.size(), ' ') + t;
+}
+
+// What the three stages show for a program of n commands without texts or
+// names: their marks, then the counts line with n for both files and the
+// sizes of the .cmm file (8 + 9n bytes) and the .cmn file (4 + 7n); an empty
+// program writes no file and shows no size.
+std::string Stages(int n) {
+    std::string cmm = n ? Right(8 + 9 * n, 5) : "     ";
+    std::string cmn = n ? Right(4 + 7 * n, 5) : "     ";
+    return " =fu=  =fm=  =cn= \n" + S("Число команд"_cp) + "  " + Right(n, 4) + "     (" + Right(n, 4) + ")  " +
+           S("Размер файла -"_cp) + " " + cmm + "  (" + cmn + " )\n";
+}
+
 TEST_F(Compile, PrepareOutputsRemovesTheOldCommandFilesOfTheSource) {
     for (const char* f : {"a.cmn", "A.CMM", "A.LST", "AB.CMM"}) WriteFile(root / "OUT" / f, "old");
     c->job.outputDir = "C:\\OUT";
@@ -70,65 +86,155 @@ TEST_F(Compile, AnnounceLines) {
     EXPECT_EQ(dos->screen[dos->screen.find('\n') + 1], 67);  // the Latin C
 }
 
-// The stages that follow the preprocessor report success until they exist;
-// what the sequence does around them is checked here.
 TEST_F(Compile, PlainFileEndsWithTheFlagsCleared) {
     c->job.instanceMode = true;
     c->job.eqvip.N = 7;
+    c->text.N = 1;
+    c->text.L[1] = "  HALT";
     EXPECT_TRUE(COMPILE_FILE(*c));
     EXPECT_FALSE(c->job.instanceMode);
     EXPECT_FALSE(c->job.eqvipPresent);
-    EXPECT_EQ(c->job.eqvip.N, 1);
-    EXPECT_EQ(dos->shown(), " =fm= ");
+    EXPECT_EQ(c->job.eqvip.N, 0);  // the reader leaves the number of entries made
+    EXPECT_EQ(c->usr.N, 1);
+    EXPECT_EQ(dos->shown(), Stages(1));
 }
 
-class Instances : public DriverTest {
-protected:
-    void SetUp() override {
-        DriverTest::SetUp();
-        WriteFile(root / "TYPMEX" / "P1.usm", "  HALT\r\n");
-        fs::create_directory(root / "LINE1");
-        c->job.outputDir = "C:\\LINE1";
-        c->job.eqvip.ZE[1].FN = "P1";
-        c->job.eqvip.ZE[1].IMF = "I1";
+// A Dos that notes, at every announce line, which old command files of the
+// two instances are still on disk.
+class ProbeDos : public TestDos {
+public:
+    ProbeDos(int outFd, int inFd, fs::path out) : TestDos(outFd, inFd), out_(std::move(out)) {}
+    std::vector<std::string> seen;
+    void writeln(std::string_view text = {}) override {
+        if (text.find("EQVIP") != std::string_view::npos) {
+            std::string left;
+            for (const char* f : {"I1.CMM", "I1.CMN", "I2.CMM", "I2.CMN"})
+                if (fs::exists(out_ / f)) left += std::string(f) + " ";
+            seen.push_back(left);
+        }
+        TestDos::writeln(text);
     }
-    // COMPILE_FILE starts the table at N = 1; its parser would fill it. The
-    // entry is prepared here and marked present as the generation would.
-    bool Compile() {
-        c->job.eqvipPresent = true;
-        return COMPILE_FILE(*c);
-    }
+
+private:
+    fs::path out_;
 };
 
-TEST_F(Instances, AnInstanceIsAnnouncedAndCounted) {
-    EXPECT_TRUE(Compile());
-    EXPECT_EQ(dos->shown(), " =fm= C" + S("оздается EQVIP файл - "_cp) + "I1" + S(" в директории - "_cp) + "C:\\LINE1\n =fm= ");
-    EXPECT_EQ(c->st.filesProcessed, 1);
-    EXPECT_EQ(c->job.typmexDir.view(), "C:\\TYPMEX\\");
-    EXPECT_FALSE(c->job.instanceMode);
-    EXPECT_FALSE(c->job.eqvipPresent);
+std::string Announce(const char* inst) {
+    return "C" + S("оздается EQVIP файл - "_cp) + inst + S(" в директории - "_cp) + "C:\\LINE1\n";
 }
 
-TEST_F(Instances, AMissingPrototypeIsSkippedAndRecorded) {
-    c->job.eqvip.ZE[1].FN = "NOPE";
+// A job source with EQVIP statements in the text buffer, prototypes in
+// C:\TYPMEX and the output directory C:\LINE1.
+class Instances : public DriverTest {
+protected:
+    ProbeDos* probe = nullptr;
+    void SetUp() override {
+        DriverTest::SetUp();
+        c.reset();
+        auto d = std::make_unique<ProbeDos>(nullFd, nullFd, root / "LINE1");
+        probe = d.get();
+        dos = std::move(d);
+        c = std::make_unique<Ctx>(*dos);
+        StartTables();
+        c->set.outputBase = "C:";
+        c->set.sourceBase = "C:";
+        c->set.EQVIP = true;
+        WriteFile(root / "TYPMEX" / "P1.usm", "  HALT\r\n");
+        WriteFile(root / "TYPMEX" / "P2.usm", "  NOP\r\n  HALT\r\n");
+        fs::create_directory(root / "LINE1");
+        c->job.outputDir = "C:\\LINE1";
+        c->job.wrongName = "LINE1USM\\A.USM";
+    }
+    void Source(std::initializer_list<const char*> lines) {
+        c->text.N = 0;
+        for (const char* l : lines) c->text.L[++c->text.N] = l;
+    }
+    bool Compile() { return COMPILE_FILE(*c); }
+};
+
+TEST_F(Instances, EachEntryIsMadeInOrderAfterItsOldCommandFilesWentAway) {
+    // Both prototypes known from an earlier file: the reader does not touch
+    // the disk, so what is removed is removed by the instantiation.
+    c->job.protoKnown.FL[1] = "P1";
+    c->job.protoKnown.FL[2] = "P2";
+    c->job.protoKnown.N = 2;
+    for (const char* f : {"I1.CMM", "I1.CMN", "I2.CMM", "I2.CMN"}) WriteFile(root / "LINE1" / f, "old");
+    Source({"  NOP", "  EQVIP P1,I1,1,\"First\"", "  EQVIP P2,I2,2,\"Second\"", "  HALT"});
     EXPECT_TRUE(Compile());
-    EXPECT_EQ(dos->shown(), " =fm= ");
+    EXPECT_EQ(probe->seen, (std::vector<std::string>{"I2.CMM I2.CMN ", ""}));
+    EXPECT_EQ(dos->shown(), Stages(2) + Announce("I1") + Stages(1) + Announce("I2") + Stages(2));
+    EXPECT_EQ(c->st.filesProcessed, 2);
+    EXPECT_EQ(c->job.currentBaseName.view(), "I2");
+    EXPECT_EQ(c->job.typmexDir.view(), "C:\\TYPMEX\\");
+    // The last text read is the second prototype.
+    EXPECT_EQ(c->usr.N, 2);
+    EXPECT_EQ(c->job.eqvip.N, 2);
+    EXPECT_FALSE(c->job.instanceMode);
+    EXPECT_FALSE(c->job.eqvipPresent);
+    EXPECT_FALSE(c->job.ferr);
+    EXPECT_EQ(c->st.notFound.N, 0);
+}
+
+TEST_F(Instances, TheReaderLooksForANewPrototypeAndRemovesTheStaleFiles) {
+    WriteFile(root / "LINE1" / "I1.CMM", "old");
+    Source({"  EQVIP P1,I1,1,\"First\""});
+    EXPECT_TRUE(Compile());
+    EXPECT_EQ(probe->seen, (std::vector<std::string>{""}));
+    EXPECT_EQ(c->job.protoKnown.N, 1);
+    EXPECT_EQ(dos->shown(), Stages(0) + Announce("I1") + Stages(1));
+}
+
+TEST_F(Instances, AMissingPrototypeFailsTheFileAndNoInstanceIsMade) {
+    Source({"  EQVIP P1,I1,1,\"First\"", "  EQVIP NOPE,I2,1,\"T\"", "  HALT"});
+    EXPECT_TRUE(Compile());
+    EXPECT_EQ(dos->shown(), " =fu= " + S("Некорректный файл LINE1USM\\A.USM [   1 ] \n"_cp));
     EXPECT_EQ(c->st.filesProcessed, 0);
+    EXPECT_EQ(c->usr.N, 2);
+    EXPECT_EQ(c->usr.SR[2].ERR, 59);
     ASSERT_EQ(c->st.notFound.N, 1);
     EXPECT_EQ(c->st.notFound.FL[1].view(), "C:\\TYPMEX\\NOPE.USM");
 }
 
-TEST_F(Instances, EscAfterAnInstanceSetsTheStopFlag) {
-    dos->keys = "\033";
+TEST_F(Instances, APrototypeGoneSinceItWasFoundIsSkippedAndRecorded) {
+    c->job.protoKnown.FL[1] = "P3";  // found for an earlier file
+    c->job.protoKnown.N = 1;
+    Source({"  EQVIP P3,I1,1,\"First\"", "  EQVIP P2,I2,1,\"T\""});
     EXPECT_TRUE(Compile());
-    EXPECT_TRUE(c->st.stop);  // the job loop's own poll sees no key, but the flag
-    EXPECT_EQ(dos->keysRead, 1u);
+    EXPECT_EQ(dos->shown(), Stages(0) + Announce("I2") + Stages(2));
+    ASSERT_EQ(c->st.notFound.N, 1);
+    EXPECT_EQ(c->st.notFound.FL[1].view(), "C:\\TYPMEX\\P3.USM");
 }
 
-TEST_F(Instances, NoInstancesWithoutEqvipStatements) {
+TEST_F(Instances, EqvipInsideAPrototypeFailsThatInstanceOnly) {
+    WriteFile(root / "TYPMEX" / "P1.usm", "  EQVIP P2,I9,1,\"T\"\r\n  HALT\r\n");
+    Source({"  EQVIP P1,I1,1,\"First\"", "  EQVIP P2,I2,2,\"Second\""});
+    EXPECT_TRUE(Compile());
+    // The instance I1 fails reading with error 42 and gets its error listing.
+    EXPECT_EQ(dos->shown(), Stages(0) + Announce("I1") + " =fu= " + S("Некорректный файл I1 [   1 ] \n"_cp) +
+                                Announce("I2") + Stages(2));
+    EXPECT_EQ(c->job.eqvip.N, 2);
+    EXPECT_FALSE(c->job.ferr);
+}
+
+TEST_F(Instances, EscAfterAnInstanceEndsTheInstantiation) {
+    dos->keys = "\033";
+    Source({"  EQVIP P1,I1,1,\"First\"", "  EQVIP P2,I2,2,\"Second\""});
+    EXPECT_TRUE(Compile());
+    EXPECT_EQ(dos->shown(), Stages(0) + Announce("I1") + Stages(1));
+    EXPECT_TRUE(c->st.stop);
+    EXPECT_EQ(dos->keysRead, 1u);
+    EXPECT_FALSE(c->job.instanceMode);
+}
+
+// With the EQVIP setting off an EQVIP statement is an ordinary one: it makes
+// no line, marks nothing and asks for no instance.
+TEST_F(Instances, NoInstancesWithTheEqvipSettingOff) {
+    c->set.EQVIP = false;
+    Source({"  EQVIP P1,I1,1,\"First\"", "  HALT"});
     EXPECT_TRUE(COMPILE_FILE(*c));
-    EXPECT_EQ(dos->shown(), " =fm= ");
+    EXPECT_EQ(dos->shown(), Stages(1));
     EXPECT_EQ(dos->keysRead, 0u);
+    EXPECT_EQ(c->job.eqvip.N, 0);
 }
 
 }  // namespace

@@ -196,7 +196,9 @@ TEST_F(Config, PathcmmThatCannotBeCreatedIsFatal) {
         FAIL() << "no fatal error";
     } catch (const FatalIo& e) {
         EXPECT_EQ(e.path, "Q:\\_M");
-        EXPECT_NE(e.code, 0);
+        EXPECT_EQ(e.code, dosPathNotFound);
+        EXPECT_EQ(e.action, "cannot create the output directory");
+        EXPECT_EQ(e.reason, "drive Q: is not mapped (set USMC_DRIVE_Q=/some/dir)");
     }
     EXPECT_FALSE(c->set.EQVIP);  // nothing after the fatal line
     EXPECT_EQ(Log(), "SORT\r\nPATHCMM=Q:\\_M\r\n");

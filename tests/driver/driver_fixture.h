@@ -18,7 +18,9 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/convert/convert.h"
 #include "compiler/driver/context.h"
+#include "compiler/monitor/monitor.h"
 #include "platform/linux_dos.h"
 
 namespace fs = std::filesystem;
@@ -103,9 +105,15 @@ protected:
         c.reset();
         dos = std::make_unique<TestDos>(nullFd, nullFd);
         c = std::make_unique<Ctx>(*dos);
+        StartTables();
         c->job.startDir = dos->getDir();
         c->set.outputBase = "C:";
         c->set.sourceBase = "C:";
+    }
+    // The tables that start-up fills before the first file is compiled.
+    void StartTables() {
+        FILL_TPAT(*c);
+        SETCONVERTERS(*c);
     }
     void MapDrive(char d, const fs::path& dir) {
         fs::create_directories(dir);

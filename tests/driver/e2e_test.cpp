@@ -72,20 +72,29 @@ std::string Report(int processed) {
                  S("Ошибочных файлов   - 0"_cp), S("Кол-во ненайденных файлов - 0"_cp)});
 }
 // The same on the screen, after the line of stars, with the commands line.
-std::string ScreenEnd(int processed) {
+std::string ScreenEnd(int processed, int commands = 0) {
     return Rows({"******************************",
                  S("Обработано         - "_cp) + std::to_string(processed) + S(" файлов"_cp),
                  S("Ошибочных файлов   - 0"_cp), S("Кол-во ненайденных файлов - 0"_cp), "",
-                 S("Сгенерировано команд  -  0"_cp)});
+                 S("Сгенерировано команд  -  "_cp) + std::to_string(commands)});
 }
 
 // The end of every log: the commands line and the timing summary with the
 // tick counter frozen (the whole run takes 0 ticks).
-const std::string LOG_END = Crlf({
-    "", S("Сгенерировано команд  -  0"_cp), "", DATE,
-    "Compile Time 0 min   0 sec        Tics per Command  0.00",
-    "All Time     0", "PreProc      0", "User         0", "Mnt          0", "Cnv          0",
-    "Scaner       0", "FindBase     0", "Analyze      0", "Include      0", "FreeLabel    0"});
+std::string LogEnd(int commands) {
+    return Crlf({"", S("Сгенерировано команд  -  "_cp) + std::to_string(commands), "", DATE,
+                 "Compile Time 0 min   0 sec        Tics per Command  0.00", "All Time     0", "PreProc      0",
+                 "User         0", "Mnt          0", "Cnv          0", "Scaner       0", "FindBase     0",
+                 "Analyze      0", "Include      0", "FreeLabel    0"});
+}
+const std::string LOG_END = LogEnd(0);
+
+// What a source of one HALT shows once it is compiled: the marks of the
+// three stages, then the counts line with one command in each form, the
+// 17 bytes of the 9-byte file (columns 47-51) and the 11 of the 7-byte one
+// (columns 55-59).
+const std::string HALT_DONE = Rows({" =fu=  =fm=  =cn= ",
+                                    S("Число команд     1     (   1)  Размер файла -    17  (   11 )"_cp)});
 
 std::string MaxAvail(long bytes) { return Crlf({"", "MaxAvail=" + std::to_string(bytes)}); }
 
@@ -261,13 +270,14 @@ TEST_F(E2E, SingleParameterWalksTheSourcesInNameOrder) {
     EXPECT_EQ(r.out, Rows({"No file - BASA.TRK", S("Один параметр - считаем директорией"_cp), "",
                            "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  1 +++"_cp),
                            S("+++ В директории  LINE1 - 3 файлов +++"_cp), "PreProcess A.USM",
-                           S("Обрабатывается файл -A.USM в директории - LINE1USM"_cp), " =fm= -------",
-                           "PreProcess AB.USM", S("Обрабатывается файл -AB.USM в директории - LINE1USM"_cp),
-                           " =fm= -------", "PreProcess B.USM", S("Обрабатывается файл -B.USM в директории - LINE1USM"_cp),
-                           " =fm= -------"}) +
-                         ScreenEnd(3));
+                           S("Обрабатывается файл -A.USM в директории - LINE1USM"_cp)}) +
+                         HALT_DONE +
+                         Rows({"-------", "PreProcess AB.USM", S("Обрабатывается файл -AB.USM в директории - LINE1USM"_cp)}) +
+                         HALT_DONE +
+                         Rows({"-------", "PreProcess B.USM", S("Обрабатывается файл -B.USM в директории - LINE1USM"_cp)}) +
+                         HALT_DONE + Rows({"-------"}) + ScreenEnd(3, 3));
     EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
-                         Crlf({S("+++ В директории  LINE1 - 3 файлов +++"_cp)}) + Report(3) + LOG_END);
+                         Crlf({S("+++ В директории  LINE1 - 3 файлов +++"_cp)}) + Report(3) + LogEnd(3));
 }
 
 TEST_F(E2E, TwoParametersGiveDirectoryAndMask) {
@@ -293,7 +303,7 @@ TEST_F(E2E, TwoItemsOfOneDirectory) {
     EXPECT_EQ(Log(), Crlf({DATE, "JOB=job.trm", "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
                          Crlf({S("+++ В директории  LINE1 - 2 файлов +++"_cp),
                                S("+++ В директории  LINE1 - 1 файлов +++"_cp)}) +
-                         Report(3) + LOG_END);
+                         Report(3) + LogEnd(3));
 }
 
 TEST_F(E2E, MissingSourceDirectoryFailsBothItems) {
@@ -316,10 +326,10 @@ TEST_F(E2E, EscEndsTheRunAfterTheFile) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(RowsStarting(r.out, WALK_ROWS), Walked({"A.USM"}));
     // No "-------" after the stopped file: the shutdown follows at once.
-    std::string stopped = S("Обрабатывается файл -A.USM в директории - LINE1USM\n"_cp) + " =fm= ******************************\n";
+    std::string stopped = S("Обрабатывается файл -A.USM в директории - LINE1USM\n"_cp) + HALT_DONE + "******************************\n";
     EXPECT_NE(r.out.find(stopped), std::string::npos) << r.out;
     EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
-                         Crlf({S("+++ В директории  LINE1 - 3 файлов +++"_cp)}) + Report(1) + LOG_END);
+                         Crlf({S("+++ В директории  LINE1 - 3 файлов +++"_cp)}) + Report(1) + LogEnd(1));
 }
 
 TEST_F(E2E, OtherKeysAreConsumedOnePerFile) {
@@ -357,7 +367,7 @@ TEST_F(E2E, AtMost150FilesPerItem) {
     EXPECT_NE(r.out.find("PreProcess F150.USM\n"), std::string::npos);
     EXPECT_EQ(r.out.find("F151"), std::string::npos);
     EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
-                         Crlf({S("+++ В директории  LINE1 - 150 файлов +++"_cp)}) + Report(150) + LOG_END);
+                         Crlf({S("+++ В директории  LINE1 - 150 файлов +++"_cp)}) + Report(150) + LogEnd(150));
 }
 
 TEST_F(E2E, ThreeParametersIgnoreTheJobFile) {
@@ -410,9 +420,9 @@ TEST_F(E2E, ConfigurationThatCannotBeReadEndsTheRun) {
 // A file whose preprocessing fails is entered in
 // the wrong-file list as DIR + "USM" + "\" + name (the directory as given on
 // the command line, not upper-cased) and is neither announced nor counted.
-// Here the source has 351 lines, so the reader reports it (and enters its own
-// name "A") before the job loop does. The final report shows both names at
-// columns 1 and 11 on the screen and right-aligned in 20 columns in the log.
+// Here the source has 351 lines, so the reader reports it; the file is
+// entered once, however many stages report it. The final report shows the
+// name at column 1 on the screen and right-aligned in 20 columns in the log.
 TEST_F(E2E, FileThatFailsPreprocessingIsListedAsWrong) {
     std::string lines;
     for (int i = 0; i < 351; ++i) lines += "  HALT\r\n";
@@ -425,17 +435,17 @@ TEST_F(E2E, FileThatFailsPreprocessingIsListedAsWrong) {
                            "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  1 +++"_cp),
                            S("+++ В директории  line1 - 2 файлов +++"_cp), "PreProcess A.USM",
                            S("A : ;**** Превышено число строк (350) при чтении файла ****"_cp),
-                           S("Некорректный файл A [   1 ] "_cp), S("Некорректный файл line1USM\\A.USM [   2 ] "_cp),
-                           "-------", "PreProcess B.USM", S("Обрабатывается файл -B.USM в директории - line1USM"_cp),
-                           " =fm= -------", "******************************", S("Обработано         - 1 файлов"_cp),
-                           S("Ошибочных файлов   - 2"_cp), "A         line1USM\\A.USM",
-                           S("Кол-во ненайденных файлов - 0"_cp), "", S("Сгенерировано команд  -  0"_cp)}));
+                           S("Некорректный файл line1USM\\A.USM [   1 ] "_cp),
+                           "-------", "PreProcess B.USM", S("Обрабатывается файл -B.USM в директории - line1USM"_cp)}) +
+                         HALT_DONE +
+                         Rows({"-------", "******************************", S("Обработано         - 1 файлов"_cp),
+                               S("Ошибочных файлов   - 1"_cp), "line1USM\\A.USM",
+                               S("Кол-во ненайденных файлов - 0"_cp), "", S("Сгенерировано команд  -  1"_cp)}));
     EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
                          Crlf({S("+++ В директории  line1 - 2 файлов +++"_cp), S("Обработано         - 1 файлов"_cp),
-                               S("Ошибочных файлов   - 2"_cp),
-                               std::string(19, ' ') + "A" + std::string(6, ' ') + "line1USM\\A.USM",
+                               S("Ошибочных файлов   - 1"_cp), std::string(6, ' ') + "line1USM\\A.USM",
                                S("Кол-во ненайденных файлов - 0"_cp)}) +
-                         LOG_END);
+                         LogEnd(1));
     EXPECT_TRUE(fs::is_directory(work / "line1"));
 }
 

@@ -3,6 +3,7 @@
 
 #include "common/cp866.h"
 #include "compiler/driver/jobbase.h"
+#include "tests/common/as_nobody.h"
 
 namespace {
 
@@ -64,6 +65,16 @@ TEST_F(JobBase, AtMostFiftyItemsAreStored) {
         EXPECT_EQ(c->job.jobs.ZJ[i].FL.view(), std::string("M").append(std::to_string(i)));
     }
     EXPECT_EQ(dos->shown(), RUNNING + "job.trm   (50)\n");
+    EXPECT_TRUE(c->st.incomplete);  // 30 items left out: the run ends with status 1
+}
+
+TEST_F(JobBase, FiftyItemsAndCommentsLeaveNothingOut) {
+    std::string job;
+    for (int i = 1; i <= 50; ++i) job += "D" + std::to_string(i) + "\r\n;comment\r\n";
+    WriteFile(root / "job.trm", job);
+    READ_JOB(*c, "job.trm");
+    EXPECT_EQ(c->job.jobs.N, MAXJOB);
+    EXPECT_FALSE(c->st.incomplete);
 }
 
 TEST_F(JobBase, LongAndBinaryLines) {
@@ -162,13 +173,22 @@ TEST_F(JobBase, BaseThatIsADirectoryIsNotLoaded) {
     EXPECT_EQ(dos->heapUsed, 0);
 }
 
+// Run as an unprivileged user, since root reads any file. The readable base
+// shows that the user can reach the directory at all.
 TEST_F(JobBase, UnreadableBaseIsNotLoaded) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
     WriteFile(root / "locked.trk", BaseBytes(19));
+    WriteFile(root / "open.trk", BaseBytes(19));
+    fs::permissions(root, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(root / "locked.trk", fs::perms::none);
-    LOAD_BASE(*c, "locked.trk");
-    EXPECT_FALSE(c->base.loaded);
-    EXPECT_EQ(dos->shown(), "");
+    fs::permissions(root / "open.trk", fs::perms::owner_read | fs::perms::others_read);
+    int result = AsNobody([&] {
+        LOAD_BASE(*c, "locked.trk");
+        if (c->base.loaded) return 1;
+        if (!dos->shown().empty()) return 2;
+        LOAD_BASE(*c, "open.trk");
+        return c->base.loaded ? 0 : 3;
+    });
+    EXPECT_EQ(result, 0) << "1: locked base loaded, 2: something shown, 3: readable base not loaded";
 }
 
 TEST_F(JobBase, ALoadedBaseIsReplacedByTheNextLoad) {

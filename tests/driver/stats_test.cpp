@@ -16,11 +16,13 @@ TEST_F(RunStats, DiskSpaceNeedsTenKilobytes) {
     dos->freeBytes = 10240;
     EXPECT_TRUE(DISK_SPACE_OK(*c));
     EXPECT_FALSE(c->st.stop);
+    EXPECT_FALSE(c->st.incomplete);
     EXPECT_EQ(dos->shown(), "");
 
     dos->freeBytes = 10239;
     EXPECT_FALSE(DISK_SPACE_OK(*c));
     EXPECT_TRUE(c->st.stop);
+    EXPECT_TRUE(c->st.incomplete);  // the run ends with status 1
     // Latin K and O, then code page 866 "НЕЦ ДИСКА".
     EXPECT_EQ(dos->shown(), "KO\x8D\x85\x96 \x84\x88\x91\x8A\x80\n");
 }

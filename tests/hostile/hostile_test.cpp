@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/cp866.h"
+#include "tests/common/param_names.h"
 #include "tests/hostile/world.h"
 
 namespace {
@@ -77,7 +78,9 @@ struct Case {
 // A failing row is shown by its name.
 void PrintTo(const Case& k, std::ostream* os) { *os << k.what; }
 
-const std::vector<std::string> RUN_FILES = {"w/trmp.itg", "d/OUT/"};
+// What a run of the project may write: the log, the output base and the
+// listings of the sources that fail.
+const std::vector<std::string> RUN_FILES = {"w/trmp.itg", "d/OUT/", "d/USM/LINE1usm/A.LST", "d/USM/LINE1usm/B.LST"};
 
 const Case CASES[] = {
     // --- the duplicate report never overwrites a file named as a parameter
@@ -187,13 +190,22 @@ const Case CASES[] = {
          w.file("d/USM/LINE1usm/B.USM", "        HALT\r\n");
      },
      {}, false, 1, "D:\\USM\\LINE1usm\\A.usm: cannot read: Input/output error", "", RUN_FILES},
+    {"PrototypeWithoutReadPermission", "usmc", {"LINE1"},
+     [](World& w) {
+         project(w);
+         w.file("d/USM/LINE1usm/A.USM", "        EQVIP P1,I1,1,\"First\"\r\n        HALT\r\n");
+         w.file("d/USM/TYPMEX/P1.USM", "        HALT\r\n");
+         w.openToAll();
+         fs::permissions(w.at("d/USM/TYPMEX/P1.USM"), fs::perms::none);
+     },
+     {}, true, 1, S("D:\\USM\\TYPMEX\\P1.usm: cannot read: Permission denied\nНекорректный файл I1"_cp), "", RUN_FILES},
 
     // --- inputs that held
     {"RandomBytesSource", "usmc", {"LINE1"}, [](World& w) { project(w); w.file("d/USM/LINE1usm/A.USM", random_bytes(65536)); },
-     {}, false, 0, "PreProcess A.USM", "", RUN_FILES},
+     {}, false, 1, S("Некорректный файл LINE1USM\\A.USM"_cp), "", RUN_FILES},
     {"NulAndFfSource", "usmc", {"LINE1"},
      [](World& w) { project(w); w.file("d/USM/LINE1usm/A.USM", std::string("\0\xff\xff\0  HALT\r\n\xff\r\n\0", 15)); },
-     {}, false, 0, "PreProcess A.USM", "", RUN_FILES},
+     {}, false, 1, S("Некорректный файл LINE1USM\\A.USM"_cp), "", RUN_FILES},
     {"TenMegabyteSourceLine", "usmc", {"LINE1"},
      [](World& w) { project(w); w.file("d/USM/LINE1usm/A.USM", "        HALT ;" + TEN_MB + "\r\n"); }, {}, false, 0,
      S("Обрабатывается файл -A.USM"_cp), "", RUN_FILES},
@@ -291,8 +303,7 @@ TEST_P(Hostile, GivesItsOutcomeAndChangesNothingElse) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Hostile, ::testing::ValuesIn(CASES),
-                         [](const ::testing::TestParamInfo<Case>& i) { return i.param.what; });
+INSTANTIATE_TEST_SUITE_P(Cases, Hostile, ::testing::ValuesIn(CASES), ByWhat());
 
 // --- a killed run ------------------------------------------------------------
 
@@ -331,6 +342,6 @@ TEST_P(KilledRun, SorterRemovesTheFileItWrites) {
 INSTANTIATE_TEST_SUITE_P(Signals, KilledRun,
                          ::testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Terminate", SIGTERM},
                                            SignalCase{"HangUp", SIGHUP}),
-                         [](const ::testing::TestParamInfo<SignalCase>& i) { return std::string(i.param.what); });
+                         ByWhat());
 
 }  // namespace

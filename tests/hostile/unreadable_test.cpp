@@ -25,10 +25,12 @@ TEST_F(UnreadablePrototype, IsReportedUnderItsInstanceName) {
     fs::create_directories(root / "TYPMEX");
     fs::create_symlink("/proc/self/mem", root / "TYPMEX" / "P1.usm");
     fs::create_directory(root / "LINE1");
+    StartTables();
+    c->set.EQVIP = true;
     c->job.outputDir = "C:\\LINE1";
-    c->job.eqvip.ZE[1].FN = "P1";
-    c->job.eqvip.ZE[1].IMF = "I1";
-    c->job.eqvipPresent = true;
+    c->job.wrongName = "LINE1USM\\A.USM";
+    c->text.N = 0;
+    for (const char* l : {"  EQVIP P1,I1,1,\"First\"", "  HALT"}) c->text.L[++c->text.N] = l;
     EXPECT_TRUE(COMPILE_FILE(*c));
     EXPECT_NE(dos->shown().find("C:\\TYPMEX\\P1.usm: cannot read: Input/output error\n"), std::string::npos)
         << dos->shown();

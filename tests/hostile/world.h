@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/common/as_nobody.h"
+
 namespace fs = std::filesystem;
 
 struct Outcome {
@@ -126,7 +128,7 @@ public:
                 bool nobody = false, std::string_view keys = {}, std::string_view killOn = {}, int sig = 0) const {
         std::vector<std::string> argv;
         if (nobody)
-            argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+            argv = {NOBODY_PREFIX};
         argv.push_back(exe);
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<std::string> env = environment(extra);

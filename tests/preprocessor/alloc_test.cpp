@@ -1,6 +1,7 @@
-// Preprocessing allocates nothing per line or per file: a global operator
-// new of this test program counts every allocation made while a fixture
-// tree is preprocessed again after a first, warming run.
+// Preprocessing and reading the statements allocate nothing per line or per
+// file: a global operator new of this test program counts every allocation
+// made while a fixture tree is preprocessed and read again after a first,
+// warming run.
 //
 // The first Dos here maps DOS paths to short relative host paths without
 // allocating (the fixture lies in the working directory), so that what is
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "common/cp866.h"
+#include "compiler/parser/parser.h"
 #include "compiler/preprocessor/preprocessor.h"
 #include "platform/linux_dos.h"
 #include "tests/preprocessor/base_helpers.h"
@@ -101,7 +103,11 @@ protected:
             "ENDIF\r\n"
             "INCLUDE2 N,A,Q\r\n"
             "L2: L3:\r\n"
-            "INCLUDE0 L,A\r\n");
+            "INCLUDE0 L,A\r\n"
+            "INC A,B,C\r\n"
+            "DS \"TEXT\\0\"\r\n"
+            "EQVIP M,I1,5,\"Title\"\r\n"
+            "EQVIP Z,I2,5,\"Title\"\r\n");  // no prototype Z: looked for every time
         put("B/S/E.usm", "NOP\r\nINCLUDE M,Z\r\n");
         put("B/TYPMEX/M.usm",
             "MACROA  MOV %,%%\r\nMACROB  JMP L$\r\nMACROB  MOV {MOTOR_ON},<@>\r\nMACROB  INCLUDE2 N,A,%.0\r\n");
@@ -127,14 +133,16 @@ TEST_F(AllocTest, CounterSeesAllocations) {
 }
 
 // What both runs preprocess: the fixture's good source (INCLUDE forms,
-// sections, substitutions, label joining, trace echo lines) and a source
-// that fails on a missing macro. Returns the allocations counted over three
-// rounds after two warming ones; leaves the good source's line count and
-// whether the last failing run set ferr.
+// sections, substitutions, label joining, trace echo lines, statements of
+// several kinds and an EQVIP statement), whose statements are then read,
+// and a source that fails on a missing macro. Returns the allocations
+// counted over three rounds after two warming ones; leaves the good source's
+// line count and statement count and whether the last failing run set ferr.
 struct Counted {
     long allocations = -1;
     int warmLines = 0;  // line count of the good source after the first run
     int lines = 0;
+    int statements = 0;
     bool failed = false;
 };
 
@@ -142,6 +150,8 @@ Counted count_preprocessing(Dos& dos, std::string_view sourceBase, std::string_v
     auto c = std::make_unique<Ctx>(dos);
     c->set.sourceBase = sourceBase;
     c->set.source2 = true;
+    c->set.EQVIP = true;
+    c->job.outputDir = dir;
     add_entry(c->base, "MOTOR_ON___", "0012");
     add_entry(c->base, "PUMP1_ON___", "0034");
     SearchRec good, bad;
@@ -150,6 +160,8 @@ Counted count_preprocessing(Dos& dos, std::string_view sourceBase, std::string_v
     auto both = [&] {
         c->job.ferr = false;
         OPENUSM(*c, dir, good);
+        c->job.eqvip.N = 1;
+        READSTMTS(*c);
         c->job.ferr = false;
         OPENUSM(*c, dir, bad);  // fails: the message path
     };
@@ -168,6 +180,9 @@ Counted count_preprocessing(Dos& dos, std::string_view sourceBase, std::string_v
     c->job.ferr = false;
     OPENUSM(*c, dir, good);
     r.lines = c->job.ferr ? -1 : c->text.N;
+    c->job.eqvip.N = 1;
+    READSTMTS(*c);
+    r.statements = c->usr.N;
     return r;
 }
 
@@ -178,6 +193,7 @@ TEST_F(AllocTest, PreprocessingAllocatesNothingOnceWarmedUp) {
     EXPECT_TRUE(r.failed);
     EXPECT_GT(r.lines, 20);
     EXPECT_EQ(r.lines, r.warmLines);
+    EXPECT_GT(r.statements, 10);
     EXPECT_GT(dos.screenBytes, 0);
 }
 
@@ -196,6 +212,7 @@ TEST_F(AllocTest, WithTheRealPlatformNothingIsAllocatedOnceWarmedUp) {
     EXPECT_TRUE(r.failed);
     EXPECT_GT(r.lines, 20);
     EXPECT_EQ(r.lines, r.warmLines);
+    EXPECT_GT(r.statements, 10);
 }
 
 }  // namespace

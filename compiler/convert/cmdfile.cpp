@@ -1,0 +1,25 @@
+// Writing the command files: the image laid out byte for byte (header,
+// commands, write strings, file names, SETPROC names) in the state's buffer,
+// then one create, one write and a close.
+#include "compiler/convert/cmdfile.h"
+
+namespace {
+
+long WRITE_BYTES(Ctx& c, std::string_view path, size_t n) {
+    BinFile& f = c.cnv.out;
+    if (!f.create(c.dos, path)) fatal_io(path, dosAccessDenied, "cannot create the command file");
+    f.write(c.cnv.bytes, n);
+    f.close();
+    return static_cast<long>(n);
+}
+
+}  // namespace
+
+long WRITE_CMM(Ctx& c, std::string_view path) {
+    return WRITE_BYTES(c, path, image_CMM(c.cnv.pgmn, c.cnv.bytes));
+}
+
+long WRITE_CMN(Ctx& c, std::string_view path) {
+    static_assert(CMN_MAX_BYTES <= CMM_MAX_BYTES, "one buffer holds either file");
+    return WRITE_BYTES(c, path, image_CMN(c.cnv.pgm, c.cnv.bytes));
+}

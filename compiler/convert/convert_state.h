@@ -1,0 +1,26 @@
+// State of the conversion into command files: the converter table, the two
+// command images and the buffer and file a command file is written through.
+// Part of the run context, so that a conversion allocates nothing.
+//
+// The write-string table and its counter (pgmn.WSTR, pgmn.T.NWSTR) are
+// filled by the monitor-program generation; the conversion resets the rest
+// of the 9-byte image for every program and never touches those two.
+#pragma once
+
+#include <cstdint>
+
+#include "common/values.h"
+#include "platform/files.h"
+
+struct Ctx;
+
+// A converter turns monitor line NCOM into command NCOM of the 9-byte image.
+using Converter = void (*)(Ctx&);
+
+struct ConvertState {
+    Converter CNVTAB[256] = {};     // converter by command code
+    PGMN pgmn;                      // the 9-byte image: the .cmm file
+    PGM pgm;                        // the 7-byte image: the .cmn file
+    BinFile out;                    // the command file being written
+    uint8_t bytes[CMM_MAX_BYTES];   // a command file, built before its one write
+};

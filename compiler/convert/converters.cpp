@@ -1,0 +1,199 @@
+// The converters: operand texts of a monitor line into the numbers of its
+// command, write strings, file names and SETPROC names into their tables.
+#include "compiler/convert/converters.h"
+
+#include "common/cp866.h"
+#include "compiler/convert/checkops.h"
+#include "compiler/driver/format.h"
+#include "compiler/monitor/errors.h"
+
+namespace {
+
+int hex_digit(char ch) {
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    return -1;
+}
+
+void RECORD(Ctx& c, int err) { SETERR(c, conv_line(c).STRK, err); }
+
+// A line operand names line j of the program: 1..L, L the number of lines.
+bool IS_LINE(Ctx& c, int j) { return j >= 1 && j <= c.mnt.N && j <= MAXCMD; }
+
+// The number of a text into a command field; error 21 when it fails.
+template <int N>
+void TAKE_NUMBER(Ctx& c, const Str<N>& text, int16_t& field) {
+    if (!NUMBER(text, field)) RECORD(c, 21);
+}
+
+// Compares name with the file-name entries in use; the entry number, or 0.
+int FIND_FILE(const PGMN& p, std::string_view name) {
+    for (int k = 1; k < p.T.NSTRF && k <= MAXFILECOM; ++k)
+        if (p.STRFILE[k].view() == name) return k;
+    return 0;
+}
+
+// Entry number of name in the file-name table, stored in the next free
+// entry when it is new.
+int16_t FILE_ENTRY(PGMN& p, std::string_view name) {
+    int k = FIND_FILE(p, name);
+    if (k > 0) return static_cast<int16_t>(k);
+    k = p.T.NSTRF++;
+    p.STRFILE[k] = name.substr(0, 8);
+    return static_cast<int16_t>(k);
+}
+
+template <int N>
+void PAD_TO(Str<N>& s, int width) {
+    while (s.length() < width) s.append(' ');
+}
+
+}  // namespace
+
+bool NUMBER(std::string_view text, int16_t& value) {
+    value = 0;
+    size_t p = 0;
+    while (p < text.size() && text[p] == ' ') ++p;
+    bool negative = false;
+    if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
+    int base = 10;
+    if (p < text.size() && text[p] == '$') {
+        base = 16;
+        ++p;
+    }
+    if (p == text.size()) return false;
+    int64_t v = 0;
+    for (; p < text.size(); ++p) {
+        int d = base == 16 ? hex_digit(text[p]) : (text[p] >= '0' && text[p] <= '9' ? text[p] - '0' : -1);
+        if (d < 0) return false;
+        v = v * base + d;
+        if (v > int64_t{0xFFFFFFFF}) return false;
+    }
+    if (negative) v = -v;
+    value = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v) & 0xFFFF));
+    return true;
+}
+
+void CNVNUM(Ctx& c) {
+    ZNTM& l = conv_line(c);
+    COMN& m = conv_command(c);
+    if (!l.OP1.empty()) TAKE_NUMBER(c, l.OP1, m.OP1);
+    if (!l.OP2.empty()) TAKE_NUMBER(c, l.OP2, m.OP2);
+    if (!l.OP3.empty()) TAKE_NUMBER(c, l.OP3, m.OP3);
+    m.OP4 = l.OP4;
+    CHECKOPS(c, c.tpat[static_cast<uint8_t>(l.CMD)]);
+    // MKPROC and REPLN name a line whose operand the reference pass takes.
+    uint8_t code = static_cast<uint8_t>(m.C);
+    if ((code == 71 || code == 75) && !IS_LINE(c, m.OP2)) RECORD(c, 18);
+}
+
+void CNVSTR(Ctx& c) {
+    ZNTM& l = conv_line(c);
+    COMN& m = conv_command(c);
+    TAKE_NUMBER(c, l.OP1, m.OP1);
+    TAKE_NUMBER(c, l.OP2, m.OP2);
+    if (l.OP3.at(1) == '"') {
+        // The line's own text: the write string stored for it.
+        m.OP3 = l.NW;
+        if (l.NW == 0) RECORD(c, 9);
+    } else {
+        // Another line's text: that line's write string.
+        int16_t j = 0;
+        TAKE_NUMBER(c, l.OP3, j);
+        if (IS_LINE(c, j)) m.OP3 = c.mnt.TR[j].NW;
+        else RECORD(c, 18);
+    }
+    if (m.OP3 == 0) RECORD(c, 9);
+    m.OP4 = l.OP4;
+    CHECKOPS(c, c.tpat[static_cast<uint8_t>(l.CMD)]);
+}
+
+void CNVLEN(Ctx& c) {
+    ZNTM& l = conv_line(c);
+    COMN& m = conv_command(c);
+    l.CMD = 89;
+    m.C = 89;
+    NUMBER(l.OP1, m.OP1);
+    NUMBER(l.OP2, m.OP2);
+    NUMBER(l.OP3, m.OP3);
+
+    // The text whose length is taken: operand OP3 of line OP2.
+    Str<58> t = l.OP2;
+    if (!IS_LINE(c, m.OP2)) {
+        RECORD(c, 18);
+    } else {
+        const ZNTM& j = c.mnt.TR[m.OP2];
+        if (m.OP3 == 1) t = j.OP1;
+        else if (m.OP3 == 2) t = j.OP2;
+        else if (m.OP3 == 3) t = j.OP3;
+    }
+    if (t.at(1) == '"') {
+        t.del(1, 1);
+        t.truncate(t.length() - 1);
+    }
+    if (int z = t.pos('\0'); z > 0) t.truncate(z - 1);
+
+    m.OP2 = static_cast<int16_t>(t.length());
+    l.OP2 = DEC(t.length());
+    m.OP4 = l.OP4;
+}
+
+void CNVVAR(Ctx& c) {
+    ZNTM& l = conv_line(c);
+    COMN& m = conv_command(c);
+    PGMN& p = c.cnv.pgmn;
+    int16_t n = 0;
+    if (p.T.NSVAR > STRVAR_CAP) {
+        RECORD(c, 23);
+    } else if (!NUMBER(l.OP1, n)) {
+        RECORD(c, 21);
+    } else {
+        // Numbers are taken in the order 1, 2, 3 ...; an earlier one again.
+        int d = static_cast<uint8_t>(n);
+        if (d == 0 || d > STRVAR_CAP) {
+            RECORD(c, 25);
+        } else if (d > p.T.NSVAR) {
+            RECORD(c, 41);
+        } else {
+            Str<8> name = l.OP2.copy(1, 8);
+            PAD_TO(name, 8);
+            p.STRVAR[d] = name;
+            ++p.T.NSVAR;
+        }
+    }
+    m.OP4 = l.OP4;
+}
+
+void CNVFILE(Ctx& c) {
+    ZNTM& l = conv_line(c);
+    COMN& m = conv_command(c);
+    PGMN& p = c.cnv.pgmn;
+    if (p.T.NSTRF > MAXFILECOM) {
+        RECORD(c, 24);
+    } else {
+        PAD_TO(l.OP1, 8);
+        m.OP1 = FILE_ENTRY(p, l.OP1);
+    }
+    m.OP4 = l.OP4;
+}
+
+void CNVSTART(Ctx& c) {
+    ZNTM& l = conv_line(c);
+    COMN& m = conv_command(c);
+    PGMN& p = c.cnv.pgmn;
+    TAKE_NUMBER(c, l.OP1, m.OP1);
+    if (p.T.NSTRF > MAXFILECOM) {
+        RECORD(c, 24);
+    } else {
+        // A name longer than 8 characters equals no entry: a new one each use.
+        PAD_TO(l.OP2, 8);
+        m.OP2 = FILE_ENTRY(p, l.OP2);
+    }
+    m.OP4 = l.OP4;
+}
+
+void CNVSTOP(Ctx& c) {
+    c.dos.writeln("Стоп конвертирования MNT программы."_cp);
+    c.job.ferr = true;
+}

@@ -1,0 +1,37 @@
+// The file of a listing and the free space the listings test before each
+// line.
+#include "compiler/listing/lst_file.h"
+
+#include <cerrno>
+
+namespace {
+
+// The text writer hands its buffer to the disk in blocks of this size, so the
+// free space can only have changed through the listing once that much has
+// been written: the drive is asked again then, not before every line.
+constexpr int64_t FREE_RECHECK = 8192;
+
+}  // namespace
+
+void OPEN_LISTING(Ctx& c, std::string_view name) {
+    Text path = cat(c.job.sourceDir, "\\", name, ".LST");
+    if (!c.lst.file.create(c.dos, path)) fatal_sys(c.dos, path, "cannot create the listing", errno, IoStep::Create);
+    c.lst.free = c.dos.diskFree();
+    c.lst.written = 0;
+}
+
+int64_t FREE_SPACE(Ctx& c) {
+    ListingState& l = c.lst;
+    if (l.written >= FREE_RECHECK) {
+        l.free = c.dos.diskFree();
+        l.written = 0;
+    }
+    return l.free;
+}
+
+void LISTING_LINE(Ctx& c, std::string_view text) {
+    c.lst.file.writeln(text);
+    c.lst.written += static_cast<int64_t>(text.size()) + 2;
+}
+
+void CLOSE_LISTING(Ctx& c) { c.lst.file.close(); }

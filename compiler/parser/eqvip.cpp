@@ -1,0 +1,112 @@
+// EQVIP statements: the entry of the EQVIP table that each one fills, and
+// the check that its prototype source exists in the TYPMEX directory, which
+// is made once per prototype and run.
+#include "compiler/driver/compile.h"
+#include "compiler/driver/format.h"
+#include "compiler/monitor/errors.h"
+#include "compiler/parser/parser.h"
+
+namespace {
+
+// Instance numbers run from 1 to 21.
+constexpr long MINPS = 1;
+constexpr long MAXPS = 21;
+
+// An optionally signed decimal integer, nothing else. Digits after the
+// value has passed a million only keep it out of range, so no length of
+// digits can overflow.
+bool decimal(std::string_view s, long& v) {
+    size_t p = 0;
+    bool neg = false;
+    if (p < s.size() && (s[p] == '+' || s[p] == '-')) neg = s[p++] == '-';
+    if (p == s.size()) return false;
+    long r = 0;
+    for (; p < s.size(); ++p) {
+        if (s[p] < '0' || s[p] > '9') return false;
+        if (r < 1000000) r = r * 10 + (s[p] - '0');
+    }
+    v = neg ? -r : r;
+    return true;
+}
+
+// Number word k of the statement in slot i: error 14 unless it is an
+// integer in 1..21.
+void instance_number(Ctx& c, int i, int k, uint8_t& out) {
+    long v = 0;
+    if (!decimal(c.pp.tok(k), v) || v < MINPS || v > MAXPS) {
+        SETERR(c, i, 14);
+        return;
+    }
+    out = static_cast<uint8_t>(v);
+}
+
+// Looks for the prototype's source as the compile sequence does for an
+// instance (which also removes the stale command files of the entry being
+// filled and enters a missing prototype in the not-found list), and puts
+// back the state of the compile sequence afterwards.
+bool prototype_present(Ctx& c, std::string_view name) {
+    JobState& j = c.job;
+    bool mode = j.instanceMode;
+    int instance = j.instance;
+    Str<12> proto = j.protoName;
+    Str<12> current = j.currentName;
+    Text typmex = j.typmexDir;
+
+    j.instanceMode = true;
+    j.instance = j.eqvip.N;
+    j.protoName = name;
+    j.typmexDir = cat(STRIP_SLASH(c.set.sourceBase), "\\", "TYPMEX", "\\");
+    bool found = PREPARE_OUTPUTS(c);
+
+    j.instanceMode = mode;
+    j.instance = instance;
+    j.protoName = proto;
+    j.currentName = current;
+    j.typmexDir = typmex;
+    return found;
+}
+
+}  // namespace
+
+// EQVIP prototype, instance, number, "title"[, second number]. Every field
+// is tried; each failing one records its own error.
+void EQVIPSTMT(Ctx& c, int i) {
+    JobState& j = c.job;
+    PrepState& pp = c.pp;
+    ZEQVIP spare;
+    ZEQVIP& e = (j.eqvip.N >= 1 && j.eqvip.N <= MAXU) ? j.eqvip.ZE[j.eqvip.N] : spare;
+    // Nothing of an entry filled for an earlier file may stay.
+    e = ZEQVIP{};
+
+    if (pp.tok(1).empty()) SETERR(c, i, 26);
+    else e.FN = pp.tok(1);
+    if (pp.tok(2).empty()) SETERR(c, i, 28);
+    else e.IMF = pp.tok(2);
+
+    if (!PROTOKNOWN(c, e.FN) && !prototype_present(c, e.FN)) SETERR(c, i, 59);
+
+    if (pp.tok(3).empty()) SETERR(c, i, 28);
+    else instance_number(c, i, 3, e.PS);
+
+    // The title: the text between its quotes, by the scanned count.
+    int n = pp.toklen(4);
+    const Str<80>& title = pp.tok(4);
+    if (title.empty()) SETERR(c, i, 28);
+    else if (n < 2 || n > Str<80>::CAP || title.at(1) != '"' || title.at(n) != '"') SETERR(c, i, 19);
+    else e.NM = title.copy(2, n - 2);
+
+    if (pp.tok(5).empty()) e.PS2 = 0;
+    else instance_number(c, i, 5, e.PS2);
+
+    if (j.eqvip.N <= MAXU) ++j.eqvip.N;
+}
+
+bool PROTOKNOWN(Ctx& c, std::string_view name) {
+    TFL& t = c.job.protoKnown;
+    for (int k = 1; k <= t.N && k <= MXZFL; ++k)
+        if (t.FL[k].view() == name) return true;
+    if (t.N >= MXZFL) return false;
+    if (!prototype_present(c, name)) return false;
+    t.FL[++t.N] = name;
+    return true;
+}
