@@ -139,6 +139,9 @@ public:
     virtual bool chDir(std::string_view dosPath) = 0;
     virtual bool mkDir(std::string_view dosPath) = 0;
     virtual bool erase(std::string_view dosPath) = 0;  // a file
+    // The file at hostPath (what hostPath() gave) was just created: a layer
+    // that keeps directory listings adds it to them.
+    virtual void noteCreated(std::string_view /*hostPath*/) {}
 
     // Directory search: every visible entry matching the pattern (DOS
     // wildcards in the last component) and the attribute mask, in ascending

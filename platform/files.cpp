@@ -40,6 +40,7 @@ int open_host(Dos& dos, std::string_view dosPath, int flags, std::string& host, 
     }
     if (reading) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     regular = S_ISREG(st.st_mode);
+    if (flags & O_CREAT) dos.noteCreated(host);
     return fd;
 }
 
@@ -314,6 +315,14 @@ bool dos_entry_exists(Dos& dos, std::string_view dosPath) {
     if (!dos.hostPath(dosPath, host) || host.empty()) return false;
     struct stat st;
     return ::lstat(host.c_str(), &st) == 0;
+}
+
+bool dos_regular_file(Dos& dos, std::string_view dosPath) {
+    if (dosPath.empty()) return false;
+    thread_local std::string host;  // kept between calls: its capacity is reused
+    if (!dos.hostPath(dosPath, host) || host.empty()) return false;
+    struct stat st;
+    return ::lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void files_on_signal() {

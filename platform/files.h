@@ -119,6 +119,9 @@ bool dos_exists(Dos& dos, std::string_view dosPath);
 // True when the directory holds an entry of that name, whatever it is (a
 // dangling link, a FIFO, a file that cannot be read).
 bool dos_entry_exists(Dos& dos, std::string_view dosPath);
+// True when a regular file (not a directory, link or device) is found under
+// that DOS path; it is not opened.
+bool dos_regular_file(Dos& dos, std::string_view dosPath);
 
 // Files are opened for reading only when they are regular files (never
 // waiting on a FIFO or a device); a refused opening leaves errNotRegular in

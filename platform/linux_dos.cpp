@@ -3,7 +3,6 @@
 
 #include "platform/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -299,13 +298,26 @@ bool LinuxDos::resolve(std::string_view p, Resolved& r) const {
 }
 
 bool LinuxDos::toHost(const Resolved& r, std::string& out) {
-    out.assign(r.drive >= 0 ? std::string_view(drives_[r.drive]) : std::string_view("/"));
-    bool missing = false;
+    std::string_view root = r.drive >= 0 ? std::string_view(drives_[r.drive]) : std::string_view("/");
+    // Most paths name directories in their host spelling: then only the
+    // last name needs matching, in the listing of its directory.
+    out.assign(root);
+    size_t lastAt = 0;
     for (size_t i = 0; i < r.comps.size(); ++i) {
         if (out.empty() || out.back() != '/') out += '/';
-        size_t nameAt = out.size();
+        lastAt = out.size();
         append_host(out, r.comps[i]);
-        if (!missing && !matchEntry(out, nameAt)) missing = true;
+    }
+    bool found;
+    if (r.comps.empty() || !dirs_.matchLast(out, lastAt, found)) {
+        out.assign(root);
+        bool missing = false;
+        for (size_t i = 0; i < r.comps.size(); ++i) {
+            if (out.empty() || out.back() != '/') out += '/';
+            size_t nameAt = out.size();
+            append_host(out, r.comps[i]);
+            if (!missing && !matchEntry(out, nameAt)) missing = true;
+        }
     }
     if (r.trailingSep) out += '/';
     return true;
@@ -315,27 +327,7 @@ bool LinuxDos::toHost(const Resolved& r, std::string& out) {
 // the spelling of the entry of that directory that equals it ignoring the case
 // of Latin letters: the exact spelling wins, else the smallest in byte order
 // of those that match. False (the name unchanged) when there is none.
-bool LinuxDos::matchEntry(std::string& path, size_t nameAt) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0) return true;
-    name_.assign(path, nameAt);
-    path.resize(nameAt);
-    bool any = false;
-    if (DIR* d = opendir(path.c_str())) {
-        while (struct dirent* e = readdir(d)) {
-            std::string_view n(e->d_name);
-            if (!ieq_latin(n, name_)) continue;
-            if (!any || compare_bytes(n, std::string_view(path).substr(nameAt)) < 0) {
-                path.resize(nameAt);
-                path.append(n);
-            }
-            any = true;
-        }
-        closedir(d);
-    }
-    if (!any) path.append(name_);
-    return any;
-}
+bool LinuxDos::matchEntry(std::string& path, size_t nameAt) { return dirs_.match(path, nameAt); }
 
 bool LinuxDos::hostToDos(std::string_view hostAbs, Resolved& r) {
     int best = -1;
@@ -415,7 +407,9 @@ bool LinuxDos::mkDir(std::string_view dosPath) {
     errno = ENOENT;
     if (dosPath.empty()) return false;
     if (!hostPath(dosPath, host_)) return false;
-    return ::mkdir(host_.c_str(), 0777) == 0;
+    if (::mkdir(host_.c_str(), 0777) != 0) return false;
+    dirs_.created(host_);
+    return true;
 }
 
 bool LinuxDos::erase(std::string_view dosPath) {
@@ -428,8 +422,12 @@ bool LinuxDos::erase(std::string_view dosPath) {
         errno = EISDIR;
         return false;
     }
-    return ::unlink(host_.c_str()) == 0;
+    if (::unlink(host_.c_str()) != 0) return false;
+    dirs_.removed(host_);
+    return true;
 }
+
+void LinuxDos::noteCreated(std::string_view hostPath) { dirs_.created(hostPath); }
 
 void LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) {
     out.clear();
@@ -456,17 +454,18 @@ void LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<S
 
     found_.clear();
     foundHosts_.clear();
-    DIR* d = opendir(host_.c_str());
-    if (!d) return;
-    while (struct dirent* e = readdir(d)) {
-        std::string_view hn(e->d_name);
-        if (hn == "." || hn == "..") continue;
+    DirCache::Names names = dirs_.list(host_);
+    for (size_t i = 0; i < names.count(); ++i) {
+        std::string_view hn = names[i];
         if (!from_host_exact(hn, c866_) || !shape_83(c866_)) continue;
         std::string_view b, x;
         split_name(c866_, b, x);
         if (!match_part(patBase, b) || !match_part(patExt, x)) continue;
+        entry_.assign(host_);
+        if (entry_.back() != '/') entry_ += '/';
+        entry_.append(hn);
         struct stat st;
-        if (fstatat(dirfd(d), e->d_name, &st, 0) != 0) continue;
+        if (::stat(entry_.c_str(), &st) != 0) continue;
         bool isDir = S_ISDIR(st.st_mode);
         if (!isDir && !S_ISREG(st.st_mode)) continue;
         if (isDir && !(attrMask & faDirectory)) continue;
@@ -481,7 +480,6 @@ void LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<S
         foundHosts_.append(hn);
         found_.push_back(f);
     }
-    closedir(d);
     // Several host spellings of one DOS name: the one that opening the name
     // reaches is listed (exact spelling, else the smallest).
     auto host = [this](const Found& f) { return std::string_view(foundHosts_).substr(f.hostAt, f.hostLen); };

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dircache.h"
 #include "platform/dos.h"
 
 class LinuxDos : public Dos {
@@ -31,6 +32,7 @@ public:
     bool chDir(std::string_view dosPath) override;
     bool mkDir(std::string_view dosPath) override;
     bool erase(std::string_view dosPath) override;
+    void noteCreated(std::string_view hostPath) override;
     void findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) override;
     int64_t diskFree() override;
 
@@ -121,8 +123,9 @@ private:
     // capacity is reused.
     Resolved res_;
     std::string host_;      // host path of chDir, mkDir, erase and findAll
-    std::string name_;      // a component being matched, host spelling
     std::string c866_;      // a host name in code page 866
+    std::string entry_;     // host path of a search entry
+    DirCache dirs_;         // listings for the case-insensitive match and the search
     struct Found {          // a search result before sorting
         SearchRec rec;      // Name: the DOS name, code page 866, upper-cased
         bool exact;         // the host spelling is the upper-cased one

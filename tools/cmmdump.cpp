@@ -19,13 +19,13 @@
 #include "common/values.h"
 #include "compiler/convert/narrow.h"
 #include "compiler/monitor/cmdtable.h"
+#include "platform/cmdline.h"
 #include "platform/dos.h"
 
 namespace {
 
 constexpr const char* PROGRAM = "cmmdump";
 constexpr int EXIT_BAD_FILE = 1;
-constexpr int EXIT_USAGE = 64;
 
 enum class Form { cmm, cmn, unknown };
 
@@ -80,8 +80,11 @@ int16_t get16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16
 // length byte beyond cap shows the whole entry.
 std::string ENTRY_TEXT(const uint8_t* p, size_t cap) {
     size_t n = p[0] <= cap ? p[0] : cap;
-    std::string_view v(reinterpret_cast<const char*>(p + 1), n);
-    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+    std::string v(reinterpret_cast<const char*>(p + 1), n);
+    while (!v.empty() && v.back() == ' ') v.pop_back();
+    // A control byte from the file is shown, never sent to the terminal.
+    for (char& ch : v)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
     return "\"" + to_console(v) + "\"";
 }
 
@@ -118,28 +121,31 @@ int FAIL(std::string_view path, const std::string& why) {
 }
 
 // Whole file into b; the largest command file plus one byte is enough to
-// tell that a file is too large. 0 or the exit code of a failed read.
-int READ_FILE(const char* path, std::vector<uint8_t>& b, size_t& size) {
-    int fd = ::open(path, O_RDONLY);
-    struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int err = fd < 0 ? errno : EISDIR;
-        if (fd >= 0) ::close(fd);
+// tell that a file is too large. 0, or the exit status of a file that cannot
+// be read, after its line on standard error.
+int READ_FILE(const std::string& path, std::vector<uint8_t>& b) {
+    auto fail = [&](const char* action, int err, IoStep step) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s: %s: cannot open: %s\n", PROGRAM, path, std::strerror(err));
-        return err == ENOENT ? dosFileNotFound : dosAccessDenied;
+        std::fprintf(stderr, "%s: %s: %s: %s\n", PROGRAM, path.c_str(), action, io_reason(err).c_str());
+        return dos_status(err, step, path);
+    };
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);  // a FIFO is refused, not waited on
+    if (fd < 0) return fail("cannot open", errno, IoStep::Open);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int err = S_ISDIR(st.st_mode) ? EISDIR : errNotRegular;
+        ::close(fd);
+        return fail("cannot open", err, IoStep::Open);
     }
     b.assign(CMM_MAX_BYTES + 1, 0);
-    size = 0;
+    size_t size = 0;
     while (size < b.size()) {
         ssize_t n = ::read(fd, b.data() + size, b.size() - size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             int err = errno;
             ::close(fd);
-            std::fflush(stdout);
-            std::fprintf(stderr, "%s: %s: read error: %s\n", PROGRAM, path, std::strerror(err));
-            return dosReadError;
+            return fail("cannot read", err, IoStep::Read);
         }
         if (n == 0) break;
         size += static_cast<size_t>(n);
@@ -149,10 +155,10 @@ int READ_FILE(const char* path, std::vector<uint8_t>& b, size_t& size) {
     return 0;
 }
 
-int DUMP(const char* path) {
+int DUMP(const std::string& path) {
     std::vector<uint8_t> b;
-    size_t size = 0;
-    if (int rc = READ_FILE(path, b, size)) return rc;
+    if (int rc = READ_FILE(path, b)) return rc;
+    size_t size = b.size();
     if (size > CMM_MAX_BYTES) return FAIL(path, "not a command file: larger than any command file");
     if (size < ASQ_BYTES) return FAIL(path, "truncated: shorter than the header");
     ASQ t{b[0], b[1], b[2], b[3]};
@@ -177,32 +183,28 @@ int DUMP(const char* path) {
     return FAIL(path, "not a command file: " + counts);
 }
 
-void USAGE(std::FILE* to) {
-    std::fprintf(to, "Usage: %s FILE...\n", PROGRAM);
-    std::fprintf(to, "Prints command files (.cmm, .cmn): header counts, commands, write strings,\n");
-    std::fprintf(to, "file names and names. Exit status 1 when a file is not a whole command file.\n");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string_view first = argc >= 2 ? std::string_view(argv[1]) : std::string_view();
-    if (first == "--help") {
-        USAGE(stdout);
+    CmdLine cmd = read_cmdline(PROGRAM, argc, argv, {});
+    if (cmd.what == CmdLine::Usage) return usage_error(cmd.error);
+    if (cmd.what == CmdLine::Help) {
+        std::printf("Usage: %s FILE...\n", PROGRAM);
+        std::printf("Prints command files (.cmm, .cmn): header counts, commands, write strings,\n");
+        std::printf("file names and names.\n");
+        std::printf("Exit status: 0 done; 1 a file that is not a whole command file;\n");
+        std::printf("64 a usage error; 2, 3, 5, 100 a file that cannot be read.\n");
         return 0;
     }
-    if (first == "--version") {
+    if (cmd.what == CmdLine::Version) {
         std::printf("%s %s\n", PROGRAM, USMC_VERSION);
         return 0;
     }
-    if (argc < 2 || (first.size() > 1 && first[0] == '-' && first != "--")) {
-        USAGE(stderr);
-        return EXIT_USAGE;
-    }
+    if (cmd.operands.empty()) return usage_error(usage_line(PROGRAM, "no command file given"));
     int rc = 0;
-    for (int i = first == "--" ? 2 : 1; i < argc; ++i) {
-        if (i > (first == "--" ? 2 : 1)) std::printf("\n");
-        int r = DUMP(argv[i]);
+    for (size_t i = 0; i < cmd.operands.size(); ++i) {
+        if (i > 0) std::printf("\n");
+        int r = DUMP(to_host(cmd.operands[i]));
         if (r != 0 && rc == 0) rc = r;
     }
     return rc;

@@ -24,8 +24,8 @@ struct Ops {
 };
 
 Ops OPERANDS(Ctx& c) {
-    const ZNTM& l = conv_line(c);
-    const COMN& m = conv_command(c);
+    const ZNTM& l = CNVLINE(c);
+    const COMN& m = CNVCMD(c);
     Ops o{};
     o.TL = l.TYPES.length();
     for (int k = 1; k <= 3; ++k) o.T[k] = k <= o.TL ? l.TYPES.at(k) : ' ';
@@ -77,7 +77,7 @@ void CHECKOPS(Ctx& c, const Str<3>& pattern) {
     const Ops o = OPERANDS(c);
     const char* T = o.T;
     const int* V = o.V;
-    auto rec = [&](int e) { SETERR(c, conv_line(c).STRK, e); };
+    auto rec = [&](int e) { SETERR(c, CNVLINE(c).STRK, e); };
     std::string_view p = pattern.view();
 
     if (p == "uus") {

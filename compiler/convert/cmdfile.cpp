@@ -3,11 +3,13 @@
 // then one create, one write and a close.
 #include "compiler/convert/cmdfile.h"
 
+#include <cerrno>
+
 namespace {
 
 long WRITE_BYTES(Ctx& c, std::string_view path, size_t n) {
     BinFile& f = c.cnv.out;
-    if (!f.create(c.dos, path)) fatal_io(path, dosAccessDenied, "cannot create the command file");
+    if (!f.create(c.dos, path)) fatal_sys(c.dos, path, "cannot create the command file", errno, IoStep::Create);
     f.write(c.cnv.bytes, n);
     f.close();
     return static_cast<long>(n);

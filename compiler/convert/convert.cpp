@@ -27,6 +27,13 @@ Text COMMAND_FILE(Ctx& c, std::string_view ext) {
     return cat(c.job.outputDir, "\\", c.job.currentBaseName, ext);
 }
 
+// The write strings and their counter as the monitor generation left them.
+void TAKE_WRITE_STRINGS(Ctx& c) {
+    PGMN& p = c.cnv.pgmn;
+    for (int k = 1; k <= MAXWRITE; ++k) p.WSTR[k] = c.mon.WSTR[k];
+    p.T.NWSTR = c.mon.NWSTR;
+}
+
 // The counters hold the next free index during the line pass and the count
 // after it. A counter that the monitor generation did not start stays 0.
 void COUNTS_FROM_NEXT_FREE(ASQ& t) {
@@ -114,6 +121,7 @@ bool CONVERT(Ctx& c) {
     uint32_t start = c.dos.ticks();
     c.dos.writeln(" =cn= ");
     INITIMAGE(c);
+    TAKE_WRITE_STRINGS(c);
     c.job.ferr = false;
 
     // Line pass: monitor line k becomes command k; every line is converted,

@@ -14,7 +14,7 @@ bool CONVERT(Ctx& c);
 
 // Resets the 9-byte image for a new program: every command a HALT with zero
 // operands, the file names and SETPROC names blank, the counters at 1. The
-// write-string table and its counter are left to the monitor generation.
+// write-string table and its counter are the monitor generation's.
 void INITIMAGE(Ctx& c);
 
 // Takes the first entry of the not-found list that contains path (upper-

@@ -2,9 +2,9 @@
 // command images and the buffer and file a command file is written through.
 // Part of the run context, so that a conversion allocates nothing.
 //
-// The write-string table and its counter (pgmn.WSTR, pgmn.T.NWSTR) are
-// filled by the monitor-program generation; the conversion resets the rest
-// of the 9-byte image for every program and never touches those two.
+// The write-string table and its counter of the 9-byte image are taken from
+// the monitor generation, which fills them; the conversion resets the rest
+// of the image for every program.
 #pragma once
 
 #include <cstdint>

@@ -16,7 +16,7 @@ int hex_digit(char ch) {
     return -1;
 }
 
-void RECORD(Ctx& c, int err) { SETERR(c, conv_line(c).STRK, err); }
+void RECORD(Ctx& c, int err) { SETERR(c, CNVLINE(c).STRK, err); }
 
 // A line operand names line j of the program: 1..L, L the number of lines.
 bool IS_LINE(Ctx& c, int j) { return j >= 1 && j <= c.mnt.N && j <= MAXCMD; }
@@ -76,8 +76,8 @@ bool NUMBER(std::string_view text, int16_t& value) {
 }
 
 void CNVNUM(Ctx& c) {
-    ZNTM& l = conv_line(c);
-    COMN& m = conv_command(c);
+    ZNTM& l = CNVLINE(c);
+    COMN& m = CNVCMD(c);
     if (!l.OP1.empty()) TAKE_NUMBER(c, l.OP1, m.OP1);
     if (!l.OP2.empty()) TAKE_NUMBER(c, l.OP2, m.OP2);
     if (!l.OP3.empty()) TAKE_NUMBER(c, l.OP3, m.OP3);
@@ -89,8 +89,8 @@ void CNVNUM(Ctx& c) {
 }
 
 void CNVSTR(Ctx& c) {
-    ZNTM& l = conv_line(c);
-    COMN& m = conv_command(c);
+    ZNTM& l = CNVLINE(c);
+    COMN& m = CNVCMD(c);
     TAKE_NUMBER(c, l.OP1, m.OP1);
     TAKE_NUMBER(c, l.OP2, m.OP2);
     if (l.OP3.at(1) == '"') {
@@ -110,8 +110,8 @@ void CNVSTR(Ctx& c) {
 }
 
 void CNVLEN(Ctx& c) {
-    ZNTM& l = conv_line(c);
-    COMN& m = conv_command(c);
+    ZNTM& l = CNVLINE(c);
+    COMN& m = CNVCMD(c);
     l.CMD = 89;
     m.C = 89;
     NUMBER(l.OP1, m.OP1);
@@ -140,8 +140,8 @@ void CNVLEN(Ctx& c) {
 }
 
 void CNVVAR(Ctx& c) {
-    ZNTM& l = conv_line(c);
-    COMN& m = conv_command(c);
+    ZNTM& l = CNVLINE(c);
+    COMN& m = CNVCMD(c);
     PGMN& p = c.cnv.pgmn;
     int16_t n = 0;
     if (p.T.NSVAR > STRVAR_CAP) {
@@ -166,8 +166,8 @@ void CNVVAR(Ctx& c) {
 }
 
 void CNVFILE(Ctx& c) {
-    ZNTM& l = conv_line(c);
-    COMN& m = conv_command(c);
+    ZNTM& l = CNVLINE(c);
+    COMN& m = CNVCMD(c);
     PGMN& p = c.cnv.pgmn;
     if (p.T.NSTRF > MAXFILECOM) {
         RECORD(c, 24);
@@ -179,8 +179,8 @@ void CNVFILE(Ctx& c) {
 }
 
 void CNVSTART(Ctx& c) {
-    ZNTM& l = conv_line(c);
-    COMN& m = conv_command(c);
+    ZNTM& l = CNVLINE(c);
+    COMN& m = CNVCMD(c);
     PGMN& p = c.cnv.pgmn;
     TAKE_NUMBER(c, l.OP1, m.OP1);
     if (p.T.NSTRF > MAXFILECOM) {

@@ -10,8 +10,8 @@
 #include "compiler/driver/context.h"
 
 // The line being converted and its command.
-inline ZNTM& conv_line(Ctx& c) { return c.mnt.TR[c.cnv.pgmn.T.NCOM]; }
-inline COMN& conv_command(Ctx& c) { return c.cnv.pgmn.PGMS[c.cnv.pgmn.T.NCOM]; }
+inline ZNTM& CNVLINE(Ctx& c) { return c.mnt.TR[c.cnv.pgmn.T.NCOM]; }
+inline COMN& CNVCMD(Ctx& c) { return c.cnv.pgmn.PGMS[c.cnv.pgmn.T.NCOM]; }
 
 // The number of a text: leading blanks, an optional sign, then decimal
 // digits or "$" and hexadecimal digits to the end; formed in 32 bits and

@@ -7,6 +7,7 @@
 #include "compiler/driver/format.h"
 #include "compiler/driver/run.h"
 #include "compiler/driver/stats.h"
+#include "compiler/listing/diagnostics.h"
 #include "compiler/listing/listing.h"
 #include "compiler/monitor/monitor.h"
 #include "compiler/parser/parser.h"
@@ -21,13 +22,25 @@ enum class StagesEnd {
     diskFull,   // a listing found the disk full
 };
 
+// A listing, then with --diagnostics the errors it reports on standard error.
+bool ERROR_LISTING(Ctx& c) {
+    bool room = LIST_ERRORS(c);
+    DIAG_ERRORS(c);
+    return room;
+}
+bool MONITOR_LISTING(Ctx& c) {
+    bool room = LIST_MONITOR(c);
+    DIAG_MONITOR(c);
+    return room;
+}
+
 // Parse, generate, convert; a failed stage is followed by its listing, and
 // the LIST flag asks for the monitor-program listing of a converted file.
 StagesEnd RUN_STAGES(Ctx& c) {
-    if (!READSTMTS(c)) return LIST_ERRORS(c) ? StagesEnd::failed : StagesEnd::diskFull;
-    if (!GENMNT(c)) return LIST_ERRORS(c) ? StagesEnd::failed : StagesEnd::diskFull;
-    if (!CONVERT(c)) return LIST_MONITOR(c) ? StagesEnd::converted : StagesEnd::diskFull;
-    if (c.set.LIST && !LIST_MONITOR(c)) return StagesEnd::diskFull;
+    if (!READSTMTS(c)) return ERROR_LISTING(c) ? StagesEnd::failed : StagesEnd::diskFull;
+    if (!GENMNT(c)) return ERROR_LISTING(c) ? StagesEnd::failed : StagesEnd::diskFull;
+    if (!CONVERT(c)) return MONITOR_LISTING(c) ? StagesEnd::converted : StagesEnd::diskFull;
+    if (c.set.LIST && !MONITOR_LISTING(c)) return StagesEnd::diskFull;
     return StagesEnd::converted;
 }
 
@@ -48,6 +61,7 @@ bool INSTANTIATE(Ctx& c) {
                 ADD_WRONG_FILE(c, j.wrongName);
             } else if (j.ferr) {
                 LIST_PREPROCESS(c, e.IMF);
+                DIAG_PREPROCESS(c);
             } else {
                 ANNOUNCE_EQVIP(c, j.outputDir, e.IMF);
                 if (RUN_STAGES(c) == StagesEnd::diskFull) return false;
@@ -119,9 +133,9 @@ bool PREPARE_OUTPUTS(Ctx& c) {
     return found;
 }
 
+// Only a regular file found under the name (ignoring case) is deleted; a
+// directory, a link or a device is left alone. It is not opened first.
 void DELETE_IF_EXISTS(Ctx& c, std::string_view path) {
-    BinFile f;
-    if (!f.openRead(c.dos, path)) return;
-    f.close();
+    if (!dos_regular_file(c.dos, path)) return;
     if (!c.dos.erase(path)) fatal_sys(c.dos, path, "cannot delete the file", errno, IoStep::Create);
 }

@@ -26,5 +26,5 @@ void ANNOUNCE_EQVIP(Ctx& c, std::string_view d, std::string_view f);
 // otherwise it is true.
 bool PREPARE_OUTPUTS(Ctx& c);
 
-// Deletes the file when it can be opened; a failed delete is fatal.
+// Deletes a regular file found under the name; a failed delete is fatal.
 void DELETE_IF_EXISTS(Ctx& c, std::string_view path);

@@ -14,6 +14,7 @@
 #include "compiler/listing/listing_state.h"
 #include "compiler/monitor/monitor_state.h"
 #include "compiler/convert/convert_state.h"
+#include "compiler/listing/diagnostics.h"
 
 #include <vector>
 
@@ -115,4 +116,5 @@ struct Ctx {
     Str<3> tpat[256];              // operand pattern by command code
     ConvertState cnv;              // converters, command images, command file
     ListingState lst;              // the listing being written
+    Diagnostics diag;              // usmc --diagnostics
 };

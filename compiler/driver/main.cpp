@@ -7,6 +7,7 @@
 #include "compiler/driver/config.h"
 #include "compiler/driver/context.h"
 #include "compiler/driver/run.h"
+#include "compiler/listing/diagnostics.h"
 #include "compiler/preprocessor/preprocessor.h"
 #include "platform/cmdline.h"
 #include "platform/linux_dos.h"
@@ -18,6 +19,8 @@ const char USAGE[] =
     "       usmc DIR             compile every DIRusm\\*.USM into DIR\n"
     "       usmc DIR MASK        compile DIRusm\\MASK.USM into DIR\n"
     "       usmc -E FILE         preprocess FILE only and write the text to standard output\n"
+    "       usmc --diagnostics ...  as above, and every error on standard error as\n"
+    "                            FILE:LINE: error N: TEXT (LINE of the file as written)\n"
     "       usmc --help | -h | --version\n"
     "\n"
     "DIR and MASK are cut to 8 characters; source directories lie under the source\n"
@@ -50,7 +53,7 @@ const char USAGE[] =
 
 // usmc -E: the configuration as for a run, but no run log and the screen on
 // standard error; the preprocessed text goes to standard output.
-int PREPROCESS_MAIN(const Text& file) {
+int PREPROCESS_MAIN(const Text& file, bool diagnostics) {
     LinuxDos dos(2, 0);
     auto c = std::make_unique<Ctx>(dos);
     try {
@@ -59,15 +62,22 @@ int PREPROCESS_MAIN(const Text& file) {
         CONFIGURE(*c);
         // Without a base every name looks up as 0001: say so, as a run does.
         if (!c->base.loaded) dos.writeln("No file - BASA.TRK");
-        return PREPROCESS_ONLY(*c, file);
+        if (diagnostics) DIAGNOSTICS_ON(*c);
+        int code = PREPROCESS_ONLY(*c, file);
+        if (code != 0) {
+            dos.flush();  // the screen shares standard error: its lines come first
+            DIAG_PREPROCESS(*c);
+        }
+        return code;
     } catch (const FatalIo& e) {
         return report_fatal("usmc", e);
     }
 }
 
-int COMPILER_MAIN(const std::vector<Text>& params) {
+int COMPILER_MAIN(const std::vector<Text>& params, bool diagnostics) {
     LinuxDos dos;
     auto c = std::make_unique<Ctx>(dos);
+    if (diagnostics) DIAGNOSTICS_ON(*c);
     c->job.paramCount = static_cast<int>(params.size());
     for (size_t i = 0; i < params.size() && i < 2; ++i) c->job.param[i + 1] = params[i];
     try {
@@ -85,7 +95,7 @@ int COMPILER_MAIN(const std::vector<Text>& params) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CmdLine cmd = read_cmdline("usmc", argc, argv, {{"-E", "FILE"}});
+    CmdLine cmd = read_cmdline("usmc", argc, argv, {{"-E", "FILE"}, {"--diagnostics", ""}});
     switch (cmd.what) {
     case CmdLine::Help: std::fputs(USAGE, stdout); return 0;
     case CmdLine::Version: std::printf("usmc %s\n", USMC_VERSION); return 0;
@@ -96,7 +106,7 @@ int main(int argc, char** argv) {
     if (std::string problem; !check_settings(problem)) return usage_error(std::string("usmc: ") + problem);
     if (cmd.given[0] > 0) {
         if (!cmd.operands.empty()) return usage_error(usage_line("usmc", "-E takes one FILE"));
-        return PREPROCESS_MAIN(cmd.value[0]);
+        return PREPROCESS_MAIN(cmd.value[0], cmd.given[1] > 0);
     }
-    return COMPILER_MAIN(cmd.operands);
+    return COMPILER_MAIN(cmd.operands, cmd.given[1] > 0);
 }

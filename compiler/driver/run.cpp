@@ -10,6 +10,7 @@
 #include "compiler/driver/format.h"
 #include "compiler/driver/runlog.h"
 #include "compiler/driver/stats.h"
+#include "compiler/listing/diagnostics.h"
 #include "compiler/listing/listing.h"
 #include "compiler/monitor/monitor.h"
 #include "compiler/preprocessor/preprocessor.h"
@@ -102,7 +103,10 @@ bool SOURCE_FILE(Ctx& c, const ZZJ& item, const SearchRec& e) {
     }
     if (j.ferr) {
         ADD_WRONG_FILE(c, j.wrongName);
-        if (read) LIST_PREPROCESS(c, e.Name);
+        if (read) {  // a file that could not be read has no text to show
+            LIST_PREPROCESS(c, e.Name);
+            DIAG_PREPROCESS(c);
+        }
     }
     c.log.flush();  // a run that is killed keeps the log of every file done
     if (STOP_REQUESTED(c)) return false;

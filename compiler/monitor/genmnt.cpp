@@ -21,16 +21,8 @@ void fault(Ctx& c, int err) { SETERR(c, c.mon.curst, err); }
 // Statements of the table; the table never holds more than its entries.
 int statements(const Ctx& c) { return c.usr.N < MAXU ? c.usr.N : MAXU; }
 
-void run_pass(Ctx& c, bool second) {
-    MonState& m = c.mon;
-    const int n = statements(c);
-    for (m.curst = 1; m.curst <= n; ++m.curst) {
-        if (second) NEWLINE(c, c.mnt.N);
-        else GETLABELS(c);
-        m.mntproc[CURCMD(c).code](c);
-        if (second) NEXTLINE(c);
-    }
-}
+// The handler of the current statement in the table of the pass.
+void dispatch(Ctx& c) { c.mon.mntproc[CURCMD(c).code](c); }
 
 // Every line starts as the converter and the listing expect an unused one.
 void reset_lines(Ctx& c) {
@@ -75,7 +67,11 @@ bool GENMNT(Ctx& c) {
 
     // First pass: labels, named values, data-line names.
     SETPASS1(c);
-    run_pass(c, false);
+    const int n = statements(c);
+    for (m.curst = 1; m.curst <= n; ++m.curst) {
+        GETLABELS(c);
+        dispatch(c);
+    }
 
     // The tables now hold their counts; lines are counted again from 1.
     m.lines = static_cast<uint8_t>(c.mnt.N - 1);
@@ -86,9 +82,16 @@ bool GENMNT(Ctx& c) {
     --m.labels.N;
     --m.opnames.N;
 
-    // Second pass, only over complete tables.
+    // Second pass, only over complete tables; it runs to its end whatever
+    // its handlers record.
     SETPASS2(c);
-    if (!c.job.ferr) run_pass(c, true);
+    if (!c.job.ferr) {
+        for (m.curst = 1; m.curst <= n; ++m.curst) {
+            NEWLINE(c, c.mnt.N);
+            dispatch(c);
+            NEXTLINE(c);
+        }
+    }
 
     --c.mnt.N;
     return !c.job.ferr;

@@ -2,6 +2,9 @@
 // accepts and the error a statement keeps, from hand-made monitor lines.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include "tests/common/param_names.h"
 #include "compiler/convert/checkops.h"
 #include "tests/convert/convert_fixture.h"
 
@@ -14,6 +17,8 @@ struct Case {
     int v1, v2, v3;     // the command's values
     int err;            // error the statement keeps, 0 for none
 };
+
+void PrintTo(const Case& k, std::ostream* os) { *os << k.what; }
 
 // The command code picks the pattern through tpat, as the converters do.
 const Case CASES[] = {
@@ -143,8 +148,7 @@ TEST_P(CheckOps, KeepsTheFirstErrorOfThePattern) {
     EXPECT_EQ(m.OP3, k.v3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Patterns, CheckOps, ::testing::ValuesIn(CASES),
-                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Patterns, CheckOps, ::testing::ValuesIn(CASES), ByWhat());
 
 // The whole pattern is compared: "uu " with its blank is not "uu", and a
 // pattern that no row names checks nothing.

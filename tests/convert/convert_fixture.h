@@ -19,16 +19,15 @@ protected:
     }
 
     // A new program: empty monitor program and statement table, the
-    // write-string table as the monitor generation starts it, the output
+    // monitor generation's write-string table as it starts it, the output
     // directory C:\OUT and the base name PROG.
     void Fresh() {
         FILL_TPAT(*c);
         SETCONVERTERS(*c);
         c->mnt.N = 0;
         c->usr.N = 0;
-        PGMN& p = c->cnv.pgmn;
-        for (int k = 1; k <= MAXWRITE; ++k) p.WSTR[k] = std::string(56, ' ');
-        p.T.NWSTR = 1;
+        for (int k = 1; k <= MAXWRITE; ++k) c->mon.WSTR[k] = std::string(56, ' ');
+        c->mon.NWSTR = 1;
         fs::create_directories(root / "OUT");
         c->job.outputDir = "C:\\OUT";
         c->job.currentBaseName = "PROG";
@@ -55,11 +54,10 @@ protected:
 
     // Stores a quoted text as the WRITE handler does; returns its number.
     uint8_t Text56(std::string_view text) {
-        PGMN& p = c->cnv.pgmn;
-        uint8_t n = p.T.NWSTR++;
+        uint8_t n = c->mon.NWSTR++;
         std::string e(text);
         e.resize(56, ' ');
-        p.WSTR[n] = e;
+        c->mon.WSTR[n] = e;
         return n;
     }
 
@@ -75,6 +73,7 @@ protected:
     // Every line in order after INITIMAGE, without the rest of CONVERT.
     void LinePass() {
         INITIMAGE(*c);
+        c->cnv.pgmn.T.NWSTR = c->mon.NWSTR;
         for (int k = 1; k <= c->mnt.N; ++k) ConvertLine(k);
         c->cnv.pgmn.T.NCOM = static_cast<uint8_t>(c->mnt.N + 1);
     }

@@ -349,6 +349,7 @@ TEST_F(ConvertTest, ACommandFileThatCannotBeCreatedIsFatal) {
         ADD_FAILURE() << "the file was created";
     } catch (const FatalIo& e) {
         EXPECT_EQ(e.path, "C:\\OUT\\PROG.cmm");
+        EXPECT_EQ(e.code, dosAccessDenied);
     }
 }
 

@@ -2,6 +2,9 @@
 // entries and error numbers out.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include "tests/common/param_names.h"
 #include "common/cp866.h"
 #include "compiler/convert/converters.h"
 #include "tests/convert/convert_fixture.h"
@@ -14,6 +17,8 @@ struct NumberCase {
     bool ok;
     int value;
 };
+
+void PrintTo(const NumberCase& k, std::ostream* os) { *os << k.what; }
 
 const NumberCase NUMBERS[] = {
     {"Decimal", "12", true, 12},
@@ -47,8 +52,7 @@ TEST_P(Number, ConvertsTheWholeText) {
     EXPECT_EQ(v, k.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, Number, ::testing::ValuesIn(NUMBERS),
-                         [](const ::testing::TestParamInfo<NumberCase>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Texts, Number, ::testing::ValuesIn(NUMBERS), ByWhat());
 
 TEST_F(ConvertTest, CnvnumTakesEveryNonEmptyText) {
     int a = Line(91, "12", "x", "", "nnn");

@@ -2,6 +2,9 @@
 // out, row by row of the narrowing table.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include "tests/common/param_names.h"
 #include "compiler/convert/narrow.h"
 #include "tests/convert/convert_fixture.h"
 
@@ -13,6 +16,8 @@ struct Case {
     int c7, n1, n2, n3;            // the 7-byte command
     bool refused;
 };
+
+void PrintTo(const Case& k, std::ostream* os) { *os << k.what; }
 
 const Case CASES[] = {
     {"LoadNumber", 43, 5, 2, 1, 0x00, 43, 5, 2, 1, false},
@@ -79,8 +84,7 @@ TEST_P(Narrow, GivesTheSevenByteCommand) {
     EXPECT_EQ(static_cast<uint8_t>(c->cnv.pgm.PGMS[1].C), 99);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Narrow, ::testing::ValuesIn(CASES),
-                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Rows, Narrow, ::testing::ValuesIn(CASES), ByWhat());
 
 TEST_F(ConvertTest, NarrowReportsEveryRefusedCommandAndCopiesTheTables) {
     PGMN& w = c->cnv.pgmn;

@@ -9,23 +9,9 @@ namespace {
 
 using Compile = DriverTest;
 
+std::string Done(int n);
+
 std::string S(std::string_view v) { return std::string(v); }
-
-std::string Right(int v, size_t w) {
-    std::string t = std::to_string(v);
-    return std::string(w - t.size(), ' ') + t;
-}
-
-// What the three stages show for a program of n commands without texts or
-// names: their marks, then the counts line with n for both files and the
-// sizes of the .cmm file (8 + 9n bytes) and the .cmn file (4 + 7n); an empty
-// program writes no file and shows no size.
-std::string Stages(int n) {
-    std::string cmm = n ? Right(8 + 9 * n, 5) : "     ";
-    std::string cmn = n ? Right(4 + 7 * n, 5) : "     ";
-    return " =fu=  =fm=  =cn= \n" + S("Число команд"_cp) + "  " + Right(n, 4) + "     (" + Right(n, 4) + ")  " +
-           S("Размер файла -"_cp) + " " + cmm + "  (" + cmn + " )\n";
-}
 
 TEST_F(Compile, PrepareOutputsRemovesTheOldCommandFilesOfTheSource) {
     for (const char* f : {"a.cmn", "A.CMM", "A.LST", "AB.CMM"}) WriteFile(root / "OUT" / f, "old");
@@ -73,6 +59,23 @@ TEST_F(Compile, DeleteIfExistsLeavesWhatCannotBeOpened) {
     EXPECT_TRUE(fs::is_directory(root / "D.CMM"));
 }
 
+// Only a regular file is deleted, whatever the case of its name; a pipe, a
+// link and a directory are left alone without being opened (a pipe opened
+// for reading would wait for a writer).
+TEST_F(Compile, DeleteIfExistsDeletesOnlyARegularFile) {
+    WriteFile(root / "OUT" / "old.Cmm", "old");
+    WriteFile(root / "OUT" / "KEEP.LST", "keep");
+    ASSERT_EQ(mkfifo((root / "OUT" / "PIPE.CMM").c_str(), 0666), 0);
+    fs::create_symlink("KEEP.LST", root / "OUT" / "LINK.CMM");
+    DELETE_IF_EXISTS(*c, "C:\\OUT\\OLD.CMM");
+    DELETE_IF_EXISTS(*c, "C:\\OUT\\pipe.cmm");
+    DELETE_IF_EXISTS(*c, "C:\\OUT\\LINK.CMM");
+    EXPECT_FALSE(fs::exists(root / "OUT" / "old.Cmm"));
+    EXPECT_EQ(fs::status(root / "OUT" / "PIPE.CMM").type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_symlink(root / "OUT" / "LINK.CMM"));
+    EXPECT_EQ(ReadFile(root / "OUT" / "KEEP.LST"), "keep");
+}
+
 TEST_F(Compile, AnnounceLines) {
     ANNOUNCE_FILE(*c, "LINE1USM", "A.USM");
     EXPECT_EQ(c->st.filesProcessed, 1);
@@ -86,6 +89,8 @@ TEST_F(Compile, AnnounceLines) {
     EXPECT_EQ(dos->screen[dos->screen.find('\n') + 1], 67);  // the Latin C
 }
 
+// The statement reader runs; the stages after it report success until they
+// exist. What the sequence does around them is checked here.
 TEST_F(Compile, PlainFileEndsWithTheFlagsCleared) {
     c->job.instanceMode = true;
     c->job.eqvip.N = 7;
@@ -96,7 +101,7 @@ TEST_F(Compile, PlainFileEndsWithTheFlagsCleared) {
     EXPECT_FALSE(c->job.eqvipPresent);
     EXPECT_EQ(c->job.eqvip.N, 0);  // the reader leaves the number of entries made
     EXPECT_EQ(c->usr.N, 1);
-    EXPECT_EQ(dos->shown(), Stages(1));
+    EXPECT_EQ(dos->shown(), Done(1));
 }
 
 // A Dos that notes, at every announce line, which old command files of the
@@ -123,6 +128,20 @@ std::string Announce(const char* inst) {
     return "C" + S("оздается EQVIP файл - "_cp) + inst + S(" в директории - "_cp) + "C:\\LINE1\n";
 }
 
+// A text that went through every stage: the marks of the statement reader,
+// the monitor generation and the conversion, then the counts line for n
+// commands of the program (none, HALT, or NOP and HALT): each count in 4
+// columns, the sizes 8 + 9n bytes of the .cmm file and 4 + 7n of the .cmn
+// file in 5, and no files, so no sizes, for a program without commands.
+std::string Done(int n) {
+    const char* counts[] = {"     0     (   0)  ", "     1     (   1)  ", "     2     (   2)  "};
+    const char* sizes[] = {"        (      )", "    17  (   11 )", "    26  (   18 )"};
+    return " =fu=  =fm=  =cn= \n" + S("Число команд"_cp) + counts[n] + S("Размер файла -"_cp) + sizes[n] + "\n";
+}
+std::string Wrong(const char* name, int k) {
+    return " =fu= " + S("Некорректный файл "_cp) + name + " [   " + std::to_string(k) + " ] \n";
+}
+
 // A job source with EQVIP statements in the text buffer, prototypes in
 // C:\TYPMEX and the output directory C:\LINE1.
 class Instances : public DriverTest {
@@ -135,7 +154,8 @@ protected:
         probe = d.get();
         dos = std::move(d);
         c = std::make_unique<Ctx>(*dos);
-        StartTables();
+        FILL_TPAT(*c);
+        SETCONVERTERS(*c);
         c->set.outputBase = "C:";
         c->set.sourceBase = "C:";
         c->set.EQVIP = true;
@@ -143,13 +163,17 @@ protected:
         WriteFile(root / "TYPMEX" / "P2.usm", "  NOP\r\n  HALT\r\n");
         fs::create_directory(root / "LINE1");
         c->job.outputDir = "C:\\LINE1";
-        c->job.wrongName = "LINE1USM\\A.USM";
     }
     void Source(std::initializer_list<const char*> lines) {
         c->text.N = 0;
         for (const char* l : lines) c->text.L[++c->text.N] = l;
     }
-    bool Compile() { return COMPILE_FILE(*c); }
+    // The monitor generation marks a file that holds EQVIP statements; here
+    // the test does.
+    bool Compile() {
+        c->job.eqvipPresent = true;
+        return COMPILE_FILE(*c);
+    }
 };
 
 TEST_F(Instances, EachEntryIsMadeInOrderAfterItsOldCommandFilesWentAway) {
@@ -162,7 +186,7 @@ TEST_F(Instances, EachEntryIsMadeInOrderAfterItsOldCommandFilesWentAway) {
     Source({"  NOP", "  EQVIP P1,I1,1,\"First\"", "  EQVIP P2,I2,2,\"Second\"", "  HALT"});
     EXPECT_TRUE(Compile());
     EXPECT_EQ(probe->seen, (std::vector<std::string>{"I2.CMM I2.CMN ", ""}));
-    EXPECT_EQ(dos->shown(), Stages(2) + Announce("I1") + Stages(1) + Announce("I2") + Stages(2));
+    EXPECT_EQ(dos->shown(), Done(2) + Announce("I1") + Done(1) + Announce("I2") + Done(2));
     EXPECT_EQ(c->st.filesProcessed, 2);
     EXPECT_EQ(c->job.currentBaseName.view(), "I2");
     EXPECT_EQ(c->job.typmexDir.view(), "C:\\TYPMEX\\");
@@ -181,13 +205,15 @@ TEST_F(Instances, TheReaderLooksForANewPrototypeAndRemovesTheStaleFiles) {
     EXPECT_TRUE(Compile());
     EXPECT_EQ(probe->seen, (std::vector<std::string>{""}));
     EXPECT_EQ(c->job.protoKnown.N, 1);
-    EXPECT_EQ(dos->shown(), Stages(0) + Announce("I1") + Stages(1));
+    EXPECT_EQ(dos->shown(), Done(0) + Announce("I1") + Done(1));
 }
 
 TEST_F(Instances, AMissingPrototypeFailsTheFileAndNoInstanceIsMade) {
     Source({"  EQVIP P1,I1,1,\"First\"", "  EQVIP NOPE,I2,1,\"T\"", "  HALT"});
+    c->job.wrongName = "LINE1USM\\MAIN.USM";
     EXPECT_TRUE(Compile());
-    EXPECT_EQ(dos->shown(), " =fu= " + S("Некорректный файл LINE1USM\\A.USM [   1 ] \n"_cp));
+    // The error listing enters the file in the wrong-file list.
+    EXPECT_EQ(dos->shown(), Wrong("LINE1USM\\MAIN.USM", 1));
     EXPECT_EQ(c->st.filesProcessed, 0);
     EXPECT_EQ(c->usr.N, 2);
     EXPECT_EQ(c->usr.SR[2].ERR, 59);
@@ -200,7 +226,7 @@ TEST_F(Instances, APrototypeGoneSinceItWasFoundIsSkippedAndRecorded) {
     c->job.protoKnown.N = 1;
     Source({"  EQVIP P3,I1,1,\"First\"", "  EQVIP P2,I2,1,\"T\""});
     EXPECT_TRUE(Compile());
-    EXPECT_EQ(dos->shown(), Stages(0) + Announce("I2") + Stages(2));
+    EXPECT_EQ(dos->shown(), Done(0) + Announce("I2") + Done(2));
     ASSERT_EQ(c->st.notFound.N, 1);
     EXPECT_EQ(c->st.notFound.FL[1].view(), "C:\\TYPMEX\\P3.USM");
 }
@@ -209,9 +235,7 @@ TEST_F(Instances, EqvipInsideAPrototypeFailsThatInstanceOnly) {
     WriteFile(root / "TYPMEX" / "P1.usm", "  EQVIP P2,I9,1,\"T\"\r\n  HALT\r\n");
     Source({"  EQVIP P1,I1,1,\"First\"", "  EQVIP P2,I2,2,\"Second\""});
     EXPECT_TRUE(Compile());
-    // The instance I1 fails reading with error 42 and gets its error listing.
-    EXPECT_EQ(dos->shown(), Stages(0) + Announce("I1") + " =fu= " + S("Некорректный файл I1 [   1 ] \n"_cp) +
-                                Announce("I2") + Stages(2));
+    EXPECT_EQ(dos->shown(), Done(0) + Announce("I1") + Wrong("I1", 1) + Announce("I2") + Done(2));
     EXPECT_EQ(c->job.eqvip.N, 2);
     EXPECT_FALSE(c->job.ferr);
 }
@@ -220,21 +244,20 @@ TEST_F(Instances, EscAfterAnInstanceEndsTheInstantiation) {
     dos->keys = "\033";
     Source({"  EQVIP P1,I1,1,\"First\"", "  EQVIP P2,I2,2,\"Second\""});
     EXPECT_TRUE(Compile());
-    EXPECT_EQ(dos->shown(), Stages(0) + Announce("I1") + Stages(1));
+    EXPECT_EQ(dos->shown(), Done(0) + Announce("I1") + Done(1));
     EXPECT_TRUE(c->st.stop);
     EXPECT_EQ(dos->keysRead, 1u);
     EXPECT_FALSE(c->job.instanceMode);
 }
 
-// With the EQVIP setting off an EQVIP statement is an ordinary one: it makes
-// no line, marks nothing and asks for no instance.
-TEST_F(Instances, NoInstancesWithTheEqvipSettingOff) {
-    c->set.EQVIP = false;
-    Source({"  EQVIP P1,I1,1,\"First\"", "  HALT"});
+// The monitor generation marks a file that holds EQVIP statements, so its
+// instances are made without the test marking it.
+TEST_F(Instances, TheMonitorGenerationMarksTheFile) {
+    Source({"  EQVIP P1,I1,1,\"First\""});
     EXPECT_TRUE(COMPILE_FILE(*c));
-    EXPECT_EQ(dos->shown(), Stages(1));
+    EXPECT_EQ(dos->shown(), Done(0) + Announce("I1") + Done(1));
     EXPECT_EQ(dos->keysRead, 0u);
-    EXPECT_EQ(c->job.eqvip.N, 0);
+    EXPECT_EQ(c->job.eqvip.N, 1);
 }
 
 }  // namespace

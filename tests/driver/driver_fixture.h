@@ -105,15 +105,11 @@ protected:
         c.reset();
         dos = std::make_unique<TestDos>(nullFd, nullFd);
         c = std::make_unique<Ctx>(*dos);
-        StartTables();
+        FILL_TPAT(*c);  // the tables a run fills once at start-up
+        SETCONVERTERS(*c);
         c->job.startDir = dos->getDir();
         c->set.outputBase = "C:";
         c->set.sourceBase = "C:";
-    }
-    // The tables that start-up fills before the first file is compiled.
-    void StartTables() {
-        FILL_TPAT(*c);
-        SETCONVERTERS(*c);
     }
     void MapDrive(char d, const fs::path& dir) {
         fs::create_directories(dir);

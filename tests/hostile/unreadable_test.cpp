@@ -25,7 +25,6 @@ TEST_F(UnreadablePrototype, IsReportedUnderItsInstanceName) {
     fs::create_directories(root / "TYPMEX");
     fs::create_symlink("/proc/self/mem", root / "TYPMEX" / "P1.usm");
     fs::create_directory(root / "LINE1");
-    StartTables();
     c->set.EQVIP = true;
     c->job.outputDir = "C:\\LINE1";
     c->job.wrongName = "LINE1USM\\A.USM";

@@ -2,8 +2,10 @@
 // both forms, and the refusals of truncated, misnamed and foreign files.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
+#include "tests/common/param_names.h"
 #include "tests/tools/sandbox.h"
 
 namespace {
@@ -110,6 +112,8 @@ struct Bad {
     const char* message;
 };
 
+void PrintTo(const Bad& k, std::ostream* os) { *os << k.what; }
+
 class Refused : public Dump, public ::testing::WithParamInterface<Bad> {};
 
 TEST_P(Refused, SaysSoAndExitsWithOne) {
@@ -144,13 +148,12 @@ const Bad BAD[] = {
     {"Huge", "BIG.cmm", std::string(5000, '\x01'), "not a command file: larger than any command file"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, Refused, ::testing::ValuesIn(BAD),
-                         [](const ::testing::TestParamInfo<Bad>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Files, Refused, ::testing::ValuesIn(BAD), ByWhat());
 
 TEST_F(Dump, AFileThatCannotBeOpened) {
     RunResult r = Run({"NONE.cmm"});
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find("cmmdump: NONE.cmm: cannot open"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "cmmdump: NONE.cmm: cannot open: No such file or directory\n");
     fs::create_directory(box.dir() / "D.cmm");
     r = Run({"D.cmm"});
     EXPECT_EQ(r.code, 5);
@@ -166,9 +169,10 @@ TEST_F(Dump, HelpVersionAndUsage) {
     r = Run({});
     EXPECT_EQ(r.code, 64);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("Usage: cmmdump"), std::string::npos);
-    r = Run({"-x"});
+    EXPECT_EQ(r.err, "cmmdump: no command file given (cmmdump --help lists the options)\n");
+    r = Run({"-x", "A.cmm"});
     EXPECT_EQ(r.code, 64);
+    EXPECT_EQ(r.err, "cmmdump: unknown option '-x' (cmmdump --help lists the options)\n");
     box.put("-odd.cmn", HALT_CMN);
     r = Run({"--", "-odd.cmn"});
     EXPECT_EQ(r.code, 0) << r.err;

@@ -1,0 +1,219 @@
+// Diagnostics on standard error, one line per error of the listings:
+//   HOSTPATH:LINE: error N: TEXT
+//   HOSTPATH:LINE: error N (instance IMF): TEXT      in an EQVIP instance
+//   HOSTPATH:LINE: error: TEXT                       a failure of no statement
+//   MACROPATH:MLINE: note: in macro X called here   after a line from a macro
+// The statements are visited in the order the listings visit them; each
+// statement's buffer line is traced to the place it was written through the
+// origins the preprocessor kept. HOSTPATH is the host path of the file,
+// relative to the working directory when it lies below it. Texts are sent
+// like the screen (UTF-8, or code page 866 with USMC_CONSOLE=cp866), with
+// control bytes shown as '?' and trailing blanks dropped.
+#include "compiler/listing/diagnostics.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "common/cp866.h"
+#include "compiler/driver/context.h"
+#include "compiler/monitor/errors.h"
+#include "compiler/preprocessor/origin.h"
+
+namespace {
+
+constexpr std::string_view kTooManyLines = "Превышено количество СТРОК  в исходном файле"_cp;
+constexpr std::string_view kTooManyStatements = "Превышено количество КОМАНД в исходном файле"_cp;
+
+// The statement reader takes at most 348 lines and keeps at most 223
+// statements of a file that passes.
+constexpr int LINELIMIT = 349;
+constexpr int STMTLIMIT = 224;
+
+// A control byte (or DEL) would break the line apart in an editor.
+char shown(char ch) {
+    unsigned char b = static_cast<unsigned char>(ch);
+    return (b < 32 || b == 127) ? '?' : ch;
+}
+
+// A text of the system (code page 866), converted like the screen.
+void put_text(Diagnostics& d, std::string_view cp866) {
+    Text t(cp866);
+    for (int i = 1; i <= t.length(); ++i) t.set(i, shown(t.at(i)));
+    if (d.raw) d.line.append(t.view());
+    else append_host(d.line, t);
+}
+
+void put_number(Diagnostics& d, long v) {
+    char buf[24];
+    int n = 0;
+    unsigned long u = v < 0 ? 0 : static_cast<unsigned long>(v);
+    do {
+        buf[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0 && n < 24);
+    while (n > 0) d.line.push_back(buf[--n]);
+}
+
+// The host path of a DOS path, relative to the working directory below it.
+void put_path(Ctx& c, std::string_view dosPath) {
+    Diagnostics& d = c.diag;
+    if (!c.dos.hostPath(dosPath, d.host) || d.host.empty()) {
+        d.host.clear();
+        append_host(d.host, dosPath);
+    }
+    std::string_view h = d.host;
+    if (!d.cwd.empty() && h.size() > d.cwd.size() && h.substr(0, d.cwd.size()) == d.cwd) h.remove_prefix(d.cwd.size());
+    for (char ch : h) d.line.push_back(shown(ch));
+}
+
+// "PATH:LINE: ", or "PATH: " when the line is not known.
+void put_place(Ctx& c, int file, long line) {
+    const Origins& o = c.pp.org;
+    put_path(c, file >= 1 && file <= o.nfiles ? o.file[file].view() : std::string_view());
+    c.diag.line.push_back(':');
+    if (line > 0) {
+        put_number(c.diag, line);
+        c.diag.line.push_back(':');
+    }
+    c.diag.line.push_back(' ');
+}
+
+void drop_trailing_blanks(std::string& s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+}
+
+void send(Diagnostics& d) {
+    std::string_view s = d.line;
+    while (!s.empty()) {
+        ssize_t w = ::write(d.fd, s.data(), s.size());
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        s.remove_prefix(static_cast<size_t>(w));
+    }
+    d.line.clear();
+}
+
+// One diagnostic for buffer line L of the source text: err 0 for a failure
+// that has no number.
+void REPORT(Ctx& c, int L, int err, std::string_view text) {
+    Diagnostics& d = c.diag;
+    const LineOrigin& o = ORIGIN_OF(c, L);
+    d.line.clear();
+    put_place(c, 1, ORIGIN_SITE(o));
+    d.line.append("error");
+    if (err != 0) {
+        d.line.push_back(' ');
+        put_number(d, err);
+    }
+    const JobState& j = c.job;
+    if (j.instanceMode && j.instance >= 1 && j.instance <= MAXU) {
+        d.line.append(" (instance ");
+        put_text(d, j.eqvip.ZE[j.instance].IMF);
+        d.line.push_back(')');
+    }
+    d.line.append(": ");
+    put_text(d, text);
+    drop_trailing_blanks(d.line);
+    d.line.push_back('\n');
+    if (o.call != 0 && o.file != 0) {
+        put_place(c, o.file, o.line);
+        d.line.append("note: in macro ");
+        char id = o.macro;
+        put_text(d, std::string_view(&id, 1));
+        d.line.append(" called here\n");
+    }
+    send(d);
+}
+
+void REPORT_STATEMENT(Ctx& c, const ZUSR& u) { REPORT(c, u.NSTR, u.ERR, ERRTEXT(u.ERR)); }
+
+// The statement of monitor line j, or nullptr when it names none of the table.
+const ZUSR* statement_of(const Ctx& c, int j) {
+    int s = c.mnt.TR[j].STRK;
+    return (s >= 1 && s <= c.usr.N && s <= MAXU) ? &c.usr.SR[s] : nullptr;
+}
+
+// A preprocessor message without its comment mark and stars.
+std::string_view message_of(std::string_view l) {
+    size_t b = l.find_first_not_of(";* ");
+    if (b == std::string_view::npos) return {};
+    size_t e = l.find_last_not_of("* ");
+    return l.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+void DIAGNOSTICS_ON(Ctx& c, int fd) {
+    Diagnostics& d = c.diag;
+    d.on = true;
+    d.fd = fd;
+    const char* con = std::getenv("USMC_CONSOLE");
+    std::string_view v = con ? std::string_view(con) : std::string_view();
+    d.raw = v.size() == 5 && upcased(v) == "CP866";
+    d.cwd.clear();
+    char buf[4096];
+    if (::getcwd(buf, sizeof buf) != nullptr) {
+        d.cwd = buf;
+        if (d.cwd.back() != '/') d.cwd.push_back('/');
+    }
+    d.host.reserve(1024);
+    d.line.reserve(2048);
+}
+
+// Error listing order: the source lines in turn; on each, the statements
+// from the next one to report on, as long as they stand on the same line.
+void DIAG_ERRORS(Ctx& c) {
+    if (!c.diag.on) return;
+    const MUSR& usr = c.usr;
+    int n = usr.N < MAXU ? usr.N : MAXU;
+    int s = 1;
+    for (int L = 1; L <= c.text.N && L <= MAXU; ++L) {
+        if (s > n || usr.SR[s].NSTR != L) continue;
+        do {
+            if (usr.SR[s].ERR != 0) REPORT_STATEMENT(c, usr.SR[s]);
+            ++s;
+        } while (s <= n && usr.SR[s].NSTR == usr.SR[s - 1].NSTR);
+    }
+    // The statement reader's limits fail the file without an error number.
+    if (c.text.N >= LINELIMIT) REPORT(c, LINELIMIT, 0, kTooManyLines);
+    if (usr.N >= STMTLIMIT) REPORT(c, usr.SR[STMTLIMIT].NSTR, 0, kTooManyStatements);
+}
+
+// Monitor-program listing order: the source lines in turn; on the line of
+// the next monitor line's statement, the monitor lines from there on, as
+// long as their statements stand on the same line as the statement before
+// them. A statement's error is reported once, however many monitor lines
+// it made.
+void DIAG_MONITOR(Ctx& c) {
+    if (!c.diag.on) return;
+    int n = c.mnt.N < MAXCMD ? c.mnt.N : MAXCMD;
+    int j = 1;
+    bool done = n == 0;
+    const ZUSR* reported = nullptr;
+    for (int L = 1; L <= c.text.N && L <= MAXU && !done; ++L) {
+        const ZUSR* u = statement_of(c, j);
+        if (u == nullptr || u->NSTR != L) continue;
+        for (;;) {
+            if (u != nullptr && u->ERR != 0 && u != reported) {
+                REPORT_STATEMENT(c, *u);
+                reported = u;
+            }
+            if (j >= n) {
+                done = true;
+                break;
+            }
+            ++j;
+            u = statement_of(c, j);
+            int s = c.mnt.TR[j].STRK;
+            if (u == nullptr || s < 2 || u->NSTR != c.usr.SR[s - 1].NSTR) break;
+        }
+    }
+}
+
+void DIAG_PREPROCESS(Ctx& c) {
+    if (!c.diag.on || c.text.N < 1) return;
+    int L = c.text.N <= MAXU ? c.text.N : MAXU;
+    REPORT(c, L, 0, message_of(c.text.L[L]));
+}

@@ -1,0 +1,255 @@
+// Listings of host directories, kept for the case-insensitive name match.
+#include "platform/dircache.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+
+#include "common/str.h"
+
+namespace {
+
+char lowcase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// a and b compared ignoring the case of Latin letters, bytes unsigned.
+int compare_folded(std::string_view a, std::string_view b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(lowcase(a[i]));
+        unsigned char y = static_cast<unsigned char>(lowcase(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// The order of the index: ignoring case, then the bytes, so that of several
+// spellings of one name the smallest comes first.
+bool before(std::string_view a, std::string_view b) {
+    int c = compare_folded(a, b);
+    return c != 0 ? c < 0 : compare_bytes(a, b) < 0;
+}
+
+int64_t nanos(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The clock the kernel stamps files with.
+struct timespec fs_now() {
+    struct timespec t;
+    clock_gettime(CLOCK_REALTIME_COARSE, &t);
+    return t;
+}
+
+// The directory part of a host path and its last name, a trailing '/' left
+// out; false when there is no name.
+bool split_host(std::string_view p, std::string_view& dir, std::string_view& name) {
+    while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+    size_t slash = p.rfind('/');
+    if (slash == std::string_view::npos || slash + 1 == p.size()) return false;
+    dir = slash == 0 ? p.substr(0, 1) : p.substr(0, slash);
+    name = p.substr(slash + 1);
+    return true;
+}
+
+}  // namespace
+
+DirCache::DirCache() : buf_(32768) {
+    if (clock_getres(CLOCK_REALTIME_COARSE, &step_) != 0 || nanos(step_) <= 0) {
+        step_.tv_sec = 0;
+        step_.tv_nsec = 10000000;  // 10 ms: coarser than any kernel tick
+    }
+}
+
+// Times that are whole seconds come from a file system that keeps no finer
+// times (or from an archive); there a step is taken to be 2 seconds.
+static int64_t step_for(const struct timespec& mtime, const struct timespec& tick) {
+    int64_t s = nanos(tick);
+    return mtime.tv_nsec == 0 ? std::max<int64_t>(s, 2000000000) : s;
+}
+
+bool DirCache::trusted(const Slot& s, const struct stat& st) const {
+    if (st.st_dev != s.dev || st.st_ino != s.ino || !same_time(st.st_mtim, s.mtime)) return false;
+    int64_t step = step_for(s.mtime, step_);
+    if (nanos(s.readAt) - nanos(s.mtime) >= step) return true;
+    return s.ownStep && nanos(fs_now()) - nanos(s.ownFrom) < step;
+}
+
+bool DirCache::read(Slot& s) {
+    ++reads_;
+    s.names.clear();
+    s.index.clear();
+    s.garbage = 0;
+    s.ownStep = false;
+    s.readAt = fs_now();  // before the read: what changes after it gets a later time
+    int fd;
+    do {
+        fd = ::open(s.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0;
+    while (ok) {
+        ssize_t n = getdents64(fd, buf_.data(), buf_.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t off = 0; off < n;) {
+            const auto* d = reinterpret_cast<const struct dirent64*>(buf_.data() + off);
+            off += d->d_reclen;
+            std::string_view nm(d->d_name);
+            if (nm == "." || nm == "..") continue;
+            s.index.push_back(Entry{static_cast<uint32_t>(s.names.size()), static_cast<uint32_t>(nm.size())});
+            s.names.append(nm);
+        }
+    }
+    ::close(fd);
+    if (!ok) return false;
+    // Room for the names this program adds before the next read.
+    if (s.index.capacity() < s.index.size() + 16) s.index.reserve(2 * s.index.size() + 64);
+    if (s.names.capacity() < s.names.size() + 256) s.names.reserve(2 * s.names.size() + 1024);
+    std::sort(s.index.begin(), s.index.end(), [&s](Entry a, Entry b) { return before(s.name(a), s.name(b)); });
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.mtime = st.st_mtim;
+    return true;
+}
+
+DirCache::Slot* DirCache::use(std::string_view dir) {
+    Slot* s = nullptr;
+    for (Slot& x : slots_)
+        if (!x.dir.empty() && x.dir == dir) s = &x;
+    if (s) {
+        s->used = ++clock_;
+        struct stat st;
+        if (::stat(s->dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            s->dir.clear();
+            return nullptr;
+        }
+        if (trusted(*s, st)) return s;
+    } else {
+        for (Slot& x : slots_) {  // a free slot, else the least recently used
+            if (x.dir.empty()) {
+                s = &x;
+                break;
+            }
+            if (!s || x.used < s->used) s = &x;
+        }
+        s->dir.assign(dir);
+        s->used = ++clock_;
+    }
+    if (read(*s)) return s;
+    s->dir.clear();
+    return nullptr;
+}
+
+size_t DirCache::lowerBound(const Slot& s, std::string_view name) const {
+    auto it = std::lower_bound(s.index.begin(), s.index.end(), name,
+                               [&s](Entry e, std::string_view n) { return compare_folded(s.name(e), n) < 0; });
+    return static_cast<size_t>(it - s.index.begin());
+}
+
+bool DirCache::match(std::string& path, size_t nameAt) {
+    Slot* s = use(dirOf(path, nameAt));
+    if (!s) {
+        struct stat st;
+        return lstat(path.c_str(), &st) == 0;
+    }
+    return lookup(*s, path, nameAt);
+}
+
+bool DirCache::matchLast(std::string& path, size_t nameAt, bool& found) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) {
+        found = true;  // every name in the spelling given: that spelling wins
+        return true;
+    }
+    Slot* s = use(dirOf(path, nameAt));
+    if (!s) return false;
+    found = lookup(*s, path, nameAt);
+    return true;
+}
+
+std::string_view DirCache::dirOf(const std::string& path, size_t nameAt) {
+    return nameAt <= 1 ? std::string_view("/") : std::string_view(path).substr(0, nameAt - 1);
+}
+
+bool DirCache::lookup(const Slot& s, std::string& path, size_t nameAt) {
+    name_.assign(path, nameAt);
+    std::string_view best;
+    for (size_t i = lowerBound(s, name_); i < s.index.size(); ++i) {
+        std::string_view n = s.name(s.index[i]);
+        if (compare_folded(n, name_) != 0) break;
+        if (n == name_) return true;
+        if (best.empty()) best = n;
+    }
+    if (best.empty()) return false;
+    path.resize(nameAt);
+    path.append(best);
+    return true;
+}
+
+DirCache::Names DirCache::list(std::string_view dir) {
+    Names n;
+    n.slot_ = use(dir);
+    return n;
+}
+
+void DirCache::add(Slot& s, std::string_view name) {
+    auto it = std::lower_bound(s.index.begin(), s.index.end(), name,
+                               [&s](Entry e, std::string_view n) { return before(s.name(e), n); });
+    if (it != s.index.end() && s.name(*it) == name) return;
+    Entry e{static_cast<uint32_t>(s.names.size()), static_cast<uint32_t>(name.size())};
+    s.names.append(name);
+    s.index.insert(it, e);
+}
+
+void DirCache::drop(Slot& s, std::string_view name) {
+    auto it = std::lower_bound(s.index.begin(), s.index.end(), name,
+                               [&s](Entry e, std::string_view n) { return before(s.name(e), n); });
+    if (it == s.index.end() || s.name(*it) != name) return;
+    s.garbage += it->len;
+    s.index.erase(it);
+    if (s.garbage > 4096 && s.garbage * 2 > s.names.size()) compact(s);
+}
+
+// Copies the names still indexed together; the spare buffer and the slot's
+// trade places, so both keep their capacity.
+void DirCache::compact(Slot& s) {
+    spare_.clear();
+    for (Entry& e : s.index) {
+        std::string_view n = s.name(e);
+        e.at = static_cast<uint32_t>(spare_.size());
+        spare_.append(n);
+    }
+    s.names.swap(spare_);
+    s.garbage = 0;
+}
+
+void DirCache::changed(std::string_view hostPath, bool exists) {
+    std::string_view dir, name;
+    if (!split_host(hostPath, dir, name)) return;
+    Slot* s = nullptr;
+    for (Slot& x : slots_)
+        if (!x.dir.empty() && x.dir == dir) s = &x;
+    if (!s) return;
+    if (exists) add(*s, name);
+    else drop(*s, name);
+    struct stat st;
+    if (::stat(s->dir.c_str(), &st) != 0 || st.st_dev != s->dev || st.st_ino != s->ino) {
+        s->dir.clear();
+        return;
+    }
+    if (!s->ownStep) {
+        s->ownStep = true;
+        s->ownFrom = fs_now();
+    }
+    s->mtime = st.st_mtim;
+}

@@ -1,0 +1,110 @@
+// Listings of host directories, kept for the case-insensitive name match.
+//
+// Opening, creating or deleting a DOS name looks its host spelling up in the
+// directory; so does every component of the path on the way. A lookup asks
+// the kernel only for the directory's status: the names come from a listing
+// read once and kept while it can be trusted.
+//
+// A listing is trusted while the directory (same device and inode) keeps the
+// modification time it had when the listing was read, and the listing was
+// read at least one timestamp step after that time: a change made later,
+// by anyone, then gives the directory another time. Otherwise the next
+// lookup reads the directory again. The program's own creates, deletes,
+// renames and mkdirs go into the listing at once, and the directory's time
+// after them is taken as the listing's. A change another process makes
+// within the same timestamp step as one of ours cannot be told apart by the
+// time: for that step the listing with our changes is used, and the first
+// lookup after it reads the directory again.
+//
+// Only a few directories are kept (those of the files in use: source and
+// output directories, the macro directories and their parents); the least
+// recently used one gives its storage to the next. Storage is cleared, never
+// freed, so memory grows with the largest directory, not with the run.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class DirCache {
+public:
+    struct Entry {
+        uint32_t at, len;  // the name in Slot::names
+    };
+    struct Slot {
+        std::string dir;           // host directory; empty: the slot is free
+        std::string names;         // entry names, one after another
+        std::vector<Entry> index;  // by name ignoring case, then by bytes
+        size_t garbage = 0;        // bytes of names no longer indexed
+        dev_t dev = 0;
+        ino_t ino = 0;
+        struct timespec mtime {};   // the directory's time the listing stands for
+        struct timespec readAt {};  // when the listing was read
+        bool ownStep = false;       // own changes since the read...
+        struct timespec ownFrom {}; // ...the first of them at this time
+        uint64_t used = 0;
+        std::string_view name(Entry e) const { return std::string_view(names).substr(e.at, e.len); }
+    };
+
+    DirCache();
+
+    // path holds a host directory, '/' and a name from nameAt on. The name is
+    // put in the spelling of the entry that equals it ignoring the case of
+    // Latin letters: the exact spelling wins, else the smallest in byte order.
+    // False (the name unchanged) when there is none. A directory that cannot
+    // be listed is asked for the exact spelling alone.
+    bool match(std::string& path, size_t nameAt);
+
+    // The same for the last name of a path whose directories are spelled as
+    // they are on the host: the whole path is tried first. False when that
+    // directory cannot be listed as spelled (then each name has to be
+    // matched on the way); else found tells whether the name was matched.
+    bool matchLast(std::string& path, size_t nameAt, bool& found);
+
+    // The entries of a host directory ("." and ".." left out), valid until
+    // the next call of the cache; count() is 0 when it cannot be listed.
+    class Names {
+    public:
+        size_t count() const { return slot_ ? slot_->index.size() : 0; }
+        std::string_view operator[](size_t i) const { return slot_->name(slot_->index[i]); }
+
+    private:
+        friend class DirCache;
+        const Slot* slot_ = nullptr;
+    };
+    Names list(std::string_view dir);
+
+    // This program made hostPath exist (a file created, a directory made, the
+    // target of a rename) or stop existing (deleted, the source of a rename).
+    void created(std::string_view hostPath) { changed(hostPath, true); }
+    void removed(std::string_view hostPath) { changed(hostPath, false); }
+
+    // Directory reads so far (for tests).
+    long reads() const { return reads_; }
+
+private:
+    static constexpr size_t SLOTS = 12;
+    Slot* use(std::string_view dir);
+    static std::string_view dirOf(const std::string& path, size_t nameAt);
+    bool lookup(const Slot& s, std::string& path, size_t nameAt);
+    bool trusted(const Slot& s, const struct stat& st) const;
+    bool read(Slot& s);
+    void add(Slot& s, std::string_view name);
+    void drop(Slot& s, std::string_view name);
+    void compact(Slot& s);
+    void changed(std::string_view hostPath, bool exists);
+    size_t lowerBound(const Slot& s, std::string_view name) const;
+
+    std::array<Slot, SLOTS> slots_;
+    uint64_t clock_ = 0;
+    long reads_ = 0;
+    struct timespec step_ {};   // the file system's timestamp step
+    std::vector<char> buf_;     // getdents64 buffer
+    std::string name_, spare_;  // scratch; spare_ trades places with a slot's names
+};
