@@ -7,6 +7,8 @@
 // Permission rows run the program as the unprivileged user 65534, since the
 // tests run as root.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
 
 #include <functional>
 #include <string>
@@ -63,7 +65,7 @@ const char DUP_BASE[] = "MOTOR_ON     0012\r\nmotor_on     0013\r\nVALVE_OPEN   
 
 struct Case {
     std::string what;
-    std::string program;  // usmc, namesort, numsort
+    std::string program;  // usmc, namesort, numsort, cmmdump
     std::vector<std::string> args;
     std::function<void(World&)> setup;
     std::vector<std::string> env;  // NAME=VALUE added or replaced, -NAME removed
@@ -135,6 +137,8 @@ const Case CASES[] = {
      [](World& w) { project(w); w.file("w/config.trm", std::string(CONFIG) + "JOB=D:\\USM\\JOB.TRM\r\n"); w.fifo("d/USM/JOB.TRM"); },
      {}, false, 1, "STOP:No file - JOB.TRM", "", RUN_FILES},
     {"SorterInputIsAFifo", "namesort", {"in.trm", "out.trm"}, [](World& w) { w.fifo("w/in.trm"); }, {}, false, 5, "",
+     "not a regular file", {}},
+    {"CommandFileIsAFifo", "cmmdump", {"x.cmm"}, [](World& w) { w.fifo("w/x.cmm"); }, {}, false, 5, "",
      "not a regular file", {}},
     {"SorterInputIsADevice", "numsort", {"/dev/zero", "out.trm"}, [](World&) {}, {}, false, 5, "",
      "not a regular file", {}},
@@ -264,6 +268,7 @@ const Case CASES[] = {
 std::string exe(const std::string& program) {
     if (program == "namesort") return NAMESORT_BIN;
     if (program == "numsort") return NUMSORT_BIN;
+    if (program == "cmmdump") return CMMDUMP_BIN;
     return USMC_BIN;
 }
 
@@ -337,6 +342,45 @@ TEST_P(KilledRun, SorterRemovesTheFileItWrites) {
     EXPECT_EQ(r.signal, GetParam().sig) << r.out << r.err;
     EXPECT_FALSE(fs::exists(w.at("w/out.trm")));
     EXPECT_EQ(w.read("w/in.trm"), in);
+}
+
+// On a terminal usmc reads keys raw: killed while it waits for one, it puts
+// the terminal back as it found it (line mode and echo).
+TEST_P(KilledRun, UsmcPutsTheTerminalRight) {
+    World w;
+    project(w);
+    w.file("w/config.trm", std::string(CONFIG) + "LIST\r\n");
+    std::vector<std::string> env = w.environment({});
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(w.w.c_str()) != 0) _exit(126);
+        std::vector<char*> a = {const_cast<char*>(USMC_BIN), const_cast<char*>("LINE1"), nullptr}, v;
+        for (auto& e : env) v.push_back(e.data());
+        v.push_back(nullptr);
+        execve(a[0], a.data(), v.data());
+        _exit(127);
+    }
+    std::string out, prompt = S("ПОДТВЕРДИТЕ ЛИСТИНГ"_cp);
+    char buf[4096];
+    while (out.find(prompt) == std::string::npos) {
+        ssize_t n = ::read(master, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ASSERT_NE(out.find(prompt), std::string::npos) << out;
+    struct termios t;
+    ASSERT_EQ(tcgetattr(master, &t), 0);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);  // raw while it waits
+    kill(pid, GetParam().sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().sig);
+    ASSERT_EQ(tcgetattr(master, &t), 0);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+    close(master);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, KilledRun,
