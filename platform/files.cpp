@@ -12,9 +12,10 @@ namespace {
 
 // Opens the host file of a DOS path; -1 when it cannot be opened or when it
 // is a directory, with errno saying why (ENOENT for a path that does not
-// resolve). host receives the host path. A file to read must be a regular
-// file: it is opened without waiting (a FIFO would block until a writer
-// comes) and checked before any byte is read.
+// resolve). host receives the host path. Nothing is opened with a wait (a
+// FIFO would block until the other side comes): a FIFO to write without a
+// reader is refused, and a file to read must be a regular file, checked
+// before any byte is read.
 int open_host(Dos& dos, std::string_view dosPath, int flags, std::string& host, bool& regular) {
     regular = false;
     if (dosPath.empty() || !dos.hostPath(dosPath, host) || host.empty()) {
@@ -22,12 +23,15 @@ int open_host(Dos& dos, std::string_view dosPath, int flags, std::string& host, 
         return -1;
     }
     bool reading = (flags & O_ACCMODE) == O_RDONLY;
-    if (reading) flags |= O_NONBLOCK | O_NOCTTY;
     int fd;
     do {
-        fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+        fd = ::open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        struct stat st;
+        if (errno == ENXIO && ::stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) errno = errNotRegular;
+        return -1;
+    }
     struct stat st;
     int err = 0;
     if (fstat(fd, &st) != 0) err = errno;
@@ -38,7 +42,7 @@ int open_host(Dos& dos, std::string_view dosPath, int flags, std::string& host, 
         errno = err;
         return -1;
     }
-    if (reading) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // reads and writes wait as usual
     regular = S_ISREG(st.st_mode);
     if (flags & O_CREAT) dos.noteCreated(host);
     return fd;
