@@ -58,8 +58,11 @@ bool INSTANTIATE(Ctx& c) {
             j.ferr = false;
             j.wrongName = e.IMF;
             if (!OPENPROTO(c, cat(j.typmexDir, j.protoName, ".usm"), e.IMF)) {
-                ADD_WRONG_FILE(c, j.wrongName);
+                ADD_WRONG_FILE(c, j.wrongName);  // nothing was read: no listing
             } else if (j.ferr) {
+                // Entered as the job loop enters a source that fails here:
+                // the preprocessor itself does not report every failure.
+                ADD_WRONG_FILE(c, j.wrongName);
                 LIST_PREPROCESS(c, e.IMF);
                 DIAG_PREPROCESS(c);
             } else {
