@@ -17,12 +17,20 @@ namespace {
 // FIFO would block until the other side comes): a FIFO to write without a
 // reader is refused, and a file to read must be a regular file, checked
 // before any byte is read.
+int open_resolved(Dos& dos, int flags, const std::string& host, bool& regular, struct stat* status = nullptr);
+
 int open_host(Dos& dos, std::string_view dosPath, int flags, std::string& host, bool& regular) {
     regular = false;
     if (dosPath.empty() || !dos.hostPath(dosPath, host) || host.empty()) {
         errno = ENOENT;
         return -1;
     }
+    return open_resolved(dos, flags, host, regular);
+}
+
+// The same for a path already resolved to host; status receives the file's.
+int open_resolved(Dos& dos, int flags, const std::string& host, bool& regular, struct stat* status) {
+    regular = false;
     bool reading = (flags & O_ACCMODE) == O_RDONLY;
     int fd;
     do {
@@ -46,6 +54,7 @@ int open_host(Dos& dos, std::string_view dosPath, int flags, std::string& host, 
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // reads and writes wait as usual
     regular = S_ISREG(st.st_mode);
     if (flags & O_CREAT) dos.noteCreated(host);
+    if (status) *status = st;
     return fd;
 }
 
@@ -94,12 +103,33 @@ TextIn::~TextIn() { close(); }
 
 bool TextIn::open(Dos& dos, std::string_view dosPath) {
     close();
-    bool regular;
-    fd_ = open_host(dos, dosPath, O_RDONLY, hostPath_, regular);
-    if (fd_ < 0) return false;
+    if (dosPath.empty() || !dos.hostPath(dosPath, hostPath_) || hostPath_.empty()) {
+        errno = ENOENT;
+        return false;
+    }
     dosPath_ = dosPath;
     ended_ = false;
     pos_ = fill_ = 0;
+    // A macro file read before comes from its kept copy.
+    std::string_view kept = dos.keptText(hostPath_);
+    if (!kept.empty() && kept.size() <= sizeof buf_) {
+        std::memcpy(buf_, kept.data(), kept.size());
+        fill_ = kept.size();
+        ended_ = true;
+        fd_ = FROM_COPY;
+        return true;
+    }
+    bool regular;
+    struct stat st;
+    fd_ = open_resolved(dos, O_RDONLY, hostPath_, regular, &st);
+    if (fd_ < 0) return false;
+    // A small file is read whole at once and offered for keeping.
+    if (regular && st.st_size > 0 && static_cast<size_t>(st.st_size) <= sizeof buf_) {
+        struct timespec readAt;
+        clock_gettime(CLOCK_REALTIME_COARSE, &readAt);
+        if (peek() >= 0 && fill_ == static_cast<size_t>(st.st_size))
+            dos.keepText(hostPath_, st, readAt, std::string_view(reinterpret_cast<const char*>(buf_), fill_));
+    }
     return true;
 }
 
@@ -111,7 +141,7 @@ void TextIn::close() {
 }
 
 int TextIn::peek() {
-    if (fd_ < 0) return -1;
+    if (fd_ == -1) return -1;
     if (pos_ >= fill_) {
         if (ended_) return -1;
         ssize_t n;

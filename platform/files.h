@@ -27,7 +27,7 @@ public:
     // Opens an existing file for reading; false when it cannot be opened
     // (missing, a directory, no permission, unmapped drive).
     bool open(Dos& dos, std::string_view dosPath);
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_ != -1; }
 
     // True at the end of the file: no byte left, or the next byte is Ctrl-Z.
     bool eof();
@@ -47,6 +47,7 @@ public:
 private:
     int readLineInto(char* dst, int cap);
     int peek();  // next byte or -1 at end (Ctrl-Z counts as end)
+    static constexpr int FROM_COPY = -2;  // fd_ of a file read from its kept copy
     int fd_ = -1;
     bool ended_ = false;
     Text dosPath_;

@@ -455,6 +455,22 @@ bool LinuxDos::erase(std::string_view dosPath) {
 
 void LinuxDos::noteCreated(std::string_view hostPath) { dirs_.created(hostPath); }
 
+std::string_view LinuxDos::keptText(const std::string& hostPath) {
+    // The status from the name's lookup, or asked for when there is a copy.
+    const struct stat* st = dirs_.lastStat(hostPath);
+    struct stat own;
+    if (!st) {
+        if (!texts_.has(hostPath) || lstat(hostPath.c_str(), &own) != 0) return {};
+        st = &own;
+    }
+    return texts_.find(hostPath, *st);
+}
+
+void LinuxDos::keepText(const std::string& hostPath, const struct stat& st, const struct timespec& readAt,
+                        std::string_view bytes) {
+    texts_.offer(hostPath, st, readAt, bytes);
+}
+
 void LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) {
     out.clear();
     size_t cut = std::string_view::npos;
@@ -769,8 +785,10 @@ void LinuxDos::readLine() {
 
 uint32_t LinuxDos::ticks() {
     if (ticksFixed_) return ticksValue_;
+    // The coarse clock (a few ms) is far finer than a tick (55 ms) and the
+    // cheapest to read.
     struct timespec ts;
-    if (clock_gettime(CLOCK_REALTIME, &ts) != 0) return 0;
+    if (clock_gettime(CLOCK_REALTIME_COARSE, &ts) != 0) return 0;
     // Every phase timer reads the counter: the local time of day is worked
     // out once a minute (the clock's offset changes only on a minute).
     time_t t = ts.tv_sec;
