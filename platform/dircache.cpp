@@ -42,7 +42,9 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
 // The clock the kernel stamps files with.
 struct timespec fs_now() {
     struct timespec t;
-    clock_gettime(CLOCK_REALTIME_COARSE, &t);
+    // A clock that cannot be read counts as the epoch: a listing read then
+    // is never trusted by its age.
+    if (clock_gettime(CLOCK_REALTIME_COARSE, &t) != 0) t = {0, 0};
     return t;
 }
 

@@ -69,14 +69,20 @@ public:
 
     void write(std::string_view text);
     void writeln(std::string_view text = {});  // text, then CR LF
+    // Sends what the buffer holds to the file; a failed write is fatal.
+    void flush();
     // Flushes and closes; a failed write is the fatal input/output error.
     void close();
+    // Kept when the program is killed (the run log): its buffer is written
+    // out. Every other file being written is removed then.
+    void keepOnSignal() { keep_ = true; }
 
 private:
-    void flush();
+    friend void files_on_signal();
     [[noreturn]] void fail(int err);
     int fd_ = -1;
     bool regular_ = false;  // a regular file: removed when a write fails
+    bool keep_ = false;
     Text dosPath_;
     std::string hostPath_;
     size_t fill_ = 0;
@@ -100,6 +106,7 @@ public:
     void close();
 
 private:
+    friend void files_on_signal();
     [[noreturn]] void fail(int err, bool writing);
     int fd_ = -1;
     bool writing_ = false;
@@ -110,6 +117,18 @@ private:
 
 // True when a file or directory exists under that DOS path.
 bool dos_exists(Dos& dos, std::string_view dosPath);
+// True when the directory holds an entry of that name, whatever it is (a
+// dangling link, a FIFO, a file that cannot be read).
+bool dos_entry_exists(Dos& dos, std::string_view dosPath);
 // True when a regular file (not a directory, link or device) is found under
 // that DOS path; it is not opened.
 bool dos_regular_file(Dos& dos, std::string_view dosPath);
+
+// Files are opened for reading only when they are regular files (never
+// waiting on a FIFO or a device); a refused opening leaves errNotRegular in
+// errno.
+
+// Called by the handler of SIGINT, SIGTERM and SIGHUP: every file being
+// written is removed, except the ones kept on a signal, which are written
+// out and closed. Only calls that are safe in a signal handler.
+void files_on_signal();

@@ -166,3 +166,9 @@ private:
 // Sends the screen of the LinuxDos that lives now (if any): report_fatal
 // calls it before writing on standard error.
 void linux_dos_flush_active();
+
+// Checks every setting above before a program creates anything: empty
+// means unset; a number must lie in its range, USMC_CONSOLE be cp866 and a
+// drive an existing directory. False with problem set to the one line that
+// names the first wrong setting.
+bool check_settings(std::string& problem);
