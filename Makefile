@@ -4,13 +4,16 @@
 #               build under AddressSanitizer and UndefinedBehaviorSanitizer
 #   make demo   build, compile the example project with usmc, show the result
 #   make bench  build and time the sorters on a full base
+#   make install  install the programs and manual pages under PREFIX
+#               (default /usr/local; DESTDIR is put in front of it)
 
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
+PREFIX ?= /usr/local
 ASAN  := build/asan
 
-.PHONY: all build test demo bench deps clean
+.PHONY: all build test demo bench install deps clean
 
 all: build
 
@@ -29,6 +32,9 @@ test: build
 
 demo: build
 	@bash examples/demo.sh $(BUILD)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 bench: build
 	@bash bench/run.sh $(BUILD)
