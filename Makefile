@@ -3,7 +3,8 @@
 #   make test   build, then run every test: the Release build and a Debug
 #               build under AddressSanitizer and UndefinedBehaviorSanitizer
 #   make demo   build, compile the example project with usmc, show the result
-#   make bench  build and time the sorters on a full base
+#   make bench  build, then time usmc on a generated job against an I/O floor
+#               and the sorters against sort (figures only; bench/README.md)
 #   make install  install the programs and manual pages under PREFIX
 #               (default /usr/local; DESTDIR is put in front of it)
 

@@ -84,7 +84,7 @@ std::string raw_base() {
         for (int c = 0; c < 11; ++c)
             if (key[c] == ' ') key[c] = '_';
         char b[40];
-        std::snprintf(b, sizeof b, "%.12s%d%04d", key, j % 10, (j * 37) % 10000);
+        std::snprintf(b, sizeof b, "%.12s%d%04d", key, j % 10, 1 + (j * 37) % 250);  // an output number
         line(out, b);
         ++n;
     }

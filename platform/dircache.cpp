@@ -77,7 +77,7 @@ bool DirCache::trusted(const Slot& s, const struct stat& st) const {
     if (st.st_dev != s.dev || st.st_ino != s.ino || !same_time(st.st_mtim, s.mtime)) return false;
     int64_t step = step_for(s.mtime, step_);
     if (nanos(s.readAt) - nanos(s.mtime) >= step) return true;
-    return s.ownStep && nanos(fs_now()) - nanos(s.ownFrom) < step;
+    return s.ownStep && nanos(fs_now()) - nanos(s.ownFrom) < std::max<int64_t>(step, OWN_WINDOW_NS);
 }
 
 bool DirCache::read(Slot& s) {
@@ -119,10 +119,17 @@ bool DirCache::read(Slot& s) {
     s.dev = st.st_dev;
     s.ino = st.st_ino;
     s.mtime = st.st_mtim;
+    // Read within a step of a change of our own: as after that change, the
+    // listing is used for one step and then read again.
+    if (same_time(s.mtime, s.ownMtime) && nanos(s.readAt) - nanos(s.mtime) < step_for(s.mtime, step_)) {
+        s.ownStep = true;
+        s.ownFrom = s.readAt;
+    }
     return true;
 }
 
 DirCache::Slot* DirCache::use(std::string_view dir) {
+    while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
     Slot* s = nullptr;
     for (Slot& x : slots_)
         if (!x.dir.empty() && x.dir == dir) s = &x;
@@ -143,6 +150,7 @@ DirCache::Slot* DirCache::use(std::string_view dir) {
             if (!s || x.used < s->used) s = &x;
         }
         s->dir.assign(dir);
+        s->ownMtime = {};
         s->used = ++clock_;
     }
     if (read(*s)) return s;
@@ -252,4 +260,5 @@ void DirCache::changed(std::string_view hostPath, bool exists) {
         s->ownFrom = fs_now();
     }
     s->mtime = st.st_mtim;
+    s->ownMtime = st.st_mtim;
 }

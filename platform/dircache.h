@@ -13,8 +13,11 @@
 // renames and mkdirs go into the listing at once, and the directory's time
 // after them is taken as the listing's. A change another process makes
 // within the same timestamp step as one of ours cannot be told apart by the
-// time: for that step the listing with our changes is used, and the first
-// lookup after it reads the directory again.
+// time: the listing with our changes (or one read right after them) is used
+// for 50 ms (at least one step) from the first of them, and the first lookup
+// after that reads the directory again. Such a change is seen at most 50 ms
+// late, and a directory written without a pause is read 20 times a second,
+// not at every step.
 //
 // Only a few directories are kept (those of the files in use: source and
 // output directories, the macro directories and their parents); the least
@@ -48,9 +51,14 @@ public:
         struct timespec readAt {};  // when the listing was read
         bool ownStep = false;       // own changes since the read...
         struct timespec ownFrom {}; // ...the first of them at this time
+        struct timespec ownMtime {};  // the directory's time after our last change
         uint64_t used = 0;
         std::string_view name(Entry e) const { return std::string_view(names).substr(e.at, e.len); }
     };
+
+    // How long the listing of a directory this program writes in is used
+    // with its own changes before it is read again (at least one step).
+    static constexpr int64_t OWN_WINDOW_NS = 50000000;
 
     DirCache();
 

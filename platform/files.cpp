@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -112,15 +113,27 @@ bool TextIn::eof() { return peek() < 0; }
 int TextIn::readLineInto(char* dst, int cap) {
     int n = 0;
     for (;;) {
-        int c = peek();
-        if (c < 0) break;
+        if (pos_ >= fill_ && peek() < 0) break;  // reads the next block
+        // The bytes up to the line end (or Ctrl-Z) go at once.
+        const unsigned char* b = buf_ + pos_;
+        size_t avail = fill_ - pos_, k = 0;
+        while (k < avail && b[k] != '\n' && b[k] != '\r' && b[k] != 0x1A) ++k;
+        size_t take = std::min(k, static_cast<size_t>(cap - n));
+        std::memcpy(dst + n, b, take);
+        n += static_cast<int>(take);
+        pos_ += k;
+        if (k == avail) continue;
+        if (b[k] == 0x1A) {
+            peek();  // ends the file
+            break;
+        }
         ++pos_;
-        if (c == '\n') break;
-        if (c == '\r' && peek() == '\n') {
+        if (b[k] == '\n') break;
+        if (peek() == '\n') {  // CR LF; a CR alone is a character of the line
             ++pos_;
             break;
         }
-        if (n < cap) dst[n++] = static_cast<char>(c);
+        if (n < cap) dst[n++] = '\r';
     }
     return n;
 }

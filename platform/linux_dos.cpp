@@ -251,6 +251,8 @@ bool LinuxDos::resolve(std::string_view p, Resolved& r) const {
     if (r.drive >= 0) {
         if (drives_[r.drive].empty()) return false;
         if (!absolute) r.comps = curDir_[r.drive];
+    } else if (!absolute) {
+        r.comps = hostDir_;  // the current directory lies on no drive
     }
     size_t i = 0;
     while (i < p.size()) {
@@ -320,10 +322,16 @@ bool LinuxDos::hostToDos(std::string_view hostAbs, Resolved& r) {
     }
     if (best < 0) return false;
     r.drive = best;
-    r.comps.clear();
-    r.trailingSep = false;
     std::string_view rest(hostAbs);
     rest.remove_prefix(driveReal_[best] == "/" ? 0 : bestLen);
+    return hostComps(rest, r);
+}
+
+// The names of a host path after its drive's directory, as components in
+// code page 866 with their Latin letters upper-cased.
+bool LinuxDos::hostComps(std::string_view rest, Resolved& r) {
+    r.comps.clear();
+    r.trailingSep = false;
     size_t i = 0;
     while (i < rest.size()) {
         while (i < rest.size() && rest[i] == '/') ++i;
@@ -346,6 +354,15 @@ bool LinuxDos::hostPath(std::string_view dosPath, std::string& out) {
 
 Text LinuxDos::getDir() {
     Text t;
+    if (curDrive_ < 0) {
+        // A host directory on no drive is shown as a host path.
+        for (size_t i = 0; i < hostDir_.size(); ++i) {
+            t.append('/');
+            t.append(hostDir_[i]);
+        }
+        if (t.empty()) t.append('/');
+        return t;
+    }
     t.append(static_cast<char>('A' + curDrive_));
     t.append(":\\");
     const Comps& dir = curDir_[curDrive_];
@@ -369,8 +386,17 @@ bool LinuxDos::chDir(std::string_view dosPath) {
         return false;
     }
     if (res_.drive < 0) {
+        // A host absolute path: on the drive whose directory holds it, else
+        // current as a host directory of its own.
         char buf[PATH_MAX];
-        if (!hostToDos(real_path(host_.c_str(), buf), res_)) return false;
+        std::string_view real = real_path(host_.c_str(), buf);
+        if (!hostToDos(real, res_)) {
+            if (!hostComps(real, res_)) return false;
+            curDrive_ = -1;
+            hostDir_ = res_.comps;
+            hostCur_ = real;
+            return true;
+        }
     } else {
         res_.comps.upperLatin();
     }
@@ -474,7 +500,8 @@ void LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<S
 int64_t LinuxDos::diskFree() {
     if (freeSet_) return freeBytes_;
     struct statvfs sv;
-    if (statvfs(drives_[curDrive_].c_str(), &sv) != 0) return -1;
+    const char* dir = curDrive_ >= 0 ? drives_[curDrive_].c_str() : hostCur_.c_str();
+    if (statvfs(dir, &sv) != 0) return -1;
     return static_cast<int64_t>(sv.f_bavail) * static_cast<int64_t>(sv.f_frsize);
 }
 
@@ -716,10 +743,19 @@ uint32_t LinuxDos::ticks() {
     if (ticksFixed_) return ticksValue_;
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    struct tm tm;
+    // Every phase timer reads the counter: the local time of day is worked
+    // out once a minute (the clock's offset changes only on a minute).
     time_t t = ts.tv_sec;
-    localtime_r(&t, &tm);
-    int64_t secs = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+    int64_t minute = static_cast<int64_t>(t) / 60;
+    if (minute != tickMinute_) {
+        struct tm tm;
+        localtime_r(&t, &tm);
+        tickMinute_ = minute;
+        tickMinuteSecs_ = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec - static_cast<int64_t>(t) % 60;
+    }
+    int64_t secs = tickMinuteSecs_ + static_cast<int64_t>(t) % 60;
+    if (secs >= 86400) secs -= 86400;
+    if (secs < 0) secs += 86400;
     int64_t us = secs * 1000000 + ts.tv_nsec / 1000;
     return static_cast<uint32_t>(us * 1193180 / (INT64_C(65536) * 1000000));
 }

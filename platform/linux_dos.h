@@ -98,6 +98,7 @@ private:
         bool trailingSep = false;
     };
     bool resolve(std::string_view dosPath, Resolved& r) const;
+    bool hostComps(std::string_view rest, Resolved& r);
     bool toHost(const Resolved& r, std::string& out);
     bool matchEntry(std::string& path, size_t nameAt);
     bool hostToDos(std::string_view hostAbs, Resolved& r);
@@ -117,7 +118,9 @@ private:
     std::array<std::string, 26> drives_;      // host dir per drive, "" = unmapped
     std::array<std::string, 26> driveReal_;   // realpath of it, for containment
     std::array<Comps, 26> curDir_;            // per drive, upper-cased
-    int curDrive_ = 2;
+    int curDrive_ = 2;                        // -1: a host directory on no drive
+    Comps hostDir_;                           // that directory, upper-cased
+    std::string hostCur_;                     // and its host path
 
     // Scratch of the path operations, kept between calls so that their
     // capacity is reused.
@@ -147,6 +150,8 @@ private:
 
     bool ticksFixed_ = false;
     uint32_t ticksValue_ = 0;
+    int64_t tickMinute_ = -1;     // the minute (of the epoch) tickMinuteSecs_ is for:
+    int64_t tickMinuteSecs_ = 0;  // local seconds of the day at its start
     bool epochSet_ = false;
     int64_t epoch_ = 0;
     bool freeSet_ = false;

@@ -3,6 +3,9 @@
 // between commands; the counts line on the screen; the .cmm and .cmn files.
 #include "compiler/convert/convert.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "common/cp866.h"
 #include "compiler/convert/cmdfile.h"
 #include "compiler/convert/converters.h"
@@ -18,8 +21,8 @@ constexpr int COL_CMN_COUNT = 25;
 constexpr int COL_CMM_SIZE = 47;
 constexpr int COL_CMN_SIZE = 55;
 
-void CONVERTER(Ctx& c, Converter f, std::initializer_list<int> codes) {
-    for (int code : codes) c.cnv.CNVTAB[code] = f;
+void CONVERTER(Converter (&table)[256], Converter f, std::initializer_list<int> codes) {
+    for (int code : codes) table[code] = f;
 }
 
 // output directory + "\" + base name + ext.
@@ -92,20 +95,22 @@ void OUTPUT_CMN(Ctx& c) {
 
 }  // namespace
 
-void SETCONVERTERS(Ctx& c) {
-    for (Converter& f : c.cnv.CNVTAB) f = CNVSTOP;
-    CONVERTER(c, CNVNUM,
+void FILL_CNVTAB(Converter (&t)[256]) {
+    for (Converter& f : t) f = CNVSTOP;
+    CONVERTER(t, CNVNUM,
               {0,  10, 11, 12, 13, 14, 20, 21, 22, 23,  24,  25,  26,  27,  33,  38,  40,  41,  42,  43,  47,
                49, 50, 52, 53, 55, 60, 62, 63, 64, 67,  68,  69,  71,  72,  74,  75,  76,  77,  78,  80,  81,
                82, 83, 84, 85, 86, 88, 89, 90, 91, 92,  93,  94,  97,  98,  99,  100, 101, 102, 103, 104, 105,
                106, 107, 108, 109, 110, 112, 114, 115, 116, 117, 118, 120, 121, 122, 123, 125, 238, 248, 250,
                251, 252, 253});
-    CONVERTER(c, CNVSTR, {17, 18, 119, 237});
-    CONVERTER(c, CNVLEN, {239});
-    CONVERTER(c, CNVVAR, {70});
-    CONVERTER(c, CNVFILE, {35, 58, 61, 79, 111, 113, 126});
-    CONVERTER(c, CNVSTART, {48});
+    CONVERTER(t, CNVSTR, {17, 18, 119, 237});
+    CONVERTER(t, CNVLEN, {239});
+    CONVERTER(t, CNVVAR, {70});
+    CONVERTER(t, CNVFILE, {35, 58, 61, 79, 111, 113, 126});
+    CONVERTER(t, CNVSTART, {48});
 }
+
+void SETCONVERTERS(Ctx& c) { FILL_CNVTAB(c.cnv.CNVTAB); }
 
 void INITIMAGE(Ctx& c) {
     PGMN& p = c.cnv.pgmn;

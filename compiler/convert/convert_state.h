@@ -17,8 +17,15 @@ struct Ctx;
 // A converter turns monitor line NCOM into command NCOM of the 9-byte image.
 using Converter = void (*)(Ctx&);
 
+// Fills a converter table: CNVSTOP for every code, then the converter of
+// each code that has one.
+void FILL_CNVTAB(Converter (&table)[256]);
+
 struct ConvertState {
-    Converter CNVTAB[256] = {};     // converter by command code
+    // The table is whole from the start; SETCONVERTERS fills it again.
+    ConvertState() { FILL_CNVTAB(CNVTAB); }
+
+    Converter CNVTAB[256];          // converter by command code
     PGMN pgmn;                      // the 9-byte image: the .cmm file
     PGM pgm;                        // the 7-byte image: the .cmn file
     BinFile out;                    // the command file being written

@@ -3,7 +3,8 @@
 // word. What the 7-byte form cannot say is refused, command by command.
 #include "compiler/convert/narrow.h"
 
-#include "common/cp866.h"
+#include <algorithm>
+
 #include "compiler/driver/format.h"
 
 namespace {

@@ -59,6 +59,9 @@ bool INSTANTIATE(Ctx& c) {
             j.wrongName = e.IMF;
             OPENPROTO(c, cat(j.typmexDir, j.protoName, ".usm"), e.IMF);
             if (j.ferr) {
+                // Entered as the job loop enters a source that fails here:
+                // the preprocessor itself does not report every failure.
+                ADD_WRONG_FILE(c, j.wrongName);
                 LIST_PREPROCESS(c, e.IMF);
                 DIAG_PREPROCESS(c);
             } else {

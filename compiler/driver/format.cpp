@@ -1,16 +1,22 @@
 #include "compiler/driver/format.h"
 
-#include <cstdio>
-
 Text STRIP_SLASH(std::string_view s) {
     if (!s.empty() && s.back() == '\\') s.remove_suffix(1);
     return Text(s);
 }
 
 Str<11> DEC(long v) {
+    // Digits from the end of a buffer; a number of every statement passes
+    // here, so no formatted printing.
     char b[24];
-    int n = std::snprintf(b, sizeof b, "%ld", v);
-    return Str<11>(std::string_view(b, static_cast<size_t>(n)));
+    char* p = b + sizeof b;
+    unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    do {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (v < 0) *--p = '-';
+    return Str<11>(std::string_view(p, static_cast<size_t>(b + sizeof b - p)));
 }
 
 Text RIGHT(std::string_view s, int width) {

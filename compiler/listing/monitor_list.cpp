@@ -74,7 +74,8 @@ bool LIST_LINES(Ctx& c, int L, int& j, int lines) {
         const ZNTM& m = c.mnt.TR[j];
         Text line = cat(PREFIX(m), " ", RIGHT(m.TYPES, 3));
         if (k == 1) {
-            if (src.length() + SOURCE_ROOM < FREE_SPACE(c)) LISTING_LINE(c, cat(line, " ", PAD3(static_cast<int16_t>(L)), " ", src));
+            if (src.length() + SOURCE_ROOM < FREE_SPACE(c))
+                LISTING_LINE(c, cat(line, " ", PAD3(static_cast<int16_t>(L)), " ", src));
         } else if (SOURCE_ROOM < FREE_SPACE(c)) {
             LISTING_LINE(c, line);
         }

@@ -22,7 +22,10 @@ void fault(Ctx& c, int err) { SETERR(c, c.mon.curst, err); }
 
 void letter(Ctx& c, char t) { CURLINE(c).TYPES.append(t); }
 
-void kind(Ctx& c, int k, uint16_t code) { CURLINE(c).OP4 = static_cast<uint16_t>(CURLINE(c).OP4 | code << (4 * (k - 1))); }
+void kind(Ctx& c, int k, uint16_t code) {
+    ZNTM& l = CURLINE(c);
+    l.OP4 = static_cast<uint16_t>(l.OP4 | code << (4 * (k - 1)));
+}
 
 bool begins(std::string_view s, std::string_view w) { return s.substr(0, w.size()) == w; }
 

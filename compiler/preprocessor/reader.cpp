@@ -140,12 +140,21 @@ bool PUTLINE(Ctx& c, std::string_view s) {
 
 bool HASKEY(Ctx& c, std::string_view kw) {
     PrepState& pp = c.pp;
-    Text u = pp.curline;
-    for (int i = 0; i < u.len; ++i) u.s[i] = uc(u.s[i]) <= 32 ? ' ' : upcase(u.s[i]);
-    int p = u.pos(kw);
+    // The word is looked for in the line as the test sees it (blanks and
+    // control characters as blanks, Latin letters upper-cased); the line
+    // takes that form only when the word is there.
+    auto seen = [](char ch) { return uc(ch) <= 32 ? ' ' : upcase(ch); };
+    Text& l = pp.curline;
+    int p = 0;
+    int n = static_cast<int>(kw.size());
+    for (int i = 0; p == 0 && i + n <= l.len; ++i) {
+        int k = 0;
+        while (k < n && seen(l.s[i + k]) == kw[static_cast<size_t>(k)]) ++k;
+        if (k == n) p = i + 1;
+    }
     if (kw == "INCLUDE") pp.keypos = p;
     if (p == 0 || p > pp.cmtpos) return false;
-    pp.curline = u;
+    for (int i = 0; i < l.len; ++i) l.s[i] = seen(l.s[i]);
     return true;
 }
 

@@ -257,8 +257,24 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"trmp.itg", "*"}}},
         CliCase{"usmc dashes end the options", Prog::Usmc, {"--", "-x"}, ConfigOnly, 1, "",
                 S("*** НЕВЕРНАЯ ДИРЕКТОРИЯ -x ***"_cp), {{"trmp.itg", "*"}}},
+        CliCase{"usmc file with errors", Prog::Usmc, {"LINE1"},
+                [](const fs::path& w) {
+                    ConfigOnly(w);
+                    WriteFile(w / "LINE1usm" / "BAD.USM", "  BOGUS\r\n");
+                },
+                1, "", " =fu= " + S("Некорректный файл LINE1USM\\BAD.USM [   1 ] "_cp),
+                {{"trmp.itg", "*"}, {"LINE1", "dir"}, {"LINE1usm/BAD.LST", "*"}}},
+        CliCase{"namesort duplicate names", Prog::Namesort, {"in.trm", "out.trm"},
+                [](const fs::path& w) { WriteFile(w / "in.trm", Crlf({"ONE         00001", "one         00002"})); },
+                1, "", "COUNT=2 FREE 3447",
+                {{"out.trm", Crlf({"ONE         00001", "ONE         00002"})},
+                 {"sortbas.ptk", Crlf({"   2=   1 ONE         00001 : ONE         00002"})}}},
         CliCase{"usmc directory of 255 characters is cut to 8", Prog::Usmc, {LONG255}, ConfigOnly, 1, "",
                 S("*** НЕВЕРНАЯ ДИРЕКТОРИЯ nnnnnnnn ***"_cp), {{"trmp.itg", "*"}}},
+
+        // Everything done: exit 0.
+        CliCase{"numsort clean base", Prog::Numsort, {"in.trm", "out.trm"}, Base, 0, "", "COUNT=2 FREE 3447",
+                {{"out.trm", Crlf({"ALPHA       00001", "BETA        00002"})}}},
 
         // A missing base is said and the run goes on.
         CliCase{"usmc missing base", Prog::Usmc, {"LINE1"},

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/cp866.h"
+#include "compiler/convert/converters.h"
 #include "tests/convert/convert_fixture.h"
 
 namespace {
@@ -103,6 +104,19 @@ TEST_F(ConvertTest, FileNamesAndNamesFollowTheWriteStrings) {
                                     "46 00 00 00 00 00 00"
                                     "63 00 00 00 00 00 00") +
                                     tail);
+}
+
+// SETPROC 1, 2, 1: three commands counted, names 1 and 2 of the third and
+// the second, name 3 blank.
+TEST_F(ConvertTest, SetprocNamesCountTheirCommands) {
+    Line(70, " 001", "FIRST   A       ", "");
+    Line(70, " 002", "SECOND  B       ", "");
+    Line(70, " 001", "THIRD   C       ", "");
+    EXPECT_TRUE(CONVERT(*c));
+    Bytes cmm = File("PROG.cmm");
+    ASSERT_EQ(cmm.size(), 8u + 27 + 27);
+    EXPECT_EQ(cmm.substr(0, 8), Hex("03 03 00 00  03 03 00 00"));
+    EXPECT_EQ(cmm.substr(35), Hex("08") + "THIRD   " + Hex("08") + "SECOND  " + Hex("08") + "        ");
 }
 
 TEST_F(ConvertTest, DataLinesAreWrittenAsCode114) {
@@ -248,6 +262,46 @@ TEST_F(ConvertTest, DropmissingTakesTheFirstEntryContainingThePath) {
     EXPECT_EQ(l.FL[3], "D:\\X\\C:\\OUT\\PROG.CM*");
     DROPMISSING(*c, "C:\\OUT\\NONE.CM");
     EXPECT_EQ(l.N, 3);
+}
+
+// The ticks from the " =cn= " mark to the end go to the "Cnv" phase, for a
+// conversion whose line pass succeeded; a failed line pass adds nothing.
+class TickingDos : public TestDos {
+public:
+    using TestDos::TestDos;
+    uint32_t ticks() override { return tickValue += 5; }
+};
+
+TEST_F(ConvertTest, TheCnvPhaseCountsEveryConversionThatPassedItsLines) {
+    c.reset();
+    dos = std::make_unique<TickingDos>(nullFd, nullFd);
+    c = std::make_unique<Ctx>(*dos);
+    Fresh();
+    Line(99);
+    EXPECT_TRUE(CONVERT(*c));
+    EXPECT_EQ(c->st.acc[phCnv], 5);
+    Fresh();
+    Line(1);
+    EXPECT_FALSE(CONVERT(*c));
+    EXPECT_EQ(c->st.acc[phCnv], 5);
+    Fresh();
+    Line(43, " 005", " 001", " 001", "nln", 0x05);  // narrowing fails
+    EXPECT_FALSE(CONVERT(*c));
+    EXPECT_EQ(c->st.acc[phCnv], 10);
+}
+
+// A run context can convert from the start: its table is the one
+// SETCONVERTERS fills.
+TEST_F(ConvertTest, AFreshContextHasTheWholeConverterTable) {
+    auto fresh = std::make_unique<Ctx>(*dos);
+    for (int code = 0; code <= 255; ++code) EXPECT_EQ(fresh->cnv.CNVTAB[code], c->cnv.CNVTAB[code]) << code;
+    EXPECT_EQ(c->cnv.CNVTAB[99], &CNVNUM);
+    EXPECT_EQ(c->cnv.CNVTAB[237], &CNVSTR);
+    EXPECT_EQ(c->cnv.CNVTAB[239], &CNVLEN);
+    EXPECT_EQ(c->cnv.CNVTAB[70], &CNVVAR);
+    EXPECT_EQ(c->cnv.CNVTAB[126], &CNVFILE);
+    EXPECT_EQ(c->cnv.CNVTAB[48], &CNVSTART);
+    for (int code : {1, 2, 249, 254, 255}) EXPECT_EQ(c->cnv.CNVTAB[code], &CNVSTOP) << code;
 }
 
 // A monitor program longer than the table is cut to its 225 lines.

@@ -107,6 +107,24 @@ TEST_F(Pipeline, TextCommandsOfTheWriteGroup) {
     EXPECT_FALSE(Exists("PROG.cmm"));
 }
 
+// A label on a trailing VAR names the line after the last one: the text
+// commands and LENGTH refuse it instead of reading what an earlier program
+// left in that line.
+TEST_F(Pipeline, ALabelOnATrailingVarNamesNoLine) {
+    Stmt("", "WRITE", "1", "0", "END");
+    Stmt("", "LENGTH", "M[1]", "END", "3");
+    Stmt("", "HALT");
+    Stmt("END", "VAR", "1");
+    ASSERT_TRUE(GENMNT(*c));
+    ASSERT_EQ(c->mnt.N, 3);
+    c->mnt.TR[4].NW = 7;  // what an earlier program may have left
+    c->mnt.TR[4].OP3 = "\"left over\"";
+    EXPECT_FALSE(CONVERT(*c));
+    EXPECT_EQ(Err(1), 18);
+    EXPECT_EQ(Err(2), 18);
+    EXPECT_EQ(Err(3), 0);
+}
+
 // The cell operands of SETDAT and CHKPSK are held to the cells the monitor
 // has.
 TEST_F(Pipeline, CellsBeyondTheMonitorAreRefused) {

@@ -18,6 +18,7 @@
 
 #include "common/cp866.h"
 #include "platform/dos.h"
+#include "tests/common/param_names.h"
 
 namespace fs = std::filesystem;
 
@@ -194,8 +195,7 @@ TEST_P(PrepFailure, OneLineForTheLineThatCausedIt) {
     EXPECT_EQ(Lines(err), k.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Diag, PrepFailure, ::testing::ValuesIn(PrepCases()),
-                         [](const ::testing::TestParamInfo<PrepCase>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Diag, PrepFailure, ::testing::ValuesIn(PrepCases()), ByWhat());
 
 // Statement errors of the error listing and of the monitor-program
 // listing, on the lines where the statements were written.
@@ -246,8 +246,7 @@ TEST_P(StmtErrors, OnTheLineOfTheFileWhereTheStatementWasWritten) {
     EXPECT_EQ(Lines(err), k.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Diag, StmtErrors, ::testing::ValuesIn(StmtCases()),
-                         [](const ::testing::TestParamInfo<StmtCase>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Diag, StmtErrors, ::testing::ValuesIn(StmtCases()), ByWhat());
 
 // The listing counts the lines of the preprocessed text: the error stands
 // under its line 5 there, and on line 2 of the source on standard error.

@@ -455,6 +455,21 @@ TEST_F(E2E, FileThatFailsPreprocessingIsListedAsWrong) {
     EXPECT_TRUE(fs::is_directory(work / "line1"));
 }
 
+// PATHUSM and PATHCMM given as host paths outside the start directory and
+// every drive: the job loop works in them as in any other directory.
+TEST_F(E2E, SourceAndOutputBasesAsHostPathsOnNoDrive) {
+    fs::path srv = root / "Srv";
+    WriteFile(srv / "usm" / "Line1usm" / "A.USM", "  HALT\r\n");
+    fs::create_directories(srv / "out");
+    WriteFile(work / "config.trm", "PATHUSM=" + (srv / "usm").string() + "\r\nPATHCMM=" + (srv / "out").string() +
+                                       "\r\nEQVIP\r\n");
+    Result r = Usmc({"LINE1"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(srv / "out" / "LINE1" / "A.cmm").size(), 17u);
+    EXPECT_EQ(ReadFile(srv / "out" / "LINE1" / "A.cmn").size(), 11u);
+    EXPECT_NE(r.out.find(S("Сгенерировано команд  -  1"_cp)), std::string::npos) << r.out;
+}
+
 TEST_F(E2E, HelpAndVersion) {
     Result r = Usmc({"--help"});
     EXPECT_EQ(r.code, 0);

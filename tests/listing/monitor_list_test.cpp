@@ -90,13 +90,28 @@ TEST_F(MonitorList, HexadecimalDigitsOfEveryLineUpToTheLast) {
     ASSERT_TRUE(LIST_MONITOR(*c));
     std::string all = Listing();
     std::vector<std::string> rows;
-    for (size_t p = 0, e; (e = all.find("\r\n", p)) != std::string::npos; p = e + 2) rows.push_back(all.substr(p, e - p));
+    for (size_t p = 0, e; (e = all.find("\r\n", p)) != std::string::npos; p = e + 2)
+        rows.push_back(all.substr(p, e - p));
     ASSERT_EQ(rows.size(), 2u + MAXCMD);
     auto row = [&](int n) { return rows[static_cast<size_t>(n) + 1]; };
     EXPECT_EQ(row(1), "001 r000" + Blanks(18) + "003" + Blanks(6) + "001   NOP");
     EXPECT_EQ(row(2).substr(0, 30), "002 r000" + Blanks(18) + "00A ");
     EXPECT_EQ(row(100).substr(0, 30), "100 r000" + Blanks(18) + "2B8 ");
     EXPECT_EQ(row(225), "225 r000" + Blanks(18) + "623" + Blanks(6) + "225   NOP");
+}
+
+// Source lines of 80 characters with control bytes (NUL, CR, LF, Ctrl-Z)
+// go into the listing byte for byte, beside a monitor line and alone.
+TEST_F(MonitorList, LongLinesWithControlBytesAreCopiedAsTheyAre) {
+    std::string raw;
+    for (int b = 0; b < 80; ++b) raw += static_cast<char>(b % 4 == 0 ? "\0\r\n\x1A"[b / 4 % 4] : 'a' + b % 26);
+    ASSERT_EQ(raw.size(), 80u);
+    Source({raw, raw});
+    Stmt(1);
+    Line(1, 'H', "000");
+    EXPECT_TRUE(LIST_MONITOR(*c));
+    EXPECT_EQ(Listing(), Crlf({H1, H2, "001 H000" + Blanks(18) + "003" + Blanks(6) + "001 " + raw,
+                               Blanks(35) + "002 " + raw}));
 }
 
 // INC A,B makes two statements of one source line; the second has error 9.

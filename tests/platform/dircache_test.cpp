@@ -51,7 +51,8 @@ protected:
     }
 
     // Waits until the file system's clock has passed the directory's time by
-    // more than a timestamp step (two seconds where times are whole seconds).
+    // more than a timestamp step (two seconds where times are whole seconds)
+    // and more than the time the cache uses its own changes unchecked.
     void passStep(const std::string& rel) const {
         struct stat st;
         ASSERT_EQ(::stat(path(rel).c_str(), &st), 0);
@@ -59,7 +60,7 @@ protected:
         clock_getres(CLOCK_REALTIME_COARSE, &res);
         int64_t step = res.tv_sec * 1000000000LL + res.tv_nsec;
         if (st.st_mtim.tv_nsec == 0) step = 2000000000LL;
-        int64_t until = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec + 2 * step;
+        int64_t until = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec + 2 * step + DirCache::OWN_WINDOW_NS;
         for (;;) {
             clock_gettime(CLOCK_REALTIME_COARSE, &now);
             if (now.tv_sec * 1000000000LL + now.tv_nsec > until) break;
@@ -169,8 +170,9 @@ TEST_F(DirCacheTest, FileCreatedByAnotherProcessInTheMiddleOfARunIsFound) {
     in.close();
     ASSERT_TRUE(dos.hostPath("D:\\_USM\\LINE1usm\\B.usm", host));
     EXPECT_EQ(host, path("_usm/line1usm/b.Usm"));
-    // The output directory changed by this program in the same step: found
-    // at the latest once that step has passed.
+    // In the output directory this program has just written: a change made
+    // in the same timestamp step as its own is found at the latest once the
+    // time the cache trusts its own changes has passed.
     passStep("out");
     ASSERT_TRUE(dos.hostPath("D:\\OUT\\x.cmn", host));
     EXPECT_EQ(host, path("out/X.CMN"));

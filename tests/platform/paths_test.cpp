@@ -164,6 +164,32 @@ TEST_F(PathsTest, CurrentDirectoryIsKeptAsDosPath) {
     EXPECT_EQ(dos.getDir().view(), "D:\\_USM");
 }
 
+// A host directory on no drive (PATHCMM=/srv/out, PATHUSM=/srv/usm, from a
+// start directory elsewhere) can be made current: it is shown as a host
+// path, relative names resolve against it, and the drives stay usable.
+TEST_F(PathsTest, HostDirectoryOnNoDriveCanBeCurrent) {
+    dir("start");
+    dir("Srv/Usm/Line1usm");
+    put("Srv/Usm/Line1usm/a.usm", "a\r\n");
+    ASSERT_EQ(chdir(path("start").c_str()), 0);
+    LinuxDos dos(nullFd, nullFd);
+    ASSERT_EQ(dos.getDir().view(), "C:\\");
+    std::string upper = tmp;
+    for (char& ch : upper) ch = upcase(ch);
+    EXPECT_TRUE(dos.chDir(upper + "/SRV/USM"));
+    EXPECT_EQ(dos.getDir().view(), upper + "/SRV/USM");
+    EXPECT_EQ(read_all(dos, "LINE1USM\\A.USM"), "a|");
+    EXPECT_TRUE(dos.chDir("line1usm"));
+    EXPECT_EQ(dos.getDir().view(), upper + "/SRV/USM/LINE1USM");
+    EXPECT_TRUE(dos.mkDir("NEW"));
+    EXPECT_TRUE(std::filesystem::is_directory(path("Srv/Usm/Line1usm/NEW")));
+    EXPECT_GT(dos.diskFree(), 0);
+    // Back to the start directory by its DOS name, as a run ends.
+    EXPECT_TRUE(dos.chDir("C:\\"));
+    EXPECT_EQ(dos.getDir().view(), "C:\\");
+    EXPECT_EQ(read_all(dos, "..\\SRV\\USM\\LINE1USM\\A.USM"), "<cannot open>");  // never above the root of C:
+}
+
 TEST_F(PathsTest, CreatedNamesKeepTheirSpellingExistingEntriesAreReused) {
     dir("Out");
     put("Out/prog.cmm", "old");

@@ -205,6 +205,21 @@ TEST_F(Dump, DamagedFilesNeverCrashIt) {
     bad[8 + 9 * 2 + 9 + 9] = static_cast<char>(200);  // a write string's length byte
     box.put("C.cmm", bad);
     EXPECT_EQ(Run({"C.cmm"}).code, 0);
+    // Random bytes behind headers that fit: the same seed every run.
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, static_cast<uint8_t>(seed >> 16); };
+    for (int round = 0; round < 24; ++round) {
+        bool seven = round % 2 == 1;
+        size_t head = seven ? 4 : 8, width = seven ? 7 : 9, commands = 1 + next() % 8;
+        std::string r;
+        for (size_t i = 0; i < head + width * commands; ++i) r += static_cast<char>(next());
+        r.replace(0, 4, std::string{0, static_cast<char>(commands), 0, 0});
+        if (!seven) r.replace(4, 4, r.substr(0, 4));
+        const char* name = seven ? "R.cmn" : "R.cmm";
+        box.put(name, r);
+        RunResult res = Run({name});
+        EXPECT_EQ(res.code, 0) << round << " " << res.err;
+    }
 }
 
 }  // namespace
