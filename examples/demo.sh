@@ -38,8 +38,8 @@ echo "== run log trmp.itg"
 show trmp.itg
 
 echo
-echo "== D:\\CMM\\LINE1\\VALVE.cmm and .cmn, read with cmmdump"
-"$bin/cmmdump" d/CMM/LINE1/VALVE.cmm d/CMM/LINE1/VALVE.cmn
+echo "== D:\\CMM\\LINE1\\MAIN.cmm and .cmn, read with cmmdump"
+"$bin/cmmdump" d/CMM/LINE1/MAIN.cmm d/CMM/LINE1/MAIN.cmn
 
 for lst in SYNTAX RANGE NOMACRO; do
     echo

@@ -248,15 +248,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 "STOP:No file - JOB.TRM",
                 {"trmp.itg", "d/CMM"}},
+        // A configuration that is there but cannot be read is not replaced
+        // by the defaults: the run stops and leaves it as it is.
         Failure{"configuration that is a directory",
                 {},
                 [](const fs::path& w) {
                     fs::remove(w / "config.trm");
                     fs::create_directory(w / "config.trm");
                 },
-                false, 0, true, 1,
+                false, 0, true, 5,
+                "usmc: config.trm (@/config.trm): cannot read the configuration: Is a directory\n",
                 "",
-                "No file - CONFIG.TRM",
                 {"trmp.itg"}}),
     ByWhat());
 
