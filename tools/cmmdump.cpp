@@ -126,7 +126,8 @@ int READ_FILE(const std::string& path, std::vector<uint8_t>& b) {
         std::fprintf(stderr, "%s: %s: %s: %s\n", PROGRAM, path.c_str(), action, io_reason(err).c_str());
         return dos_status(err, step, path);
     };
-    int fd = ::open(path.c_str(), O_RDONLY);
+    // Not blocking: a named pipe without a writer is refused, not waited on.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) return fail("cannot open", errno, IoStep::Open);
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
