@@ -177,6 +177,8 @@ int sorter_main(const char* program, std::string_view purpose, SortRun run, int 
             dos.outln(cat(program, " ", USMC_VERSION));
             return 0;
         }
+        // A wrong setting stops the program before it creates anything.
+        if (std::string problem; !check_settings(problem)) return usage_error(std::string(program) + ": " + problem);
         SortArgs args;
         args.count = static_cast<int>(cmd.operands.size());
         if (args.count >= 1) args.input = cmd.operands[0];

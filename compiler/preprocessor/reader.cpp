@@ -58,16 +58,41 @@ void READSOURCE(Ctx& c, std::string_view path, std::string_view name, std::strin
     if (!c.job.ferr) JOINLABELS(c);
 }
 
-void OPENUSM(Ctx& c, std::string_view dir, const SearchRec& entry) {
+bool READFOUND(Ctx& c, std::string_view path, std::string_view name, std::string_view dir) {
+    Text reason;
+    if (!c.src.open(c.dos, path)) {
+        reason = io_reason(errno);
+    } else {
+        ORIGIN_START(c, path);
+        try {
+            PREPFILE(c, name, dir);
+        } catch (const FatalIo& e) {
+            // Only the source itself is passed over; a macro file that
+            // fails is read after the source was closed.
+            if (!c.src.isOpen()) throw;
+            c.src.close();
+            reason = e.reason;
+        }
+    }
+    if (reason.empty()) {
+        if (!c.job.ferr) JOINLABELS(c);
+        return true;
+    }
+    c.dos.writeln(cat(path, ": cannot read: ", reason));
+    c.job.ferr = true;
+    return false;
+}
+
+bool OPENUSM(Ctx& c, std::string_view dir, const SearchRec& entry) {
     PhaseTimer timer(c, phPreProc);
     Str<12> base = entry.Name;
     int dot = base.pos('.');
     if (dot > 0) base.truncate(dot - 1);
     Text dirc(dir);  // dir may be a view of a string the passes change
-    READSOURCE(c, cat(dirc, "\\", base, ".usm"), base, dirc);
+    return READFOUND(c, cat(dirc, "\\", base, ".usm"), base, dirc);
 }
 
-void OPENPROTO(Ctx& c, std::string_view path, std::string_view inst) {
+bool OPENPROTO(Ctx& c, std::string_view path, std::string_view inst) {
     PhaseTimer timer(c, phPreProc);
     Text nm(inst);
     size_t slash = inst.rfind('\\');
@@ -77,7 +102,7 @@ void OPENPROTO(Ctx& c, std::string_view path, std::string_view inst) {
     Text p(path);
     size_t last = path.rfind('\\');
     Text dir(last == std::string_view::npos ? std::string_view() : path.substr(0, last));
-    READSOURCE(c, p, nm, dir);
+    return READFOUND(c, p, nm, dir);
 }
 
 void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {

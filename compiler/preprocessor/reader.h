@@ -38,3 +38,8 @@ int CMTPOS(std::string_view s);
 // Opens the source file path (its absence is the fatal input/output error),
 // reads it with PREPFILE and, when that succeeded, joins the lone labels.
 void READSOURCE(Ctx& c, std::string_view path, std::string_view name, std::string_view dir);
+
+// The same for a source that the search found or a prototype: one that
+// cannot be opened or read is reported on the screen ("PATH: cannot read:
+// REASON"), sets ferr and gives false; the run goes on.
+bool READFOUND(Ctx& c, std::string_view path, std::string_view name, std::string_view dir);

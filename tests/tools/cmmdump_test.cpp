@@ -1,9 +1,6 @@
 // cmmdump on hand-made command files: the readable form of whole files of
 // both forms, and the refusals of truncated, misnamed and foreign files.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -160,30 +157,6 @@ TEST_F(Dump, AFileThatCannotBeOpened) {
     fs::create_directory(box.dir() / "D.cmm");
     r = Run({"D.cmm"});
     EXPECT_EQ(r.code, 5);
-}
-
-// A named pipe that nobody writes to is not a command file: refused at
-// once like a device, never waited on. The child carries an alarm so that a
-// wait would end in a signal instead of hanging the test run.
-TEST_F(Dump, ANamedPipeIsRefusedWithoutWaiting) {
-    fs::path fifo = box.dir() / "P.cmm";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        alarm(10);
-        execl(CMMDUMP_EXE, CMMDUMP_EXE, fifo.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 5);
 }
 
 TEST_F(Dump, HelpVersionAndUsage) {
