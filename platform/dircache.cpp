@@ -128,7 +128,7 @@ bool DirCache::read(Slot& s) {
     s.ino = st.st_ino;
     s.mtime = st.st_mtim;
     // Read within a step of a change of our own: as after that change, the
-    // listing is used for one step and then read again.
+    // listing is used for OWN_WINDOW_NS and then read again.
     if (same_time(s.mtime, s.ownMtime) && nanos(s.readAt) - nanos(s.mtime) < step_for(s.mtime, step_)) {
         s.ownStep = true;
         s.ownFrom = s.readAt;
