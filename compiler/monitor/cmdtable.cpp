@@ -3,11 +3,14 @@
 // the converter's operand check reads.
 #include "compiler/monitor/cmdtable.h"
 
+#include <array>
+#include <utility>
+
 #include "compiler/monitor/monitor.h"
 
 // Mnemonic, code, operand count, class, pattern. A blank in a pattern is part
 // of it: "uu " and "uu" are different patterns.
-const ZTC tc[NTC + 1] = {
+constexpr ZTC tc[NTC + 1] = {
     {},
     {"MAIN",     0x00, 0, ' ', ""   },  // 1
     {"SOUND",    0x5e, 0, ' ', ""   },  // 2
@@ -115,14 +118,43 @@ const ZTC tc[NTC + 1] = {
     {"DR",       0xf8, 1, ' ', ""   },  // 104
 };
 
+namespace {
+
+// The entries 1..NTC ordered by mnemonic (byte order), worked out when the
+// program is compiled: a lookup is a binary search instead of a comparison
+// with every entry in turn.
+constexpr std::array<uint8_t, NTC> kByName = [] {
+    std::array<uint8_t, NTC> a{};
+    for (int i = 0; i < NTC; ++i) a[i] = static_cast<uint8_t>(i + 1);
+    for (int i = 1; i < NTC; ++i)
+        for (int j = i; j > 0 && tc[a[j]].idtf.view() < tc[a[j - 1]].idtf.view(); --j) std::swap(a[j], a[j - 1]);
+    return a;
+}();
+
+// No two entries share a mnemonic, so the entry a search finds is the first
+// equal one in table order.
+constexpr bool all_different() {
+    for (int i = 1; i < NTC; ++i)
+        if (tc[kByName[i]].idtf.view() == tc[kByName[i - 1]].idtf.view()) return false;
+    return true;
+}
+static_assert(all_different(), "two commands with the same mnemonic");
+
+}  // namespace
+
 // First entry whose mnemonic equals the word, whole string against whole
 // string: DEFOFF does not stop at DEFON.
 bool FINDCMD(std::string_view mnemonic, int& index) {
-    for (int i = 1; i <= NTC; ++i) {
-        if (tc[i].idtf.view() == mnemonic) {
-            index = i;
+    int lo = 0, hi = NTC;  // the answer lies in kByName[lo, hi)
+    while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        std::string_view m = tc[kByName[mid]].idtf.view();
+        if (m == mnemonic) {
+            index = kByName[mid];
             return true;
         }
+        if (m < mnemonic) lo = mid + 1;
+        else hi = mid;
     }
     return false;
 }

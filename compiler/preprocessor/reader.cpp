@@ -40,6 +40,19 @@ bool has_content(const Str<80>& l) {
     return false;
 }
 
+// The line tests below look for INCLUDE or IF (an 'I' that starts at the
+// comment position at the latest), or a '<' or '{' before the comment. A
+// line with none of these characters in that part passes every test as
+// false, so it is not tested at all.
+bool may_hold_key(const Text& l, int cmtpos) {
+    int n = l.length() < cmtpos ? l.length() : cmtpos;
+    for (int i = 0; i < n; ++i) {
+        char ch = l.s[i];
+        if (ch == 'I' || ch == 'i' || ch == '<' || ch == '{') return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string_view WRONG_NAME(const Ctx& c, std::string_view name) {
@@ -129,8 +142,9 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
         c.src.readLine(pp.curline);
         ORIGIN_READ(c);
         pp.cmtpos = CMTPOS(pp.curline);
-        bool include = HASKEY(c, "INCLUDE");
-        if (include || HASKEY(c, "IF") || HASPAIR(c, "<>") || HASPAIR(c, "{}") || pp.incond) {
+        bool tested = pp.incond || may_hold_key(pp.curline, pp.cmtpos);
+        bool include = tested && HASKEY(c, "INCLUDE");
+        if (tested && (include || HASKEY(c, "IF") || HASPAIR(c, "<>") || HASPAIR(c, "{}") || pp.incond)) {
             if (!include && c.set.source2 && PUTLINE(c, cat(";--->", pp.curline))) {
                 full = true;
                 break;

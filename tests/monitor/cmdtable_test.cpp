@@ -83,6 +83,14 @@ TEST(CmdTable, MnemonicsDifferAndCodesDifferExceptTheTwoPairs) {
     EXPECT_EQ(codes.size(), 102u);
 }
 
+TEST(FindCmd, EveryEntryIsFoundAtItsOwnIndex) {
+    for (int k = 1; k <= NTC; ++k) {
+        int i = 0;
+        ASSERT_TRUE(FINDCMD(tc[k].idtf.view(), i)) << k;
+        EXPECT_EQ(i, k) << tc[k].idtf.view();
+    }
+}
+
 TEST(FindCmd, WholeWordsOnly) {
     struct Case {
         const char* word;
@@ -99,6 +107,9 @@ TEST(FindCmd, WholeWordsOnly) {
         {"MOV ", false, 0},
         {"MO", false, 0},
         {"", false, 0},
+        {"A", false, 0},  // before every mnemonic in byte order
+        {"ZZZZZZZZ", false, 0},  // after every one
+        {"\xff", false, 0},
     };
     for (const Case& k : cases) {
         int i = -1;
