@@ -180,14 +180,22 @@ bool PUTLINE(Ctx& c, std::string_view s) {
 namespace {
 
 // A character as the key test sees it: blanks and control characters as
-// blanks, Latin letters upper-cased.
-char seen(char ch) { return uc(ch) <= 32 ? ' ' : upcase(ch); }
+// blanks, Latin letters upper-cased. (Looked up in a table made once.)
+constexpr auto kSeen = [] {
+    struct Table {
+        char of[256] = {};
+    } t;
+    for (int i = 0; i < 256; ++i) t.of[i] = i <= 32 ? ' ' : upcase(static_cast<char>(i));
+    return t;
+}();
+char seen(char ch) { return kSeen.of[uc(ch)]; }
 
 }  // namespace
 
 int KEYPOS(std::string_view line, std::string_view kw) {
     size_t n = kw.size();
     for (size_t i = 0; i + n <= line.size(); ++i) {
+        if (n > 0 && seen(line[i]) != kw[0]) continue;  // the common case, made quick
         size_t k = 0;
         while (k < n && seen(line[i + k]) == kw[k]) ++k;
         if (k == n) return static_cast<int>(i) + 1;

@@ -88,6 +88,10 @@ TEST(FindCmd, EveryEntryIsFoundAtItsOwnIndex) {
         int i = 0;
         ASSERT_TRUE(FINDCMD(tc[k].idtf.view(), i)) << k;
         EXPECT_EQ(i, k) << tc[k].idtf.view();
+        // The same letters followed by a NUL byte are another word.
+        std::string padded(tc[k].idtf.view());
+        padded.push_back('\0');
+        EXPECT_FALSE(FINDCMD(padded, i)) << k;
     }
 }
 
