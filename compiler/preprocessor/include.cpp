@@ -20,30 +20,32 @@ void INCLUDEPASSES(Ctx& c, std::string_view name, std::string_view dir) {
         pp.cur = (pp.cur == &c.text) ? &c.text2 : &c.text;
         pp.linecnt = 0;
         bool includeSeen = false;
+        // Another pass would only copy the text again unless a line put in
+        // this one holds an INCLUDE before its comment. A line copied was
+        // just tested for that; only the lines an INCLUDE put (the macro
+        // lines) are new.
+        bool more = false;
         for (int k = 1; k <= prev.N; ++k) {
             pp.curline = prev.L[k];
             ORIGIN_COPY(c, &prev, k);
             pp.cmtpos = CMTPOS(pp.curline);
             if (HASKEY(c, "INCLUDE")) {
                 includeSeen = true;
+                int from = pp.linecnt + 1;
                 EXPINCLUDE(c, dir);
                 if (c.job.ferr) {
                     ADD_WRONG_FILE(c, WRONG_NAME(c, name));
                     return;
                 }
+                for (int j = from; j <= pp.linecnt && j <= MAXU && !more; ++j) {
+                    int p = KEYPOS(pp.cur->L[j].view(), "INCLUDE");
+                    more = p > 0 && p <= CMTPOS(pp.cur->L[j].view());
+                }
             } else if (PUTLINE(c, pp.curline)) {
                 return;  // the generation message is the only report
             }
         }
-        if (c.job.ferr || !includeSeen) return;
-        // Another pass would only copy the text again unless a line put in
-        // this one (a macro line) holds an INCLUDE before its comment.
-        bool more = false;
-        for (int k = 1; k <= pp.linecnt && k <= MAXU && !more; ++k) {
-            int p = KEYPOS(pp.cur->L[k].view(), "INCLUDE");
-            more = p > 0 && p <= CMTPOS(pp.cur->L[k].view());
-        }
-        if (!more) return;
+        if (c.job.ferr || !includeSeen || !more) return;
     }
 }
 
