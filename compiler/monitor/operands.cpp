@@ -93,7 +93,9 @@ bool TOINT(std::string_view s, int16_t& v) {
 }
 
 Str<4> FINDBASE(Ctx& c, std::string_view key, int sel) {
-    return c.set.SORT ? LOOKBASE(c, key, sel) : SCANBASE(c, key, sel);
+    // The scan gives a value as it stands; the operand takes it in the form
+    // the halving search gives, so " 000" is unset whichever search ran.
+    return c.set.SORT ? LOOKBASE(c, key, sel) : ZEROLEAD(SCANBASE(c, key, sel));
 }
 
 Str<5> OPTYPE(Ctx& c, std::string_view s, int k, int sel) {

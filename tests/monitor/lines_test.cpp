@@ -82,6 +82,10 @@ const Case kCases[] = {
     {"ParameterNotInTheBase", BASE, {{"", "WAIT", "&MISSING"}}, 1, show(0x76, " 000", "000", "000", "n", 0, 0), {13}},
     {"BaseValueThatIsNoNumber", BASE, {{"", "WAIT", "&BAD"}}, 1, show(0x76, " 000", "000", "000", "n", 0, 0), {9}},
     {"BaseValueWithALeadingBlank", BASE, {{"", "WAIT", "&BL"}}, 1, show(0x76, " 034", "000", "000", "n", 0, 0), {}},
+    // Both searches hand the operand analysis the value in one form: a
+    // leading blank is a 0 whichever search found it.
+    {"BaseValueZeroAfterABlankIsUnset", BASE, {{"", "WAIT", "&BLZ"}}, 1, show(0x76, " 000", "000", "000", "n", 0, 0), {48}},
+    {"BaseValueAfterTwoBlanksIsNoNumber", BASE, {{"", "WAIT", "&BLB"}}, 1, show(0x76, " 000", "000", "000", "n", 0, 0), {9}},
     {"RppTakesTheColumn13Digit", BASE, {{"", "RPP", "&LIMIT"}}, 1, show(0x67, " 003", "000", "000", "n", 0, 0), {}},
     {"DrTakesTheColumn13Digit", BASE, {{"", "DR", "&LIMIT"}}, 1, show(0xf8, " 003", "000", "000", "n", 0, 0), {}},
     {"Column13ThatIsNoDigitIsNotFound", BASE, {{"", "RPP", "&NORAV"}}, 1, show(0x67, " 000", "000", "000", "n", 0, 0), {13}},
