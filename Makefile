@@ -5,13 +5,20 @@
 #   make demo   build, compile the example project with usmc, show the result
 #   make bench  build, then time usmc on a generated job against an I/O floor
 #               and the sorters against sort (figures only; bench/README.md)
+#   make install  install the programs and manual pages under PREFIX
+#               (default /usr/local; DESTDIR is put in front of it)
+#   make fuzz   build the fuzz targets with clang and run each for
+#               FUZZ_SECONDS (make test runs them for 20 seconds each)
 
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
+PREFIX ?= /usr/local
 ASAN  := build/asan
+FUZZ  := build/fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all build test demo bench deps clean
+.PHONY: all build test demo bench install deps clean fuzz fuzz-build
 
 all: build
 
@@ -27,9 +34,20 @@ test: build
 	@cmake --build $(ASAN) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) fuzz FUZZ_SECONDS=20
+
+fuzz-build: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUSMC_FUZZ=ON -DUSMC_TESTS=OFF >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS)
+
+fuzz: fuzz-build
+	@bash fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS) $(JOBS)
 
 demo: build
 	@bash examples/demo.sh $(BUILD)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 bench: build
 	@bash bench/run.sh $(BUILD)

@@ -42,7 +42,9 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
 // The clock the kernel stamps files with.
 struct timespec fs_now() {
     struct timespec t;
-    clock_gettime(CLOCK_REALTIME_COARSE, &t);
+    // A clock that cannot be read counts as the epoch: a listing read then
+    // is never trusted by its age.
+    if (clock_gettime(CLOCK_REALTIME_COARSE, &t) != 0) t = {0, 0};
     return t;
 }
 
@@ -60,6 +62,11 @@ bool split_host(std::string_view p, std::string_view& dir, std::string_view& nam
 }  // namespace
 
 DirCache::DirCache() : buf_(32768) {
+    // Room for directories of a thousand entries, taken once.
+    for (Slot& s : slots_) {
+        s.index.reserve(1024);
+        s.names.reserve(16384);
+    }
     if (clock_getres(CLOCK_REALTIME_COARSE, &step_) != 0 || nanos(step_) <= 0) {
         step_.tv_sec = 0;
         step_.tv_nsec = 10000000;  // 10 ms: coarser than any kernel tick
@@ -174,8 +181,9 @@ bool DirCache::match(std::string& path, size_t nameAt) {
 }
 
 bool DirCache::matchLast(std::string& path, size_t nameAt, bool& found) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0) {
+    lastOk_ = lstat(path.c_str(), &last_) == 0;
+    if (lastOk_) {
+        lastPath_.assign(path);
         found = true;  // every name in the spelling given: that spelling wins
         return true;
     }

@@ -75,6 +75,12 @@ public:
     // matched on the way); else found tells whether the name was matched.
     bool matchLast(std::string& path, size_t nameAt, bool& found);
 
+    // The status (lstat) of the last path that matchLast found in the
+    // spelling given, when it is path; else nullptr.
+    const struct stat* lastStat(const std::string& path) const {
+        return lastOk_ && lastPath_ == path ? &last_ : nullptr;
+    }
+
     // The entries of a host directory ("." and ".." left out), valid until
     // the next call of the cache; count() is 0 when it cannot be listed.
     class Names {
@@ -114,5 +120,8 @@ private:
     long reads_ = 0;
     struct timespec step_ {};   // the file system's timestamp step
     std::vector<char> buf_;     // getdents64 buffer
+    bool lastOk_ = false;
+    std::string lastPath_;
+    struct stat last_ {};
     std::string name_, spare_;  // scratch; spare_ trades places with a slot's names
 };

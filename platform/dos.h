@@ -8,7 +8,10 @@
 // path of a DOS path.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -142,6 +145,14 @@ public:
     // The file at hostPath (what hostPath() gave) was just created: a layer
     // that keeps directory listings adds it to them.
     virtual void noteCreated(std::string_view /*hostPath*/) {}
+    // Kept copies of small text files read again and again (macro files).
+    // keptText: the bytes of the file at hostPath (what hostPath() just gave)
+    // while a kept copy still holds, else empty. keepText: the whole file at
+    // hostPath, status st when it was opened, was read from the time readAt
+    // (the file system's clock) on.
+    virtual std::string_view keptText(const std::string& /*hostPath*/) { return {}; }
+    virtual void keepText(const std::string& /*hostPath*/, const struct stat& /*st*/,
+                          const struct timespec& /*readAt*/, std::string_view /*bytes*/) {}
 
     // Directory search: every visible entry matching the pattern (DOS
     // wildcards in the last component) and the attribute mask, in ascending

@@ -13,28 +13,72 @@ namespace {
 
 // Opens the host file of a DOS path; -1 when it cannot be opened or when it
 // is a directory, with errno saying why (ENOENT for a path that does not
-// resolve). host receives the host path.
+// resolve). host receives the host path. Nothing is opened with a wait (a
+// FIFO would block until the other side comes): a FIFO to write without a
+// reader is refused, and a file to read must be a regular file, checked
+// before any byte is read.
+int open_resolved(Dos& dos, int flags, const std::string& host, bool& regular, struct stat* status = nullptr);
+
 int open_host(Dos& dos, std::string_view dosPath, int flags, std::string& host, bool& regular) {
     regular = false;
     if (dosPath.empty() || !dos.hostPath(dosPath, host) || host.empty()) {
         errno = ENOENT;
         return -1;
     }
+    return open_resolved(dos, flags, host, regular);
+}
+
+// The same for a path already resolved to host; status receives the file's.
+int open_resolved(Dos& dos, int flags, const std::string& host, bool& regular, struct stat* status) {
+    regular = false;
+    bool reading = (flags & O_ACCMODE) == O_RDONLY;
     int fd;
     do {
-        fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+        fd = ::open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        struct stat st;
+        if (errno == ENXIO && ::stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) errno = errNotRegular;
+        return -1;
+    }
     struct stat st;
-    int err = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    int err = 0;
+    if (fstat(fd, &st) != 0) err = errno;
+    else if (S_ISDIR(st.st_mode)) err = EISDIR;
+    else if (reading && !S_ISREG(st.st_mode)) err = errNotRegular;
     if (err != 0) {
         ::close(fd);
         errno = err;
         return -1;
     }
+    // Reads and writes wait as usual (a regular file never waits: its flags
+    // are left as they are, which saves two calls per file).
+    if (!S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     regular = S_ISREG(st.st_mode);
     if (flags & O_CREAT) dos.noteCreated(host);
+    if (status) *status = st;
     return fd;
+}
+
+// Files being written, for the signal handler; a fixed table, so that
+// nothing is allocated on the way.
+constexpr int MAX_WRITING = 16;
+TextOut* g_text[MAX_WRITING];
+BinFile* g_bin[MAX_WRITING];
+
+template <typename F>
+void enter(F* (&table)[MAX_WRITING], F* f) {
+    for (F*& slot : table)
+        if (slot == nullptr || slot == f) {
+            slot = f;
+            return;
+        }
+}
+
+template <typename F>
+void leave(F* (&table)[MAX_WRITING], F* f) {
+    for (F*& slot : table)
+        if (slot == f) slot = nullptr;
 }
 
 // Writes all of count bytes; false (with errno set) when that fails or stops.
@@ -61,12 +105,33 @@ TextIn::~TextIn() { close(); }
 
 bool TextIn::open(Dos& dos, std::string_view dosPath) {
     close();
-    bool regular;
-    fd_ = open_host(dos, dosPath, O_RDONLY, hostPath_, regular);
-    if (fd_ < 0) return false;
+    if (dosPath.empty() || !dos.hostPath(dosPath, hostPath_) || hostPath_.empty()) {
+        errno = ENOENT;
+        return false;
+    }
     dosPath_ = dosPath;
     ended_ = false;
     pos_ = fill_ = 0;
+    // A macro file read before comes from its kept copy.
+    std::string_view kept = dos.keptText(hostPath_);
+    if (!kept.empty() && kept.size() <= sizeof buf_) {
+        std::memcpy(buf_, kept.data(), kept.size());
+        fill_ = kept.size();
+        ended_ = true;
+        fd_ = FROM_COPY;
+        return true;
+    }
+    bool regular;
+    struct stat st;
+    fd_ = open_resolved(dos, O_RDONLY, hostPath_, regular, &st);
+    if (fd_ < 0) return false;
+    // A small file is read whole at once and offered for keeping.
+    if (regular && st.st_size > 0 && static_cast<size_t>(st.st_size) <= sizeof buf_) {
+        struct timespec readAt;
+        clock_gettime(CLOCK_REALTIME_COARSE, &readAt);
+        if (peek() >= 0 && fill_ == static_cast<size_t>(st.st_size))
+            dos.keepText(hostPath_, st, readAt, std::string_view(reinterpret_cast<const char*>(buf_), fill_));
+    }
     return true;
 }
 
@@ -78,7 +143,7 @@ void TextIn::close() {
 }
 
 int TextIn::peek() {
-    if (fd_ < 0) return -1;
+    if (fd_ == -1) return -1;
     if (pos_ >= fill_) {
         if (ended_) return -1;
         ssize_t n;
@@ -156,6 +221,7 @@ bool TextOut::create(Dos& dos, std::string_view dosPath) {
     if (fd_ < 0) return false;
     dosPath_ = dosPath;
     fill_ = 0;
+    enter(g_text, this);
     return true;
 }
 
@@ -183,6 +249,7 @@ void TextOut::flush() {
 }
 
 void TextOut::fail(int err) {
+    leave(g_text, this);
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     fill_ = 0;
@@ -193,6 +260,7 @@ void TextOut::fail(int err) {
 void TextOut::close() {
     if (fd_ < 0) return;
     flush();
+    leave(g_text, this);
     if (::close(fd_) != 0 && errno != EINTR) {
         int err = errno;
         fd_ = -1;
@@ -228,6 +296,7 @@ bool BinFile::create(Dos& dos, std::string_view dosPath) {
     if (fd_ < 0) return false;
     writing_ = true;
     dosPath_ = dosPath;
+    enter(g_bin, this);
     return true;
 }
 
@@ -258,6 +327,7 @@ void BinFile::write(const void* src, size_t count) {
 }
 
 void BinFile::fail(int err, bool writing) {
+    leave(g_bin, this);
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (writing_ && regular_) ::unlink(hostPath_.c_str());
@@ -268,6 +338,7 @@ void BinFile::fail(int err, bool writing) {
 
 void BinFile::close() {
     if (fd_ < 0) return;
+    leave(g_bin, this);
     int r = ::close(fd_);
     int err = errno;
     fd_ = -1;
@@ -287,10 +358,34 @@ bool dos_exists(Dos& dos, std::string_view dosPath) {
     return ::stat(host.c_str(), &st) == 0;
 }
 
+bool dos_entry_exists(Dos& dos, std::string_view dosPath) {
+    if (dosPath.empty()) return false;
+    std::string host;
+    if (!dos.hostPath(dosPath, host) || host.empty()) return false;
+    struct stat st;
+    return ::lstat(host.c_str(), &st) == 0;
+}
+
 bool dos_regular_file(Dos& dos, std::string_view dosPath) {
     if (dosPath.empty()) return false;
     thread_local std::string host;  // kept between calls: its capacity is reused
     if (!dos.hostPath(dosPath, host) || host.empty()) return false;
     struct stat st;
     return ::lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void files_on_signal() {
+    for (TextOut*& f : g_text) {
+        if (f == nullptr || f->fd_ < 0) continue;
+        if (f->keep_) write_all(f->fd_, f->buf_, f->fill_);
+        else if (f->regular_) ::unlink(f->hostPath_.c_str());
+        ::close(f->fd_);
+        f = nullptr;
+    }
+    for (BinFile*& f : g_bin) {
+        if (f == nullptr || f->fd_ < 0) continue;
+        if (f->writing_ && f->regular_) ::unlink(f->hostPath_.c_str());
+        ::close(f->fd_);
+        f = nullptr;
+    }
 }

@@ -27,7 +27,7 @@ public:
     // Opens an existing file for reading; false when it cannot be opened
     // (missing, a directory, no permission, unmapped drive).
     bool open(Dos& dos, std::string_view dosPath);
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_ != -1; }
 
     // True at the end of the file: no byte left, or the next byte is Ctrl-Z.
     bool eof();
@@ -47,6 +47,7 @@ public:
 private:
     int readLineInto(char* dst, int cap);
     int peek();  // next byte or -1 at end (Ctrl-Z counts as end)
+    static constexpr int FROM_COPY = -2;  // fd_ of a file read from its kept copy
     int fd_ = -1;
     bool ended_ = false;
     Text dosPath_;
@@ -68,14 +69,20 @@ public:
 
     void write(std::string_view text);
     void writeln(std::string_view text = {});  // text, then CR LF
+    // Sends what the buffer holds to the file; a failed write is fatal.
+    void flush();
     // Flushes and closes; a failed write is the fatal input/output error.
     void close();
+    // Kept when the program is killed (the run log): its buffer is written
+    // out. Every other file being written is removed then.
+    void keepOnSignal() { keep_ = true; }
 
 private:
-    void flush();
+    friend void files_on_signal();
     [[noreturn]] void fail(int err);
     int fd_ = -1;
     bool regular_ = false;  // a regular file: removed when a write fails
+    bool keep_ = false;
     Text dosPath_;
     std::string hostPath_;
     size_t fill_ = 0;
@@ -99,6 +106,7 @@ public:
     void close();
 
 private:
+    friend void files_on_signal();
     [[noreturn]] void fail(int err, bool writing);
     int fd_ = -1;
     bool writing_ = false;
@@ -109,6 +117,18 @@ private:
 
 // True when a file or directory exists under that DOS path.
 bool dos_exists(Dos& dos, std::string_view dosPath);
+// True when the directory holds an entry of that name, whatever it is (a
+// dangling link, a FIFO, a file that cannot be read).
+bool dos_entry_exists(Dos& dos, std::string_view dosPath);
 // True when a regular file (not a directory, link or device) is found under
 // that DOS path; it is not opened.
 bool dos_regular_file(Dos& dos, std::string_view dosPath);
+
+// Files are opened for reading only when they are regular files (never
+// waiting on a FIFO or a device); a refused opening leaves errNotRegular in
+// errno.
+
+// Called by the handler of SIGINT, SIGTERM and SIGHUP: every file being
+// written is removed, except the ones kept on a signal, which are written
+// out and closed. Only calls that are safe in a signal handler.
+void files_on_signal();

@@ -1,6 +1,8 @@
 // The real DOS world on Linux: drives, paths, search, screen, keyboard, clock.
 #include "platform/linux_dos.h"
 
+#include "platform/files.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +42,9 @@ void at_exit_handler() {
 }
 
 void signal_handler(int sig) {
-    // Only the terminal is put right; the signal then ends the program as usual.
+    // Nothing half-written stays behind, the run log keeps what it holds and
+    // the terminal is put right; the signal then ends the program as usual.
+    files_on_signal();
     if (g_rawActive && g_termFd >= 0) tcsetattr(g_termFd, TCSANOW, &g_savedTerm);
     g_rawActive = false;
     std::signal(sig, SIG_DFL);
@@ -52,11 +57,14 @@ void install_hooks() {
     std::atexit(at_exit_handler);
 }
 
-void install_signal_hooks() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+// The signals that end a run: hooked from the start (unless the program was
+// started with them ignored); SIGQUIT too once the terminal is raw.
+void install_signal_hooks(bool quit) {
+    static bool done[2] = {false, false};
+    if (done[quit]) return;
+    done[quit] = true;
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        if ((sig == SIGQUIT) != quit) continue;
         struct sigaction old;
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
         std::signal(sig, signal_handler);
@@ -89,6 +97,21 @@ bool env_int(const char* name, int64_t& v) {
     if (*end != '\0') return false;
     v = x;
     return true;
+}
+
+// A setting that holds a whole number: decimal digits, blanks around them
+// allowed, at most max.
+bool setting_number(const char* s, uint64_t max, uint64_t& v) {
+    while (*s == ' ') ++s;
+    if (*s < '0' || *s > '9') return false;
+    v = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) {
+        uint64_t d = static_cast<uint64_t>(*s - '0');
+        if (v > (max - d) / 10) return false;
+        v = v * 10 + d;
+    }
+    while (*s == ' ') ++s;
+    return *s == '\0';
 }
 
 // The 8.3 shape, counted in code page 866 characters.
@@ -211,6 +234,7 @@ LinuxDos::LinuxDos(int outFd, int inFd) : outFd_(outFd), inFd_(inFd) {
     inTty_ = isatty(inFd_) == 1;
     g_active = this;
     install_hooks();
+    install_signal_hooks(false);
     if (inTty_) rawOn();
 }
 
@@ -431,6 +455,22 @@ bool LinuxDos::erase(std::string_view dosPath) {
 
 void LinuxDos::noteCreated(std::string_view hostPath) { dirs_.created(hostPath); }
 
+std::string_view LinuxDos::keptText(const std::string& hostPath) {
+    // The status from the name's lookup, or asked for when there is a copy.
+    const struct stat* st = dirs_.lastStat(hostPath);
+    struct stat own;
+    if (!st) {
+        if (!texts_.has(hostPath) || lstat(hostPath.c_str(), &own) != 0) return {};
+        st = &own;
+    }
+    return texts_.find(hostPath, *st);
+}
+
+void LinuxDos::keepText(const std::string& hostPath, const struct stat& st, const struct timespec& readAt,
+                        std::string_view bytes) {
+    texts_.offer(hostPath, st, readAt, bytes);
+}
+
 void LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) {
     out.clear();
     size_t cut = std::string_view::npos;
@@ -562,7 +602,11 @@ void LinuxDos::putChar(char c) {
             emit("\a");
         }
         return;
-    default: break;
+    default:
+        // Any other control byte (ESC above all) is shown, never sent: a
+        // text from an input file cannot act on the terminal.
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+        break;
     }
     if (cur_ >= 80) endRow();  // the row wraps
     if (cur_ < sent_) dirty_ = true;
@@ -641,7 +685,7 @@ void LinuxDos::rawOn() {
     t.c_cc[VTIME] = 0;
     if (tcsetattr(inFd_, TCSANOW, &t) == 0) {
         g_rawActive = true;
-        install_signal_hooks();
+        install_signal_hooks(true);
     }
 }
 
@@ -741,15 +785,17 @@ void LinuxDos::readLine() {
 
 uint32_t LinuxDos::ticks() {
     if (ticksFixed_) return ticksValue_;
+    // The coarse clock (a few ms) is far finer than a tick (55 ms) and the
+    // cheapest to read.
     struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
+    if (clock_gettime(CLOCK_REALTIME_COARSE, &ts) != 0) return 0;
     // Every phase timer reads the counter: the local time of day is worked
     // out once a minute (the clock's offset changes only on a minute).
     time_t t = ts.tv_sec;
     int64_t minute = static_cast<int64_t>(t) / 60;
     if (minute != tickMinute_) {
         struct tm tm;
-        localtime_r(&t, &tm);
+        if (!localtime_r(&t, &tm)) return 0;
         tickMinute_ = minute;
         tickMinuteSecs_ = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec - static_cast<int64_t>(t) % 60;
     }
@@ -763,9 +809,10 @@ uint32_t LinuxDos::ticks() {
 DateTime LinuxDos::now() {
     struct tm tm;
     time_t t = epochSet_ ? static_cast<time_t>(epoch_) : time(nullptr);
-    if (epochSet_) gmtime_r(&t, &tm);
-    else localtime_r(&t, &tm);
     DateTime d;
+    // A clock that cannot be read shows the earliest DOS date.
+    if (t == static_cast<time_t>(-1)) return d;
+    if (!(epochSet_ ? gmtime_r(&t, &tm) : localtime_r(&t, &tm))) return d;
     d.year = tm.tm_year + 1900;
     d.month = tm.tm_mon + 1;
     d.day = tm.tm_mday;
@@ -773,4 +820,40 @@ DateTime LinuxDos::now() {
     d.minute = tm.tm_min;
     d.second = tm.tm_sec;
     return d;
+}
+
+bool check_settings(std::string& problem) {
+    auto bad = [&problem](std::string_view name, const char* value, std::string_view want) {
+        problem.assign(name);
+        problem += '=';
+        for (const char* p = value; *p; ++p) {
+            unsigned char b = static_cast<unsigned char>(*p);
+            problem += b < 0x20 || b == 0x7F ? '?' : *p;  // a value may hold terminal controls
+        }
+        problem += ": ";
+        problem += want;
+        return false;
+    };
+    auto set = [](const char* name) -> const char* {
+        const char* v = std::getenv(name);
+        return v && *v ? v : nullptr;  // empty means unset
+    };
+    uint64_t v;
+    // 1980-01-01 00:00:00 to 2107-12-31 23:59:59 UTC: the dates a DOS clock holds.
+    if (const char* e = set("SOURCE_DATE_EPOCH"); e && (!setting_number(e, 4354819199u, v) || v < 315532800u))
+        return bad("SOURCE_DATE_EPOCH", e, "not a moment from 1980-01-01 to 2107-12-31 (seconds since 1970, UTC)");
+    if (const char* e = set("USMC_TICKS"); e && !setting_number(e, UINT32_MAX, v))
+        return bad("USMC_TICKS", e, "not a tick count from 0 to 4294967295");
+    if (const char* e = set("USMC_FREE_BYTES"); e && !setting_number(e, INT64_MAX, v))
+        return bad("USMC_FREE_BYTES", e, "not a byte count from 0 to 9223372036854775807");
+    if (const char* e = set("USMC_CONSOLE"); e && !ieq_latin(e, "cp866"))
+        return bad("USMC_CONSOLE", e, "only cp866 is known (unset: UTF-8)");
+    for (char d = 'A'; d <= 'Z'; ++d) {
+        char name[] = "USMC_DRIVE_X";
+        name[11] = d;
+        struct stat st;
+        if (const char* e = set(name); e && (::stat(e, &st) != 0 || !S_ISDIR(st.st_mode)))
+            return bad(name, e, "not an existing directory");
+    }
+    return true;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dircache.h"
+#include "platform/textcache.h"
 #include "platform/dos.h"
 
 class LinuxDos : public Dos {
@@ -33,6 +34,9 @@ public:
     bool mkDir(std::string_view dosPath) override;
     bool erase(std::string_view dosPath) override;
     void noteCreated(std::string_view hostPath) override;
+    std::string_view keptText(const std::string& hostPath) override;
+    void keepText(const std::string& hostPath, const struct stat& st, const struct timespec& readAt,
+                  std::string_view bytes) override;
     void findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) override;
     int64_t diskFree() override;
 
@@ -129,6 +133,7 @@ private:
     std::string c866_;      // a host name in code page 866
     std::string entry_;     // host path of a search entry
     DirCache dirs_;         // listings for the case-insensitive match and the search
+    TextCache texts_;       // copies of the macro files
     struct Found {          // a search result before sorting
         SearchRec rec;      // Name: the DOS name, code page 866, upper-cased
         bool exact;         // the host spelling is the upper-cased one
@@ -161,3 +166,9 @@ private:
 // Sends the screen of the LinuxDos that lives now (if any): report_fatal
 // calls it before writing on standard error.
 void linux_dos_flush_active();
+
+// Checks every setting above before a program creates anything: empty
+// means unset; a number must lie in its range, USMC_CONSOLE be cp866 and a
+// drive an existing directory. False with problem set to the one line that
+// names the first wrong setting.
+bool check_settings(std::string& problem);

@@ -80,8 +80,11 @@ int16_t get16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16
 // length byte beyond cap shows the whole entry.
 std::string ENTRY_TEXT(const uint8_t* p, size_t cap) {
     size_t n = p[0] <= cap ? p[0] : cap;
-    std::string_view v(reinterpret_cast<const char*>(p + 1), n);
-    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+    std::string v(reinterpret_cast<const char*>(p + 1), n);
+    while (!v.empty() && v.back() == ' ') v.pop_back();
+    // A control byte from the file is shown, never sent to the terminal.
+    for (char& ch : v)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
     return "\"" + to_console(v) + "\"";
 }
 
@@ -126,7 +129,7 @@ int READ_FILE(const std::string& path, std::vector<uint8_t>& b) {
         std::fprintf(stderr, "%s: %s: %s: %s\n", PROGRAM, path.c_str(), action, io_reason(err).c_str());
         return dos_status(err, step, path);
     };
-    int fd = ::open(path.c_str(), O_RDONLY);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);  // a FIFO is refused, not waited on
     if (fd < 0) return fail("cannot open", errno, IoStep::Open);
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -191,6 +194,7 @@ int main(int argc, char** argv) {
         std::printf("file names and names.\n");
         std::printf("Exit status: 0 done; 1 a file that is not a whole command file;\n");
         std::printf("64 a usage error; 2, 3, 5, 100 a file that cannot be read.\n");
+        std::printf("Options: -h, --help this text; --version the version; -- ends the options.\n");
         return 0;
     }
     if (cmd.what == CmdLine::Version) {

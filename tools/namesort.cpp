@@ -13,11 +13,29 @@ namespace {
 
 constexpr char BELL = 7;
 
+// The rejected line is echoed with every control byte shown as "?", so that
+// a line holding a terminal sequence cannot act on the user's terminal.
 void reject(Dos& dos, std::string_view message, BaseSort& b) {
     b.incomplete = true;
+    Str<255> shown = b.STRW;
+    for (int i = 1; i <= shown.length(); ++i)
+        if (static_cast<unsigned char>(shown.at(i)) < 0x20 || shown.at(i) == 0x7F) shown.set(i, '?');
     dos.out(message);
-    dos.out(b.STRW);
+    dos.out(shown);
     dos.outln(std::string_view(&BELL, 1));
+}
+
+// The duplicate report goes to sortbas.ptk of the current directory: no
+// parameter may name that file, or the run would overwrite it with the
+// report. False after saying so on standard error.
+bool REPORT_FILE_FREE(Dos& dos, const SortArgs& args) {
+    const Text* named[] = {&args.input, &args.output, &args.groups};
+    for (int k = 0; k < args.count && k < 3; ++k) {
+        if (!same_file(dos, *named[k], "sortbas.ptk")) continue;
+        usage_error("namesort: " + to_host(*named[k]) + ": sortbas.ptk is where the duplicate report goes");
+        return false;
+    }
+    return true;
 }
 
 // Pass 1: every accepted line into the tables; false when the base is too
@@ -74,6 +92,7 @@ void REPORT_DUPLICATES(Dos& dos, BaseSort& b) {
 
 int namesort(Dos& dos, BaseSort& b, const SortArgs& args) {
     if (!START_CHECKS(dos, args)) return EXIT_USAGE;
+    if (!REPORT_FILE_FREE(dos, args)) return EXIT_USAGE;
     open_input(dos, b.FLV, args.input);
     create_output(dos, b.FLW, args.output);
     if (!READ_BASE(dos, b)) {

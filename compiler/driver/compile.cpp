@@ -57,8 +57,9 @@ bool INSTANTIATE(Ctx& c) {
         if (PREPARE_OUTPUTS(c)) {
             j.ferr = false;
             j.wrongName = e.IMF;
-            OPENPROTO(c, cat(j.typmexDir, j.protoName, ".usm"), e.IMF);
-            if (j.ferr) {
+            if (!OPENPROTO(c, cat(j.typmexDir, j.protoName, ".usm"), e.IMF)) {
+                ADD_WRONG_FILE(c, j.wrongName);  // nothing was read: no listing
+            } else if (j.ferr) {
                 // Entered as the job loop enters a source that fails here:
                 // the preprocessor itself does not report every failure.
                 ADD_WRONG_FILE(c, j.wrongName);

@@ -92,6 +92,11 @@ bool READ_CONFIG(Ctx& c) {
     // still cannot be opened, there is no configuration.
     bool written = false;
     while (!f.open(c.dos, CONFIG_FILE)) {
+        // A configuration that is there but cannot be read (no permission,
+        // not a regular file) is never replaced by the defaults.
+        int err = errno;
+        if (!written && dos_entry_exists(c.dos, CONFIG_FILE))
+            fatal_sys(c.dos, CONFIG_FILE, "cannot read the configuration", err, IoStep::Open);
         if (written || !WRITE_DEFAULT_CONFIG(c)) {
             log_writeln(c);
             return false;

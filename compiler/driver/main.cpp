@@ -1,6 +1,7 @@
 // usmc: the batch compiler of .usm sources into .cmm and .cmn command files.
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "compiler/driver/config.h"
@@ -101,6 +102,8 @@ int main(int argc, char** argv) {
     case CmdLine::Usage: return usage_error(cmd.error);
     case CmdLine::Run: break;
     }
+    // A wrong setting stops the program before it creates anything.
+    if (std::string problem; !check_settings(problem)) return usage_error(std::string("usmc: ") + problem);
     if (cmd.given[0] > 0) {
         if (!cmd.operands.empty()) return usage_error(usage_line("usmc", "-E takes one FILE"));
         return PREPROCESS_MAIN(cmd.value[0], cmd.given[1] > 0);

@@ -93,7 +93,7 @@ bool SOURCE_FILE(Ctx& c, const ZZJ& item, const SearchRec& e) {
     c.dos.writeln(cat("PreProcess ", e.Name));
     j.entryName = e.Name;
     j.wrongName = cat(item.DIR, "USM", "\\", e.Name);
-    OPENUSM(c, j.sourceDir, e);
+    bool read = OPENUSM(c, j.sourceDir, e);
     if (!j.ferr) {
         if (PREPARE_OUTPUTS(c)) {
             ANNOUNCE_FILE(c, cat(item.DIR, "USM"), e.Name);
@@ -103,9 +103,12 @@ bool SOURCE_FILE(Ctx& c, const ZZJ& item, const SearchRec& e) {
     }
     if (j.ferr) {
         ADD_WRONG_FILE(c, j.wrongName);
-        LIST_PREPROCESS(c, e.Name);
-        DIAG_PREPROCESS(c);
+        if (read) {  // a file that could not be read has no text to show
+            LIST_PREPROCESS(c, e.Name);
+            DIAG_PREPROCESS(c);
+        }
     }
+    c.log.flush();  // a run that is killed keeps the log of every file done
     if (STOP_REQUESTED(c)) return false;
     c.dos.writeln("-------");
     j.ferr = false;
@@ -164,6 +167,7 @@ void START_UP(Ctx& c, bool withLog) {
 
     if (withLog) {
         if (!c.log.create(c.dos, "trmp.itg")) fatal_sys(c.dos, "trmp.itg", "cannot create the run log", errno, IoStep::Create);
+        c.log.keepOnSignal();
         log_writeln(c, DATE_LINE(c));
     }
 

@@ -58,16 +58,41 @@ void READSOURCE(Ctx& c, std::string_view path, std::string_view name, std::strin
     if (!c.job.ferr) JOINLABELS(c);
 }
 
-void OPENUSM(Ctx& c, std::string_view dir, const SearchRec& entry) {
+bool READFOUND(Ctx& c, std::string_view path, std::string_view name, std::string_view dir) {
+    Text reason;
+    if (!c.src.open(c.dos, path)) {
+        reason = io_reason(errno);
+    } else {
+        ORIGIN_START(c, path);
+        try {
+            PREPFILE(c, name, dir);
+        } catch (const FatalIo& e) {
+            // Only the source itself is passed over; a macro file that
+            // fails is read after the source was closed.
+            if (!c.src.isOpen()) throw;
+            c.src.close();
+            reason = e.reason;
+        }
+    }
+    if (reason.empty()) {
+        if (!c.job.ferr) JOINLABELS(c);
+        return true;
+    }
+    c.dos.writeln(cat(path, ": cannot read: ", reason));
+    c.job.ferr = true;
+    return false;
+}
+
+bool OPENUSM(Ctx& c, std::string_view dir, const SearchRec& entry) {
     PhaseTimer timer(c, phPreProc);
     Str<12> base = entry.Name;
     int dot = base.pos('.');
     if (dot > 0) base.truncate(dot - 1);
     Text dirc(dir);  // dir may be a view of a string the passes change
-    READSOURCE(c, cat(dirc, "\\", base, ".usm"), base, dirc);
+    return READFOUND(c, cat(dirc, "\\", base, ".usm"), base, dirc);
 }
 
-void OPENPROTO(Ctx& c, std::string_view path, std::string_view inst) {
+bool OPENPROTO(Ctx& c, std::string_view path, std::string_view inst) {
     PhaseTimer timer(c, phPreProc);
     Text nm(inst);
     size_t slash = inst.rfind('\\');
@@ -77,7 +102,7 @@ void OPENPROTO(Ctx& c, std::string_view path, std::string_view inst) {
     Text p(path);
     size_t last = path.rfind('\\');
     Text dir(last == std::string_view::npos ? std::string_view() : path.substr(0, last));
-    READSOURCE(c, p, nm, dir);
+    return READFOUND(c, p, nm, dir);
 }
 
 void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
@@ -138,20 +163,29 @@ bool PUTLINE(Ctx& c, std::string_view s) {
     return true;
 }
 
+namespace {
+
+// A character as the key test sees it: blanks and control characters as
+// blanks, Latin letters upper-cased.
+char seen(char ch) { return uc(ch) <= 32 ? ' ' : upcase(ch); }
+
+}  // namespace
+
+int KEYPOS(std::string_view line, std::string_view kw) {
+    size_t n = kw.size();
+    for (size_t i = 0; i + n <= line.size(); ++i) {
+        size_t k = 0;
+        while (k < n && seen(line[i + k]) == kw[k]) ++k;
+        if (k == n) return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
 bool HASKEY(Ctx& c, std::string_view kw) {
     PrepState& pp = c.pp;
-    // The word is looked for in the line as the test sees it (blanks and
-    // control characters as blanks, Latin letters upper-cased); the line
-    // takes that form only when the word is there.
-    auto seen = [](char ch) { return uc(ch) <= 32 ? ' ' : upcase(ch); };
+    // The line takes the form the test sees only when the word is there.
     Text& l = pp.curline;
-    int p = 0;
-    int n = static_cast<int>(kw.size());
-    for (int i = 0; p == 0 && i + n <= l.len; ++i) {
-        int k = 0;
-        while (k < n && seen(l.s[i + k]) == kw[static_cast<size_t>(k)]) ++k;
-        if (k == n) p = i + 1;
-    }
+    int p = KEYPOS(l.view(), kw);
     if (kw == "INCLUDE") pp.keypos = p;
     if (p == 0 || p > pp.cmtpos) return false;
     for (int i = 0; i < l.len; ++i) l.s[i] = seen(l.s[i]);

@@ -19,6 +19,9 @@ bool PUTLINE(Ctx& c, std::string_view s);
 // Keyword test on curline: kw anywhere before the comment, in any case;
 // finding it rewrites curline upper-cased with control characters as blanks.
 bool HASKEY(Ctx& c, std::string_view kw);
+// Where HASKEY finds kw in line (blanks, control characters and the case of
+// Latin letters as it sees them), 0 when not; the line is not changed.
+int KEYPOS(std::string_view line, std::string_view kw);
 
 // pair holds two characters a and b: true when the first a and the first b
 // of curline stand in that order before the comment.
@@ -38,3 +41,8 @@ int CMTPOS(std::string_view s);
 // Opens the source file path (its absence is the fatal input/output error),
 // reads it with PREPFILE and, when that succeeded, joins the lone labels.
 void READSOURCE(Ctx& c, std::string_view path, std::string_view name, std::string_view dir);
+
+// The same for a source that the search found or a prototype: one that
+// cannot be opened or read is reported on the screen ("PATH: cannot read:
+// REASON"), sets ferr and gives false; the run goes on.
+bool READFOUND(Ctx& c, std::string_view path, std::string_view name, std::string_view dir);

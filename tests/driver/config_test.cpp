@@ -42,11 +42,20 @@ TEST_F(Config, MissingFileIsCreatedWithTheTenDefaultLinesAndApplied) {
     EXPECT_FALSE(c->job.jobFileRead);
 }
 
-TEST_F(Config, ConfigurationThatCanBeNeitherOpenedNorCreated) {
+// A config.trm that is there but is no file is never replaced by the
+// defaults: the fatal input/output error, access denied, the entry kept.
+TEST_F(Config, ConfigurationThatIsADirectoryIsTheFatalError) {
     fs::create_directory(root / "config.trm");
     OpenLog();
-    EXPECT_FALSE(READ_CONFIG(*c));
-    EXPECT_EQ(Log(), "\r\n");
+    try {
+        READ_CONFIG(*c);
+        ADD_FAILURE() << "READ_CONFIG went on";
+    } catch (const FatalIo& e) {
+        EXPECT_EQ(e.path, "config.trm");
+        EXPECT_EQ(e.code, dosAccessDenied);
+        EXPECT_EQ(e.reason, "Is a directory");
+    }
+    EXPECT_TRUE(fs::is_directory(root / "config.trm"));
 }
 
 // A file system on which config.trm can be created but never read back.
@@ -58,11 +67,9 @@ public:
     bool hostPath(std::string_view p, std::string& out) override {
         if (p == "config.trm") {
             if (++configOpens > 9) throw std::runtime_error("config.trm is written over and over");
-            if (configOpens % 2 == 1) {  // opening for reading
-                out = "/nonexistent_usmc_dir/config.trm";
-                return true;
-            }
-            out = created;
+            // Opening for reading fails; looking for the entry finds none
+            // and creating it writes the file.
+            out = configOpens == 2 || configOpens == 3 ? created : "/nonexistent_usmc_dir/config.trm";
             return true;
         }
         return TestDos::hostPath(p, out);
@@ -75,7 +82,7 @@ TEST_F(Config, DefaultFileIsWrittenAtMostOnce) {
     auto cc = std::make_unique<Ctx>(*d);
     ASSERT_TRUE(cc->log.create(*d, "trmp.itg"));
     EXPECT_FALSE(READ_CONFIG(*cc));
-    EXPECT_EQ(d->configOpens, 3);  // open, create, open
+    EXPECT_EQ(d->configOpens, 4);  // open, look for the entry, create, open
     EXPECT_EQ(ReadFile(root / "written.trm"), DEFAULT_CONFIG);
     cc->log.close();
     EXPECT_EQ(ReadFile(root / "trmp.itg"), "\r\n");

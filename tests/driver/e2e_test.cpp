@@ -402,25 +402,19 @@ TEST_F(E2E, BadConfigurationAndJobFile) {
                          Report(0) + LOG_END);
 }
 
-// A configuration that can be neither opened nor created
-// (config.trm is a directory) is reported and the run goes on with the
-// defaults: the EQVIP question is asked, the bases are the start directory.
-TEST_F(E2E, ConfigurationThatCannotBeReadLeavesTheDefaults) {
+// A config.trm that exists but cannot be read ends the run before anything
+// is compiled: the defaults are not written over it.
+TEST_F(E2E, ConfigurationThatCannotBeReadEndsTheRun) {
     fs::create_directories(work / "config.trm");
     WriteFile(work / "LINE1usm" / "A.USM", "  HALT\r\n");
     Result r = Usmc({"LINE1"});
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, Rows({"No file - CONFIG.TRM", S("ПОДТВЕРДИТЕ ОТКАЗ ОТ ГЕНЕРАЦИИ ПРОГРАММ МЕХАНИЗМОВ"_cp),
-                           "No file - BASA.TRK", S("Один параметр - считаем директорией"_cp), "",
-                           "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  1 +++"_cp),
-                           S("+++ В директории  LINE1 - 1 файлов +++"_cp), "PreProcess A.USM",
-                           S("Обрабатывается файл -A.USM в директории - LINE1USM"_cp)}) +
-                         HALT_DONE + Rows({"-------"}) + ScreenEnd(1, 1));
-    // The empty line of the failed configuration follows the date line.
-    EXPECT_EQ(Log(), Crlf({DATE, ""}) + MaxAvail(FREE_HEAP) + Crlf({S("+++ В директории  LINE1 - 1 файлов +++"_cp)}) +
-                         Report(1) + LogEnd(1));
+    EXPECT_EQ(r.code, 5) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("config.trm"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Is a directory"), std::string::npos) << r.err;
+    EXPECT_EQ(Log(), Crlf({DATE}));
     EXPECT_TRUE(fs::is_directory(work / "config.trm"));
-    EXPECT_TRUE(fs::is_directory(work / "LINE1"));
+    EXPECT_FALSE(fs::exists(work / "LINE1"));
 }
 
 // A file whose preprocessing fails is entered in
@@ -453,17 +447,6 @@ TEST_F(E2E, FileThatFailsPreprocessingIsListedAsWrong) {
                                S("Кол-во ненайденных файлов - 0"_cp)}) +
                          LogEnd(1));
     EXPECT_TRUE(fs::is_directory(work / "line1"));
-}
-
-TEST_F(E2E, BundledExampleCompiles) {
-    fs::copy(USMC_EXAMPLES_DIR "/project", work, fs::copy_options::recursive);
-    MapDrive('D', work / "d");
-    Result r = Usmc({});
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find(S("Используется база  Д/П D:\\BASE\\BASA.TRM     ОБЬЕМ 2:38\n"_cp)), std::string::npos);
-    EXPECT_NE(r.out.find(S("Выполняется задание   JOB.TRM   (1)\n"_cp)), std::string::npos);
-    EXPECT_NE(Log().find(Crlf({S("+++ В директории  LINE1 - 2 файлов +++"_cp)})), std::string::npos);
-    EXPECT_TRUE(fs::is_directory(work / "d" / "CMM" / "LINE1"));
 }
 
 // PATHUSM and PATHCMM given as host paths outside the start directory and

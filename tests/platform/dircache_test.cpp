@@ -50,7 +50,7 @@ protected:
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
-    // Waits until the file system's clock has passed the directory's time by
+    // Waits until the file system's clock has passed the times of rel by
     // more than a timestamp step (two seconds where times are whole seconds)
     // and more than the time the cache uses its own changes unchecked.
     void passStep(const std::string& rel) const {
@@ -60,7 +60,9 @@ protected:
         clock_getres(CLOCK_REALTIME_COARSE, &res);
         int64_t step = res.tv_sec * 1000000000LL + res.tv_nsec;
         if (st.st_mtim.tv_nsec == 0) step = 2000000000LL;
-        int64_t until = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec + 2 * step + DirCache::OWN_WINDOW_NS;
+        int64_t last = std::max(st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
+                                st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec);
+        int64_t until = last + 2 * step + DirCache::OWN_WINDOW_NS;
         for (;;) {
             clock_gettime(CLOCK_REALTIME_COARSE, &now);
             if (now.tv_sec * 1000000000LL + now.tv_nsec > until) break;
@@ -240,6 +242,57 @@ TEST_F(DirCacheTest, DirectoryThatCannotBeListedStillFindsTheExactSpelling) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Macro files are read again and again: the copy kept of one never hides a
+// change, whoever makes it and even when size and modification time stay.
+TEST_F(DirCacheTest, KeptCopyOfAMacroFileNeverHidesAChange) {
+    put("typmex/MOTOR.usm", "MACROA  ICON {M_ON}\r\n");
+    setenv("USMC_DRIVE_D", tmp.c_str(), 1);
+    struct timespec old[2];
+    clock_gettime(CLOCK_REALTIME, &old[0]);
+    old[0].tv_sec -= 3600;
+    old[0].tv_nsec = 123456789;
+    old[1] = old[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, path("typmex/MOTOR.usm").c_str(), old, 0), 0);
+    passStep("typmex/MOTOR.usm");  // its status change time too: a copy may be kept
+    LinuxDos dos(nullFd, nullFd);
+    TextIn in;
+    auto first = [&] {
+        Str<80> line;
+        EXPECT_TRUE(in.open(dos, "D:\\TYPMEX\\MOTOR.usm"));
+        in.readLine(line);
+        bool more = !in.eof();
+        in.close();
+        return std::string(line.view()) + (more ? "+" : "");
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(first(), "MACROA  ICON {M_ON}");  // read, kept, from the copy
+
+    // Another process writes the same number of bytes and puts the time back.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int fd = ::open(path("typmex/MOTOR.usm").c_str(), O_WRONLY | O_TRUNC);
+        bool ok = fd >= 0 && write(fd, "MACROA  ICON {P_ON}\r\n", 21) == 21 && ::close(fd) == 0 &&
+                  utimensat(AT_FDCWD, path("typmex/MOTOR.usm").c_str(), old, 0) == 0;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(first(), "MACROA  ICON {P_ON}");
+
+    // Grown by a line, and replaced by another file.
+    put("typmex/MOTOR.usm", "MACROA  ICON {P_ON}\r\nMACROB  NOP\r\n");
+    EXPECT_EQ(first(), "MACROA  ICON {P_ON}+");
+    put("typmex/new.usm", "MACROA  WAIT 0005\r\n");
+    ASSERT_EQ(rename(path("typmex/new.usm").c_str(), path("typmex/MOTOR.usm").c_str()), 0);
+    EXPECT_EQ(first(), "MACROA  WAIT 0005");
+    EXPECT_EQ(first(), "MACROA  WAIT 0005");
 }
 
 }  // namespace

@@ -118,8 +118,12 @@ TEST_F(ReaderTest, SourceIsFoundWhateverItsCaseOnDisk) {
     EXPECT_EQ(text(), (V{"NOP"}));
 }
 
-TEST_F(ReaderTest, MissingSourceIsTheFatalInputOutputError) {
-    EXPECT_THROW(openusm("NONE.USM"), FatalIo);
+// A source that the search listed but that is gone by the time it is read
+// fails only that file: one screen line with the reason, ferr, no text.
+TEST_F(ReaderTest, SourceThatCannotBeOpenedFailsOnlyThatFile) {
+    EXPECT_NO_THROW(openusm("NONE.USM"));
+    EXPECT_TRUE(c->job.ferr);
+    EXPECT_EQ(screen(), "D:\\SRC\\LINE1usm\\NONE.usm: cannot read: No such file or directory\n");
 }
 
 TEST_F(ReaderTest, BadBytesAndUnbalancedBracketsAreStoredSafely) {
