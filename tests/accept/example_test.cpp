@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -308,7 +309,7 @@ std::string Counts(const Program& p) {
 class Example : public ::testing::Test {
 protected:
     static inline fs::path root, work, io;
-    static inline Result sortParams, sortMnem, run;
+    static inline Result sortParams, sortMnem, run, diagnostics;
 
     static void SetUpTestSuite() {
         char tmpl[] = "/tmp/usmc_accept_XXXXXX";
@@ -324,6 +325,20 @@ protected:
         sortParams = Exec(work, io, NAMESORT_BIN, {"bases/params.txt", "D:\\BASE\\BASA.TRM"}, env);
         sortMnem = Exec(work, io, NAMESORT_BIN, {"bases/mnemonics.txt", "D:\\BASE\\BASA.MNM"}, env);
         run = Exec(work, io, USMC_BIN, {}, env);
+        // The same run with --diagnostics, in a copy of the tree as it was.
+        const fs::path again = root / "again";
+        fs::copy(USMC_EXAMPLES_DIR "/project", again, fs::copy_options::recursive);
+        fs::create_directories(again / "d" / "BASE");
+        fs::copy(work / "d" / "BASE", again / "d" / "BASE", fs::copy_options::recursive);
+        env.back() = "USMC_DRIVE_D=" + (again / "d").string();
+        diagnostics = Exec(again, io, USMC_BIN, {"--diagnostics"}, env);
+    }
+    // Every file under dir (relative path, bytes).
+    static std::map<std::string, std::string> Tree(const fs::path& dir) {
+        std::map<std::string, std::string> t;
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            t[e.path().lexically_relative(dir).generic_string()] = e.is_directory() ? "dir" : ReadFile(e.path());
+        return t;
     }
     static void TearDownTestSuite() {
         std::error_code ec;
@@ -490,6 +505,23 @@ TEST_F(Example, Screen) {
               S("Не найдены файлы:"_cp), NOT_FOUND_1 + NOT_FOUND_2 + NOT_FOUND_3,
               S("Сгенерировано команд  -  146"_cp)});
     EXPECT_EQ(run.out, want);
+}
+
+TEST_F(Example, DiagnosticsNameEveryErrorOnTheLineOfItsFile) {
+    // The same screen and the same files, and on standard error one line per
+    // error in the order of the listings: the path from the start directory,
+    // the line of the source as written.
+    EXPECT_EQ(diagnostics.code, run.code);
+    EXPECT_EQ(diagnostics.out, run.out);
+    EXPECT_EQ(Tree(root / "again"), Tree(work));
+    const std::string e1 = S("Недопустимый первый символ метки(цифра)"_cp);
+    const std::string e36 = S("Знач.параметра "_cp) + "o" + S("п1.за пределами границ"_cp);
+    EXPECT_EQ(diagnostics.err,
+              Rows({S("d/USM/BROKENusm/NOMACRO.USM:2: error: Отсутствует МАКРО-файл VALVES"_cp),
+                    "d/USM/BROKENusm/RANGE.USM:2: error 36: " + e36, "d/USM/BROKENusm/RANGE.USM:3: error 36: " + e36,
+                    S("d/USM/BROKENusm/SYNTAX.USM:2: error 53: Отсутствует второй    операнд"_cp),
+                    "d/USM/BROKENusm/SYNTAX.USM:3: error 1: " + e1,
+                    S("d/USM/BROKENusm/SYNTAX.USM:4: error 4: Неверная команда"_cp)}));
 }
 
 // ---- Coverage: every command in the sources, every code in the files ----
