@@ -309,7 +309,7 @@ std::string Counts(const Program& p) {
 class Example : public ::testing::Test {
 protected:
     static inline fs::path root, work, io;
-    static inline Result sortParams, sortMnem, run, diagnostics, listed;
+    static inline Result sortParams, sortMnem, run, diagnostics, listed, second;
 
     static void SetUpTestSuite() {
         char tmpl[] = "/tmp/usmc_accept_XXXXXX";
@@ -339,6 +339,13 @@ protected:
         std::ofstream(listing / "config.trm", std::ios::binary | std::ios::app) << "LIST\r\n";
         env.back() = "USMC_DRIVE_D=" + (listing / "d").string();
         listed = Exec(listing, io, USMC_BIN, {}, env);
+        // And twice in one tree.
+        const fs::path twice = root / "twice";
+        fs::copy(USMC_EXAMPLES_DIR "/project", twice, fs::copy_options::recursive);
+        fs::copy(work / "d" / "BASE", twice / "d" / "BASE", fs::copy_options::recursive);
+        env.back() = "USMC_DRIVE_D=" + (twice / "d").string();
+        Exec(twice, io, USMC_BIN, {}, env);
+        second = Exec(twice, io, USMC_BIN, {}, env);
     }
     // Every file under dir (relative path, bytes).
     static std::map<std::string, std::string> Tree(const fs::path& dir) {
@@ -579,6 +586,16 @@ TEST_F(Example, MonitorListingsOfAListRun) {
         EXPECT_TRUE(fs::exists(root / "listing" / "d" / "USM" / more)) << more;
     // The command files do not depend on LIST.
     EXPECT_EQ(Tree(root / "listing" / "d" / "CMM"), Tree(work / "d" / "CMM"));
+}
+
+// A second run in the same tree replaces what the first made with the same
+// bytes: the command files of the first run that a file command finds do not
+// change the list of files not found, since each program deletes its own
+// old files before it is compiled.
+TEST_F(Example, SecondRunMakesTheSameFiles) {
+    EXPECT_EQ(second.code, run.code);
+    EXPECT_EQ(second.out, run.out);
+    EXPECT_EQ(Tree(root / "twice"), Tree(work));
 }
 
 // ---- Coverage: every command in the sources, every code in the files ----
