@@ -5,17 +5,20 @@
 #   make demo   build, compile the example project with usmc, show the result
 #   make bench  build, then time usmc on a generated job against an I/O floor
 #               and the sorters against sort (figures only; bench/README.md)
+#   make install  install the programs and manual pages under PREFIX
+#               (default /usr/local; DESTDIR is put in front of it)
 #   make fuzz   build the fuzz targets with clang and run each for
 #               FUZZ_SECONDS (make test runs them for 20 seconds each)
 
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
+PREFIX ?= /usr/local
 ASAN  := build/asan
 FUZZ  := build/fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build test demo bench deps clean fuzz fuzz-build
+.PHONY: all build test demo bench install deps clean fuzz fuzz-build
 
 all: build
 
@@ -42,6 +45,9 @@ fuzz: fuzz-build
 
 demo: build
 	@bash examples/demo.sh $(BUILD)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 bench: build
 	@bash bench/run.sh $(BUILD)

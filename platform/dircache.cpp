@@ -73,11 +73,12 @@ DirCache::DirCache() : buf_(32768) {
     }
 }
 
-// Times that are whole seconds come from a file system that keeps no finer
-// times (or from an archive); there a step is taken to be 2 seconds.
+// Times in whole milliseconds come from a file system that keeps no finer
+// times (whole seconds, 2 s, 10 ms) or from an archive: there a step is
+// taken to be 2 seconds.
 static int64_t step_for(const struct timespec& mtime, const struct timespec& tick) {
     int64_t s = nanos(tick);
-    return mtime.tv_nsec == 0 ? std::max<int64_t>(s, 2000000000) : s;
+    return mtime.tv_nsec % 1000000 == 0 ? std::max<int64_t>(s, 2000000000) : s;
 }
 
 bool DirCache::trusted(const Slot& s, const struct stat& st) const {
@@ -127,7 +128,7 @@ bool DirCache::read(Slot& s) {
     s.ino = st.st_ino;
     s.mtime = st.st_mtim;
     // Read within a step of a change of our own: as after that change, the
-    // listing is used for one step and then read again.
+    // listing is used for OWN_WINDOW_NS and then read again.
     if (same_time(s.mtime, s.ownMtime) && nanos(s.readAt) - nanos(s.mtime) < step_for(s.mtime, step_)) {
         s.ownStep = true;
         s.ownFrom = s.readAt;

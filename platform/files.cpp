@@ -51,7 +51,9 @@ int open_resolved(Dos& dos, int flags, const std::string& host, bool& regular, s
         errno = err;
         return -1;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // reads and writes wait as usual
+    // Reads and writes wait as usual (a regular file never waits: its flags
+    // are left as they are, which saves two calls per file).
+    if (!S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     regular = S_ISREG(st.st_mode);
     if (flags & O_CREAT) dos.noteCreated(host);
     if (status) *status = st;

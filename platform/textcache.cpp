@@ -13,13 +13,13 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
 }
 
 // One timestamp step of the file system: its clock's tick, or 2 seconds
-// where times are whole seconds.
+// where times are whole milliseconds (a file system with coarser times).
 int64_t step_after(const struct timespec& t) {
     static const int64_t tick = [] {
         struct timespec r;
         return clock_getres(CLOCK_REALTIME_COARSE, &r) == 0 && nanos(r) > 0 ? nanos(r) : 10000000;
     }();
-    return t.tv_nsec == 0 ? std::max<int64_t>(tick, 2000000000) : tick;
+    return t.tv_nsec % 1000000 == 0 ? std::max<int64_t>(tick, 2000000000) : tick;
 }
 
 }  // namespace

@@ -171,6 +171,9 @@ int sorter_main(const char* program, std::string_view purpose, SortRun run, int 
             dos.outln("GROUPS receives the distinct group codes (columns 7-12).");
             dos.outln("Exit status: 0 done; 1 a line rejected, a duplicate name or the 3449 limit;");
             dos.outln("64 a usage error; 2, 3, 5, 100, 101 a fatal input/output error.");
+            dos.outln("Options: -h, --help this text; --version the version; -- ends the options.");
+            dos.outln("Environment: USMC_DRIVE_X=/dir maps drive X: to a host directory;");
+            dos.outln("USMC_CONSOLE=cp866 writes the screen as code page 866 (default UTF-8).");
             return 0;
         }
         if (cmd.what == CmdLine::Version) {

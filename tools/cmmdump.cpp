@@ -194,6 +194,7 @@ int main(int argc, char** argv) {
         std::printf("file names and names.\n");
         std::printf("Exit status: 0 done; 1 a file that is not a whole command file;\n");
         std::printf("64 a usage error; 2, 3, 5, 100 a file that cannot be read.\n");
+        std::printf("Options: -h, --help this text; --version the version; -- ends the options.\n");
         return 0;
     }
     if (cmd.what == CmdLine::Version) {

@@ -36,6 +36,14 @@ void INCLUDEPASSES(Ctx& c, std::string_view name, std::string_view dir) {
             }
         }
         if (c.job.ferr || !includeSeen) return;
+        // Another pass would only copy the text again unless a line put in
+        // this one (a macro line) holds an INCLUDE before its comment.
+        bool more = false;
+        for (int k = 1; k <= pp.linecnt && k <= MAXU && !more; ++k) {
+            int p = KEYPOS(pp.cur->L[k].view(), "INCLUDE");
+            more = p > 0 && p <= CMTPOS(pp.cur->L[k].view());
+        }
+        if (!more) return;
     }
 }
 

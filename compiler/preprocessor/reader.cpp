@@ -163,20 +163,29 @@ bool PUTLINE(Ctx& c, std::string_view s) {
     return true;
 }
 
+namespace {
+
+// A character as the key test sees it: blanks and control characters as
+// blanks, Latin letters upper-cased.
+char seen(char ch) { return uc(ch) <= 32 ? ' ' : upcase(ch); }
+
+}  // namespace
+
+int KEYPOS(std::string_view line, std::string_view kw) {
+    size_t n = kw.size();
+    for (size_t i = 0; i + n <= line.size(); ++i) {
+        size_t k = 0;
+        while (k < n && seen(line[i + k]) == kw[k]) ++k;
+        if (k == n) return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
 bool HASKEY(Ctx& c, std::string_view kw) {
     PrepState& pp = c.pp;
-    // The word is looked for in the line as the test sees it (blanks and
-    // control characters as blanks, Latin letters upper-cased); the line
-    // takes that form only when the word is there.
-    auto seen = [](char ch) { return uc(ch) <= 32 ? ' ' : upcase(ch); };
+    // The line takes the form the test sees only when the word is there.
     Text& l = pp.curline;
-    int p = 0;
-    int n = static_cast<int>(kw.size());
-    for (int i = 0; p == 0 && i + n <= l.len; ++i) {
-        int k = 0;
-        while (k < n && seen(l.s[i + k]) == kw[static_cast<size_t>(k)]) ++k;
-        if (k == n) p = i + 1;
-    }
+    int p = KEYPOS(l.view(), kw);
     if (kw == "INCLUDE") pp.keypos = p;
     if (p == 0 || p > pp.cmtpos) return false;
     for (int i = 0; i < l.len; ++i) l.s[i] = seen(l.s[i]);

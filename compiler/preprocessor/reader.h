@@ -19,6 +19,9 @@ bool PUTLINE(Ctx& c, std::string_view s);
 // Keyword test on curline: kw anywhere before the comment, in any case;
 // finding it rewrites curline upper-cased with control characters as blanks.
 bool HASKEY(Ctx& c, std::string_view kw);
+// Where HASKEY finds kw in line (blanks, control characters and the case of
+// Latin letters as it sees them), 0 when not; the line is not changed.
+int KEYPOS(std::string_view line, std::string_view kw);
 
 // pair holds two characters a and b: true when the first a and the first b
 // of curline stand in that order before the comment.

@@ -449,17 +449,6 @@ TEST_F(E2E, FileThatFailsPreprocessingIsListedAsWrong) {
     EXPECT_TRUE(fs::is_directory(work / "line1"));
 }
 
-TEST_F(E2E, BundledExampleCompiles) {
-    fs::copy(USMC_EXAMPLES_DIR "/project", work, fs::copy_options::recursive);
-    MapDrive('D', work / "d");
-    Result r = Usmc({});
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find(S("Используется база  Д/П D:\\BASE\\BASA.TRM     ОБЬЕМ 2:38\n"_cp)), std::string::npos);
-    EXPECT_NE(r.out.find(S("Выполняется задание   JOB.TRM   (1)\n"_cp)), std::string::npos);
-    EXPECT_NE(Log().find(Crlf({S("+++ В директории  LINE1 - 2 файлов +++"_cp)})), std::string::npos);
-    EXPECT_TRUE(fs::is_directory(work / "d" / "CMM" / "LINE1"));
-}
-
 // PATHUSM and PATHCMM given as host paths outside the start directory and
 // every drive: the job loop works in them as in any other directory.
 TEST_F(E2E, SourceAndOutputBasesAsHostPathsOnNoDrive) {

@@ -345,8 +345,30 @@ std::string Hex(std::string_view pairs) {
 // VALVE: the lone label START is carried onto ICON; four commands, the JMP
 // going to line 1. Every operand is a plain number (kind 0, OP4 0), so the
 // 7-byte commands are the first 7 bytes of the 9-byte ones.
+// A small project of two sources on drive D: (the first example project;
+// examples/project has grown and has a suite of its own, tests/accept).
+void WriteSmallProject(const fs::path& work) {
+    WriteFile(work / "JOB.TRM", Crlf({"; demo job: every source of line 1", "LINE1 *"}));
+    WriteFile(work / "config.trm",
+              Crlf({"; usmc demo: sources, bases and command files on drive D (demo.sh maps it)", "PATHCMM=D:\\CMM",
+                    "PATHUSM=D:\\USM", "BASE=D:\\BASE\\BASA.TRM", "SORT", "JOB=JOB.TRM", "EQVIP"}));
+    WriteFile(work / "d" / "BASE" / "BASA.TRM", Crlf({"MOTOR_ON___ 00012", "VALVE_OPEN_ 00007"}));
+    WriteFile(work / "d" / "USM" / "TYPMEX" / "MOTOR.usm",
+              Crlf({"; Motor macros. A: switch the motor on and let it run up; B: switch it off.",
+                    "MACROA  ICON {MOTOR_ON}", "MACROA  WAIT 0010", "MACROB  ICOFF {MOTOR_ON}"}));
+    WriteFile(work / "d" / "USM" / "LINE1usm" / "MAIN.USM",
+              Crlf({"; Line 1, main program: switch the motor on where the installation has",
+                    "; one, keep the sound off where it has no pump, then pause and stop.", "        MAIN",
+                    "IFDEF {MOTOR_ON}", "        INCLUDE MOTOR,A", "ENDIF", "IFNDEF {PUMP_ON}", "        NOSOUND",
+                    "ENDIF", "        PAUSE", "        HALT"}));
+    WriteFile(work / "d" / "USM" / "LINE1usm" / "VALVE.USM",
+              Crlf({"; Line 1, valve cycle: open the valve for a while, close it, start again.", "START:",
+                    "        ICON {VALVE_OPEN}", "        WAIT 0005", "        ICOFF {VALVE_OPEN}",
+                    "        JMP START"}));
+}
+
 TEST_F(ListingRun, ExampleProjectCommandFilesLogAndListings) {
-    fs::copy(USMC_EXAMPLES_DIR "/project", work, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    WriteSmallProject(work);
     env.push_back("USMC_DRIVE_D=" + (work / "d").string());
     const fs::path out = work / "d" / "CMM" / "LINE1";
     const fs::path src = work / "d" / "USM" / "LINE1usm";

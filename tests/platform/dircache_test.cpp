@@ -51,7 +51,7 @@ protected:
     }
 
     // Waits until the file system's clock has passed the times of rel by
-    // more than a timestamp step (two seconds where times are whole seconds)
+    // more than a timestamp step (two seconds where times are whole ms)
     // and more than the time the cache uses its own changes unchecked.
     void passStep(const std::string& rel) const {
         struct stat st;
@@ -59,7 +59,7 @@ protected:
         struct timespec res, now;
         clock_getres(CLOCK_REALTIME_COARSE, &res);
         int64_t step = res.tv_sec * 1000000000LL + res.tv_nsec;
-        if (st.st_mtim.tv_nsec == 0) step = 2000000000LL;
+        if (st.st_mtim.tv_nsec % 1000000 == 0) step = 2000000000LL;
         int64_t last = std::max(st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
                                 st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec);
         int64_t until = last + 2 * step + DirCache::OWN_WINDOW_NS;

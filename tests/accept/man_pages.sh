@@ -1,0 +1,45 @@
+#!/bin/bash
+# Each manual page renders without warnings and names every option and every
+# environment variable that the program's --help names, so an option added to
+# a program without a page entry fails here. Then the install step puts the
+# four programs and their pages under a prefix, DESTDIR in front of it.
+#   man_pages.sh BIN_DIR MAN_DIR BUILD_DIR CMAKE
+set -u
+bin=$1 man=$2 build=$3 cmake=$4
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+
+for p in usmc namesort numsort cmmdump; do
+    page=$man/$p.1
+    warn=$(groff -k -Tutf8 -man -ww -z "$page" 2>&1)
+    [ -z "$warn" ] || bad "$p.1: groff warns: $warn"
+    text=$(MANWIDTH=2000 LC_ALL=C.UTF-8 man -l "$page" 2>&1) || bad "$p.1 does not render"
+    # groff's hyphens and minus signs read as "-".
+    text=$(printf '%s\n' "$text" | sed 's/\xe2\x80\x90/-/g; s/\xe2\x88\x92/-/g')
+    for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" "SEE ALSO"; do
+        grep -q "^$section\$" <<<"$text" || bad "$p.1 has no $section section"
+    done
+    help=$("$bin/$p" --help) || bad "$p --help fails"
+    opts=$(grep -oE '(^|[^A-Za-z0-9_-])--?[A-Za-z][A-Za-z-]*' <<<"$help" | sed 's/^[^-]*//' | sort -u)
+    envs=$(grep -oE '\b(USMC_[A-Z_]+|SOURCE_DATE_EPOCH)\b' <<<"$help" | sort -u)
+    [ -n "$opts" ] || bad "$p --help names no option"
+    for w in $opts $envs; do
+        grep -qE "(^|[^A-Za-z0-9_-])$w([^A-Za-z0-9_-]|\$)" <<<"$text" || bad "$p.1 does not name $w"
+    done
+    v=$("$bin/$p" --version) || bad "$p --version fails"
+    [[ $v =~ ^$p\ [0-9] ]] || bad "$p --version prints '$v'"
+done
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+DESTDIR=$tmp/stage "$cmake" --install "$build" --prefix /opt/usmc >/dev/null || bad "cmake --install fails"
+root=$tmp/stage/opt/usmc
+for p in usmc namesort numsort cmmdump; do
+    [ -x "$root/bin/$p" ] || bad "$p is not installed in bin/"
+    [ -f "$root/share/man/man1/$p.1" ] || bad "$p.1 is not installed in share/man/man1/"
+    cmp -s "$root/share/man/man1/$p.1" "$man/$p.1" || bad "installed $p.1 differs"
+done
+"$root/bin/usmc" --help | grep -q '^usage: usmc' || bad "installed usmc --help"
+MANWIDTH=80 man -l "$root/share/man/man1/usmc.1" | grep -q '^NAME' || bad "installed usmc.1 does not render"
+[ -z "$(ls -A "$tmp/stage" | grep -v '^opt$')" ] || bad "install writes outside the prefix"
+exit $fail
