@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 template <int N>
 struct Str {
@@ -21,6 +22,16 @@ struct Str {
 
     uint8_t len = 0;
     char s[N] = {};
+
+    // Copies n bytes that may overlap: memmove at run time, a loop when the
+    // compiler works out a constant.
+    static constexpr void move_in(char* to, const char* from, size_t n) {
+        if (std::is_constant_evaluated()) {
+            for (size_t i = 0; i < n; ++i) to[i] = from[i];
+        } else if (n > 0) {
+            std::memmove(to, from, n);
+        }
+    }
 
     constexpr Str() = default;
     constexpr Str(std::string_view v) { assign(v); }
@@ -35,7 +46,7 @@ struct Str {
 
     constexpr void assign(std::string_view v) {
         size_t n = std::min<size_t>(v.size(), N);
-        for (size_t i = 0; i < n; ++i) s[i] = v[i];
+        move_in(s, v.data(), n);  // v may be a view into s
         len = static_cast<uint8_t>(n);
     }
 
@@ -53,7 +64,7 @@ struct Str {
     constexpr Str& append(std::string_view v) {
         size_t room = static_cast<size_t>(N - len);
         size_t n = std::min(room, v.size());
-        for (size_t i = 0; i < n; ++i) s[len + i] = v[i];
+        move_in(s + len, v.data(), n);
         len = static_cast<uint8_t>(len + n);
         return *this;
     }
@@ -71,8 +82,8 @@ struct Str {
         return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
     }
     constexpr int pos(char c) const {
-        for (int i = 0; i < len; ++i) if (s[i] == c) return i + 1;
-        return 0;
+        size_t p = view().find(c);
+        return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
     }
 
     // Copy: count characters from 1-based start, clipped to the value.
@@ -97,7 +108,7 @@ struct Str {
     constexpr void insert(std::string_view v, int p) {
         if (p < 1) p = 1;
         if (p > len + 1) p = len + 1;
-        char tmp[N] = {};
+        char tmp[N];  // only the first t characters are read
         int t = 0;
         for (int i = 0; i < p - 1 && t < N; ++i) tmp[t++] = s[i];
         for (size_t i = 0; i < v.size() && t < N; ++i) tmp[t++] = v[i];

@@ -11,6 +11,15 @@
 
 namespace {
 
+// The bytes that end the run of a line's characters: LF, CR and Ctrl-Z.
+constexpr auto kLineEnd = [] {
+    struct Table {
+        bool at[256] = {};
+    } t;
+    t.at[0x0A] = t.at[0x0D] = t.at[0x1A] = true;  // LF, CR, Ctrl-Z
+    return t;
+}();
+
 // Opens the host file of a DOS path; -1 when it cannot be opened or when it
 // is a directory, with errno saying why (ENOENT for a path that does not
 // resolve). host receives the host path. Nothing is opened with a wait (a
@@ -184,7 +193,7 @@ int TextIn::readLineInto(char* dst, int cap) {
         // The bytes up to the line end (or Ctrl-Z) go at once.
         const unsigned char* b = buf_ + pos_;
         size_t avail = fill_ - pos_, k = 0;
-        while (k < avail && b[k] != '\n' && b[k] != '\r' && b[k] != 0x1A) ++k;
+        while (k < avail && !kLineEnd.at[b[k]]) ++k;
         size_t take = std::min(k, static_cast<size_t>(cap - n));
         std::memcpy(dst + n, b, take);
         n += static_cast<int>(take);

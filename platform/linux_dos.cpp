@@ -791,18 +791,23 @@ uint32_t LinuxDos::ticks() {
     if (clock_gettime(CLOCK_REALTIME_COARSE, &ts) != 0) return 0;
     // Every phase timer reads the counter: the local time of day is worked
     // out once a minute (the clock's offset changes only on a minute).
+    // The seconds of the day are worked out once a second.
     time_t t = ts.tv_sec;
-    int64_t minute = static_cast<int64_t>(t) / 60;
-    if (minute != tickMinute_) {
-        struct tm tm;
-        if (!localtime_r(&t, &tm)) return 0;
-        tickMinute_ = minute;
-        tickMinuteSecs_ = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec - static_cast<int64_t>(t) % 60;
+    if (static_cast<int64_t>(t) != tickSec_) {
+        int64_t minute = static_cast<int64_t>(t) / 60;
+        if (minute != tickMinute_) {
+            struct tm tm;
+            if (!localtime_r(&t, &tm)) return 0;
+            tickMinute_ = minute;
+            tickMinuteSecs_ = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec - static_cast<int64_t>(t) % 60;
+        }
+        int64_t secs = tickMinuteSecs_ + static_cast<int64_t>(t) % 60;
+        if (secs >= 86400) secs -= 86400;
+        if (secs < 0) secs += 86400;
+        tickSec_ = static_cast<int64_t>(t);
+        tickSecUs_ = secs * 1000000;
     }
-    int64_t secs = tickMinuteSecs_ + static_cast<int64_t>(t) % 60;
-    if (secs >= 86400) secs -= 86400;
-    if (secs < 0) secs += 86400;
-    int64_t us = secs * 1000000 + ts.tv_nsec / 1000;
+    int64_t us = tickSecUs_ + ts.tv_nsec / 1000;
     return static_cast<uint32_t>(us * 1193180 / (INT64_C(65536) * 1000000));
 }
 

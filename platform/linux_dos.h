@@ -157,6 +157,8 @@ private:
     uint32_t ticksValue_ = 0;
     int64_t tickMinute_ = -1;     // the minute (of the epoch) tickMinuteSecs_ is for:
     int64_t tickMinuteSecs_ = 0;  // local seconds of the day at its start
+    int64_t tickSec_ = -1;        // the second (of the epoch) tickSecUs_ is for:
+    int64_t tickSecUs_ = 0;       // local microseconds of the day at its start
     bool epochSet_ = false;
     int64_t epoch_ = 0;
     bool freeSet_ = false;

@@ -3,11 +3,14 @@
 // the converter's operand check reads.
 #include "compiler/monitor/cmdtable.h"
 
+#include <array>
+#include <utility>
+
 #include "compiler/monitor/monitor.h"
 
 // Mnemonic, code, operand count, class, pattern. A blank in a pattern is part
 // of it: "uu " and "uu" are different patterns.
-const ZTC tc[NTC + 1] = {
+constexpr ZTC tc[NTC + 1] = {
     {},
     {"MAIN",     0x00, 0, ' ', ""   },  // 1
     {"SOUND",    0x5e, 0, ' ', ""   },  // 2
@@ -115,16 +118,60 @@ const ZTC tc[NTC + 1] = {
     {"DR",       0xf8, 1, ' ', ""   },  // 104
 };
 
+namespace {
+
+// A mnemonic of up to 8 characters packed into a number, first character
+// highest: numbers compare as the words do in byte order.
+constexpr uint64_t pack(std::string_view w) {
+    uint64_t k = 0;
+    for (size_t i = 0; i < 8; ++i) k = (k << 8) | (i < w.size() ? static_cast<uint8_t>(w[i]) : 0u);
+    return k;
+}
+
+struct Key {
+    uint64_t word;  // the packed mnemonic
+    uint8_t index;  // its entry, 1..NTC
+};
+
+// The entries ordered by packed mnemonic, worked out when the program is
+// compiled: a lookup is a binary search over numbers instead of a comparison
+// with every entry in turn.
+constexpr std::array<Key, NTC> kByName = [] {
+    std::array<Key, NTC> a{};
+    for (int i = 0; i < NTC; ++i) a[i] = {pack(tc[i + 1].idtf.view()), static_cast<uint8_t>(i + 1)};
+    for (int i = 1; i < NTC; ++i)
+        for (int j = i; j > 0 && a[j].word < a[j - 1].word; --j) std::swap(a[j], a[j - 1]);
+    return a;
+}();
+
+// Every mnemonic fits in a number and no two share one, so the entry the
+// search finds is the only equal one, and so the first in table order.
+constexpr bool keys_sound() {
+    for (int i = 1; i <= NTC; ++i)
+        if (tc[i].idtf.length() > 8) return false;
+    for (int i = 1; i < NTC; ++i)
+        if (kByName[i].word == kByName[i - 1].word) return false;
+    return true;
+}
+static_assert(keys_sound(), "a mnemonic longer than 8 characters, or two commands with the same mnemonic");
+
+}  // namespace
+
 // First entry whose mnemonic equals the word, whole string against whole
 // string: DEFOFF does not stop at DEFON.
 bool FINDCMD(std::string_view mnemonic, int& index) {
-    for (int i = 1; i <= NTC; ++i) {
-        if (tc[i].idtf.view() == mnemonic) {
-            index = i;
-            return true;
-        }
+    if (mnemonic.size() > 8) return false;  // longer than every mnemonic
+    const uint64_t key = pack(mnemonic);
+    int lo = 0, hi = NTC;  // the answer lies in kByName[lo, hi)
+    while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        if (kByName[mid].word < key) lo = mid + 1;
+        else hi = mid;
     }
-    return false;
+    // Packing pads with NUL: the word itself decides.
+    if (lo == NTC || kByName[lo].word != key || tc[kByName[lo].index].idtf.view() != mnemonic) return false;
+    index = kByName[lo].index;
+    return true;
 }
 
 // Every code empty, then each command's pattern in table order; the codes

@@ -20,6 +20,7 @@ constexpr int NTC = 104;
 // Entries 1..NTC in table order; element 0 is unused.
 extern const ZTC tc[NTC + 1];
 
-// Compares the mnemonic with tc[1].idtf, tc[2].idtf, ... and stops at the
-// first entry that is equal; index is that entry (1..NTC). False when none is.
+// The first entry, in the order tc[1].idtf, tc[2].idtf, ..., that equals the
+// mnemonic; index is that entry (1..NTC). False when none is. (The mnemonics
+// are all different: the search goes through an index ordered by name.)
 bool FINDCMD(std::string_view mnemonic, int& index);

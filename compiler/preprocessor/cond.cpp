@@ -91,8 +91,11 @@ void CONDLINE(Ctx& c, Text& s, std::string_view at) {
         if (q > 0 && q < CMTPOS(s)) REPFIRST(s, "?", ok ? " " : ";?");
     }
 
-    if (begins(s, "IFNDEF")) pp.condtrue = !pp.condtrue;
-    if (begins(s, "IFDEF") || begins(s, "IFNDEF") || begins(s, "ELSEIF") || begins(s, "ENDIF"))
-        s.insert(";", 1);
+    // (Every section keyword begins with 'I' or 'E'.)
+    if (s.at(1) == 'I' || s.at(1) == 'E') {
+        if (begins(s, "IFNDEF")) pp.condtrue = !pp.condtrue;
+        if (begins(s, "IFDEF") || begins(s, "IFNDEF") || begins(s, "ELSEIF") || begins(s, "ENDIF"))
+            s.insert(";", 1);
+    }
     if (pp.incond && !pp.condtrue && s.at(1) != ';') s.insert("; <false> ", 1);
 }

@@ -40,6 +40,19 @@ bool has_content(const Str<80>& l) {
     return false;
 }
 
+// The line tests below look for INCLUDE or IF (an 'I' that starts at the
+// comment position at the latest), or a '<' or '{' before the comment. A
+// line with none of these characters in that part passes every test as
+// false, so it is not tested at all.
+bool may_hold_key(const Text& l, int cmtpos) {
+    int n = l.length() < cmtpos ? l.length() : cmtpos;
+    for (int i = 0; i < n; ++i) {
+        char ch = l.s[i];
+        if (ch == 'I' || ch == 'i' || ch == '<' || ch == '{') return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string_view WRONG_NAME(const Ctx& c, std::string_view name) {
@@ -129,8 +142,9 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
         c.src.readLine(pp.curline);
         ORIGIN_READ(c);
         pp.cmtpos = CMTPOS(pp.curline);
-        bool include = HASKEY(c, "INCLUDE");
-        if (include || HASKEY(c, "IF") || HASPAIR(c, "<>") || HASPAIR(c, "{}") || pp.incond) {
+        bool tested = pp.incond || may_hold_key(pp.curline, pp.cmtpos);
+        bool include = tested && HASKEY(c, "INCLUDE");
+        if (tested && (include || HASKEY(c, "IF") || HASPAIR(c, "<>") || HASPAIR(c, "{}") || pp.incond)) {
             if (!include && c.set.source2 && PUTLINE(c, cat(";--->", pp.curline))) {
                 full = true;
                 break;
@@ -166,14 +180,22 @@ bool PUTLINE(Ctx& c, std::string_view s) {
 namespace {
 
 // A character as the key test sees it: blanks and control characters as
-// blanks, Latin letters upper-cased.
-char seen(char ch) { return uc(ch) <= 32 ? ' ' : upcase(ch); }
+// blanks, Latin letters upper-cased. (Looked up in a table made once.)
+constexpr auto kSeen = [] {
+    struct Table {
+        char of[256] = {};
+    } t;
+    for (int i = 0; i < 256; ++i) t.of[i] = i <= 32 ? ' ' : upcase(static_cast<char>(i));
+    return t;
+}();
+char seen(char ch) { return kSeen.of[uc(ch)]; }
 
 }  // namespace
 
 int KEYPOS(std::string_view line, std::string_view kw) {
     size_t n = kw.size();
     for (size_t i = 0; i + n <= line.size(); ++i) {
+        if (n > 0 && seen(line[i]) != kw[0]) continue;  // the common case, made quick
         size_t k = 0;
         while (k < n && seen(line[i + k]) == kw[k]) ++k;
         if (k == n) return static_cast<int>(i) + 1;

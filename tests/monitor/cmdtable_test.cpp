@@ -83,6 +83,18 @@ TEST(CmdTable, MnemonicsDifferAndCodesDifferExceptTheTwoPairs) {
     EXPECT_EQ(codes.size(), 102u);
 }
 
+TEST(FindCmd, EveryEntryIsFoundAtItsOwnIndex) {
+    for (int k = 1; k <= NTC; ++k) {
+        int i = 0;
+        ASSERT_TRUE(FINDCMD(tc[k].idtf.view(), i)) << k;
+        EXPECT_EQ(i, k) << tc[k].idtf.view();
+        // The same letters followed by a NUL byte are another word.
+        std::string padded(tc[k].idtf.view());
+        padded.push_back('\0');
+        EXPECT_FALSE(FINDCMD(padded, i)) << k;
+    }
+}
+
 TEST(FindCmd, WholeWordsOnly) {
     struct Case {
         const char* word;
@@ -99,6 +111,9 @@ TEST(FindCmd, WholeWordsOnly) {
         {"MOV ", false, 0},
         {"MO", false, 0},
         {"", false, 0},
+        {"A", false, 0},  // before every mnemonic in byte order
+        {"ZZZZZZZZ", false, 0},  // after every one
+        {"\xff", false, 0},
     };
     for (const Case& k : cases) {
         int i = -1;
