@@ -598,6 +598,42 @@ TEST_F(Example, SecondRunMakesTheSameFiles) {
     EXPECT_EQ(Tree(root / "twice"), Tree(work));
 }
 
+// usmc -E shows the text the statement reader gets: with SOURCE2 a line
+// with a base value in braces is echoed twice before it is changed (once as
+// read, once before the substitution), a section keyword once; INCLUDE lines
+// become comments in front of their macro lines; lines of a dropped section
+// are marked.
+TEST_F(Example, PreprocessedMainProgram) {
+    Result r = Exec(root / "listing", io, USMC_BIN, {"-E", "D:\\USM\\LINE1usm\\MAIN.USM"},
+                    {"USMC_CONSOLE=cp866", "USMC_DRIVE_D=" + (root / "listing" / "d").string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, Rows({"; Line 1, main program (job item LINE1 MAIN).",
+                           "; Named values: a \"#\" definition, and an EQU whose value comes from the base.",
+                           "# SPEED=25", ";--->RATE    EQU     {SPEED_MAX}", ";--->RATE    EQU     {SPEED_MAX}",
+                           "RATE    EQU     0040",
+                           "; Data lines and a text: COUNT and LIMIT can be operands, MSG a text line.",
+                           "COUNT:  DW      0", "LIMIT   DR      5", "MSG:    DS      \"Line 1 ready\"",
+                           "        MAIN", "        WRITE   1,2,\"Starting line 1\"", "        MOV     M[1],SPEED",
+                           "        MOV     M[2],RATE",
+                           "; Run the motor up where the installation has one (the base names it).",
+                           ";--->IFDEF {MOTOR_ON}", ";--->IFDEF {MOTOR_ON}", ";IFDEF 0012",
+                           "        ;--->INCLUDE MOTOR,A", ";--->  ICON    {MOTOR_ON}", "  ICON    0012",
+                           "  WAIT    10", ";--->ELSEIF", ";ELSEIF", ";--->        NOP", "; <false>         NOP",
+                           ";--->ENDIF", ";ENDIF",
+                           "; Without a pump the safety macro clears the pump cell and sounds a note.",
+                           ";--->IFNDEF {PUMP_ON}", ";--->IFNDEF {PUMP_ON}", ";IFNDEF {PUMP_ON}",
+                           "        ;--->INCLUDE2 SAFETY,S,M[3]", "  MOV     M[3],0", "  SOUND", "  PAUSE",
+                           ";--->ENDIF", ";ENDIF", "        ;--->INCLUDE0 LOCAL,W,COUNT",
+                           "  CLR_ML003:   MOV     COUNT,0", "          WRITE   1,1,\"Counter cleared\"",
+                           "; Count up to LIMIT; a relative jump skips the jump back when done.",
+                           "LOOP1:  INC     COUNT", "        CMP     COUNT,LIMIT", "        JB      LOOP1",
+                           "        JE      *+2", "        JMP     *-4", "        SETPROC 1,VALVE*OPEN",
+                           "; VALVE is compiled after this file: it is missing until then.",
+                           "        CALLF   VALVE", "; Two pump programs made from the prototype TYPMEX\\PUMP.usm.",
+                           "        EQVIP   PUMP,PUMP1,1,\"Pump one\",2", "        EQVIP   PUMP,PUMP2,3,\"Pump two\"",
+                           "        HALT"}));
+}
+
 // ---- Coverage: every command in the sources, every code in the files ----
 
 struct Command {
