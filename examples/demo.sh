@@ -16,6 +16,8 @@ demo=$build/demo
 rm -rf "$demo"
 mkdir -p "$demo"
 cp -R "$here/project/." "$demo/"
+stamp=$build/demo.stamp
+touch "$stamp"
 cd "$demo"
 export USMC_DRIVE_D="$demo/d"
 show() { iconv -f CP866 -t UTF-8 "$1" | tr -d '\r'; }
@@ -57,4 +59,4 @@ echo "== what the preprocessor made of MAIN.USM (usmc -E)"
 
 echo
 echo "== files made"
-find d/CMM d/BASE d/USM -newer JOB.TRM -type f | sort | xargs ls -l
+find . -newer "$stamp" -type f | sort | xargs ls -l

@@ -137,7 +137,9 @@ bool TextIn::open(Dos& dos, std::string_view dosPath) {
     // A small file is read whole at once and offered for keeping.
     if (regular && st.st_size > 0 && static_cast<size_t>(st.st_size) <= sizeof buf_) {
         struct timespec readAt;
-        clock_gettime(CLOCK_REALTIME_COARSE, &readAt);
+        // A clock that cannot be read counts as the epoch: the copy is then
+        // never trusted by its age.
+        if (clock_gettime(CLOCK_REALTIME_COARSE, &readAt) != 0) readAt = {0, 0};
         if (peek() >= 0 && fill_ == static_cast<size_t>(st.st_size))
             dos.keepText(hostPath_, st, readAt, std::string_view(reinterpret_cast<const char*>(buf_), fill_));
     }

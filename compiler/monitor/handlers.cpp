@@ -26,7 +26,7 @@ struct Job {
 
     std::string_view op(int n) const { return n == 1 ? s.OP1.view() : n == 2 ? s.OP2.view() : s.OP3.view(); }
     // Operand n analysed as operand number n with selector sel.
-    Str<5> V(int n, int sel) { return OPTYPE(c, op(n), n, sel); }
+    Str<6> V(int n, int sel) { return OPTYPE(c, op(n), n, sel); }
     // Operand n as a line.
     Str<4> L(int n) { return LABREF(c, op(n)); }
     void cmd(uint8_t code_) { l.CMD = static_cast<char>(code_); }

@@ -46,6 +46,10 @@ void base_number(Ctx& c, const Text& t, int16_t& number) {
     if (!TOINT(t, number) && !t.empty()) fault(c, 9);
 }
 
+// The result text of an operand value. A number below -9999 keeps all six
+// characters: cut to the five of NUM5 it would read back as another number.
+Str<6> result_text(int16_t v) { return v < -9999 ? Str<6>(DEC(v)) : Str<6>(NUM5(v)); }
+
 int hex_digit(char ch) {
     if (ch >= '0' && ch <= '9') return ch - '0';
     if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
@@ -93,10 +97,12 @@ bool TOINT(std::string_view s, int16_t& v) {
 }
 
 Str<4> FINDBASE(Ctx& c, std::string_view key, int sel) {
-    return c.set.SORT ? LOOKBASE(c, key, sel) : SCANBASE(c, key, sel);
+    // The scan gives a value as it stands; the operand takes it in the form
+    // the halving search gives, so " 000" is unset whichever search ran.
+    return c.set.SORT ? LOOKBASE(c, key, sel) : ZEROLEAD(SCANBASE(c, key, sel));
 }
 
-Str<5> OPTYPE(Ctx& c, std::string_view s, int k, int sel) {
+Str<6> OPTYPE(Ctx& c, std::string_view s, int k, int sel) {
     // Names are looked up without a comment that follows them.
     Text t(s);
     if (int p = t.pos(';'); p > 0) t.truncate(p - 1);
@@ -109,7 +115,7 @@ Str<5> OPTYPE(Ctx& c, std::string_view s, int k, int sel) {
             return {};
         }
         letter(c, 'n');
-        return NUM5(static_cast<int16_t>(v));
+        return result_text(static_cast<int16_t>(v));
     }
 
     // A parameter or named value, a data line, a label, a monitor cell.
@@ -122,7 +128,7 @@ Str<5> OPTYPE(Ctx& c, std::string_view s, int k, int sel) {
         fault(c, 42 + k);
         return {};
     }
-    return NUM5(number);
+    return result_text(number);
 }
 
 bool FINDPAR(Ctx& c, Text& t, int16_t& number, int sel) {

@@ -21,14 +21,14 @@ const ZEQVIP& INSTANCE(Ctx& c);
 bool TOINT(std::string_view s, int16_t& v);
 
 // The base search the configuration selects: halving in a sorted base,
-// else a scan of the parameter base. sel 2 takes the value, any other the
-// column-13 digit.
+// else a scan of the parameter base. sel 2 takes the value (a leading blank
+// read as 0 by either search), any other the column-13 digit.
 Str<4> FINDBASE(Ctx& c, std::string_view key, int sel);
 
 // Operand k (1..3) analysed with field selector sel: appends its type
 // letter to TYPES of the current line, ORs its kind code into OP4, records
 // faults on the current statement. Empty after a fault of its own kind.
-Str<5> OPTYPE(Ctx& c, std::string_view s, int k, int sel);
+Str<6> OPTYPE(Ctx& c, std::string_view s, int k, int sel);
 
 // The line a label or a "*" reference names, as a line text; "000" and
 // error 18 when there is none.

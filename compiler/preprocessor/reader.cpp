@@ -73,19 +73,19 @@ void READSOURCE(Ctx& c, std::string_view path, std::string_view name, std::strin
 
 bool READFOUND(Ctx& c, std::string_view path, std::string_view name, std::string_view dir) {
     Text reason;
-    if (!c.src.open(c.dos, path)) {
-        reason = io_reason(errno);
-    } else {
-        ORIGIN_START(c, path);
-        try {
+    try {
+        if (!c.src.open(c.dos, path)) {
+            reason = io_reason(errno);
+        } else {
+            ORIGIN_START(c, path);
             PREPFILE(c, name, dir);
-        } catch (const FatalIo& e) {
-            // Only the source itself is passed over; a macro file that
-            // fails is read after the source was closed.
-            if (!c.src.isOpen()) throw;
-            c.src.close();
-            reason = e.reason;
         }
+    } catch (const FatalIo& e) {
+        // Only the source itself is passed over (opening a small file reads
+        // it); a macro file that fails is read after the source was closed.
+        if (!c.src.isOpen()) throw;
+        c.src.close();
+        reason = e.reason;
     }
     if (reason.empty()) {
         if (!c.job.ferr) JOINLABELS(c);

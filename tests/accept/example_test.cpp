@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -308,7 +309,7 @@ std::string Counts(const Program& p) {
 class Example : public ::testing::Test {
 protected:
     static inline fs::path root, work, io;
-    static inline Result sortParams, sortMnem, run;
+    static inline Result sortParams, sortMnem, run, diagnostics, listed, second;
 
     static void SetUpTestSuite() {
         char tmpl[] = "/tmp/usmc_accept_XXXXXX";
@@ -324,6 +325,34 @@ protected:
         sortParams = Exec(work, io, NAMESORT_BIN, {"bases/params.txt", "D:\\BASE\\BASA.TRM"}, env);
         sortMnem = Exec(work, io, NAMESORT_BIN, {"bases/mnemonics.txt", "D:\\BASE\\BASA.MNM"}, env);
         run = Exec(work, io, USMC_BIN, {}, env);
+        // The same run with --diagnostics, in a copy of the tree as it was.
+        const fs::path again = root / "again";
+        fs::copy(USMC_EXAMPLES_DIR "/project", again, fs::copy_options::recursive);
+        fs::create_directories(again / "d" / "BASE");
+        fs::copy(work / "d" / "BASE", again / "d" / "BASE", fs::copy_options::recursive);
+        env.back() = "USMC_DRIVE_D=" + (again / "d").string();
+        diagnostics = Exec(again, io, USMC_BIN, {"--diagnostics"}, env);
+        // And with LIST added to the configuration (Enter confirms it).
+        const fs::path listing = root / "listing";
+        fs::copy(root / "again", listing, fs::copy_options::recursive);
+        for (const char* made : {"trmp.itg", "d/CMM"}) fs::remove_all(listing / made);
+        std::ofstream(listing / "config.trm", std::ios::binary | std::ios::app) << "LIST\r\n";
+        env.back() = "USMC_DRIVE_D=" + (listing / "d").string();
+        listed = Exec(listing, io, USMC_BIN, {}, env);
+        // And twice in one tree.
+        const fs::path twice = root / "twice";
+        fs::copy(USMC_EXAMPLES_DIR "/project", twice, fs::copy_options::recursive);
+        fs::copy(work / "d" / "BASE", twice / "d" / "BASE", fs::copy_options::recursive);
+        env.back() = "USMC_DRIVE_D=" + (twice / "d").string();
+        Exec(twice, io, USMC_BIN, {}, env);
+        second = Exec(twice, io, USMC_BIN, {}, env);
+    }
+    // Every file under dir (relative path, bytes).
+    static std::map<std::string, std::string> Tree(const fs::path& dir) {
+        std::map<std::string, std::string> t;
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            t[e.path().lexically_relative(dir).generic_string()] = e.is_directory() ? "dir" : ReadFile(e.path());
+        return t;
     }
     static void TearDownTestSuite() {
         std::error_code ec;
@@ -490,6 +519,119 @@ TEST_F(Example, Screen) {
               S("Не найдены файлы:"_cp), NOT_FOUND_1 + NOT_FOUND_2 + NOT_FOUND_3,
               S("Сгенерировано команд  -  146"_cp)});
     EXPECT_EQ(run.out, want);
+}
+
+TEST_F(Example, DiagnosticsNameEveryErrorOnTheLineOfItsFile) {
+    // The same screen and the same files, and on standard error one line per
+    // error in the order of the listings: the path from the start directory,
+    // the line of the source as written.
+    EXPECT_EQ(diagnostics.code, run.code);
+    EXPECT_EQ(diagnostics.out, run.out);
+    EXPECT_EQ(Tree(root / "again"), Tree(work));
+    const std::string e1 = S("Недопустимый первый символ метки(цифра)"_cp);
+    const std::string e36 = S("Знач.параметра "_cp) + "o" + S("п1.за пределами границ"_cp);
+    EXPECT_EQ(diagnostics.err,
+              Rows({S("d/USM/BROKENusm/NOMACRO.USM:2: error: Отсутствует МАКРО-файл VALVES"_cp),
+                    "d/USM/BROKENusm/RANGE.USM:2: error 36: " + e36, "d/USM/BROKENusm/RANGE.USM:3: error 36: " + e36,
+                    S("d/USM/BROKENusm/SYNTAX.USM:2: error 53: Отсутствует второй    операнд"_cp),
+                    "d/USM/BROKENusm/SYNTAX.USM:3: error 1: " + e1,
+                    S("d/USM/BROKENusm/SYNTAX.USM:4: error 4: Неверная команда"_cp)}));
+}
+
+// With LIST every program that converts gets its monitor-program listing,
+// beside the sources of its job item; an instance under its own name.
+TEST_F(Example, MonitorListingsOfAListRun) {
+    EXPECT_EQ(listed.code, 1) << listed.err;
+    const fs::path src = root / "listing" / "d" / "USM" / "LINE1usm";
+    auto text = [](const std::string& n, const std::string& line) { return std::string(35, ' ') + n + " " + line; };
+    const std::string head1 = " ---MNT----                  -PREFIX-          -----TEXT-----  ";
+    const std::string head2(63, '=');
+    // The label alone on line 3 is carried past the two echo lines onto the
+    // ICON; the file commands show their names padded to 8.
+    EXPECT_EQ(ReadFile(src / "VALVE.LST"),
+              Crlf({head1, head2,
+                    text("001", "; Line 1, valve cycle (job item LINE1 V*): open the valve, wait, close it,"),
+                    text("002", "; start the pump station 5 and go back to the main program."),
+                    text("003", S(";<- ПЕРЕНОС -CYCLE:"_cp)), text("004", ";--->        ICON    {VALVE_OPEN}"),
+                    text("005", ";--->        ICON    {VALVE_OPEN}"),
+                    "001 s 007 000  000        003    n 006 CYCLE:        ICON    0007",
+                    "002 v 005 000  000        00A    n 007         WAIT    5",
+                    text("008", ";--->        ICOFF   {VALVE_OPEN}"), text("009", ";--->        ICOFF   {VALVE_OPEN}"),
+                    "003 u 007 000  000        011    n 010         ICOFF   0007",
+                    "004 m 007 000  000        018    n 011         IBON    7",
+                    "005 n 007 000  000        01F    n 012         IBOFF   7",
+                    "006 0 005 STATION         026    n 013         START   5,STATION",
+                    "007 OSERVICE              02D      014         CALLM   SERVICE",
+                    "008 oMAIN                 034      015         GOTOF   MAIN"}));
+    // The prototype for PUMP1: its numbers, its title in the text (cut at
+    // column 30), its names built and looked up.
+    EXPECT_EQ(ReadFile(src / "PUMP1.LST"),
+              Crlf({head1, head2,
+                    text("001", "; Pump prototype: EQVIP PUMP,NAME,n,\"title\"[,n2] makes the program NAME."),
+                    text("002", "; @ in braces and angle brackets is the pump's name, @RATE its rate in the"),
+                    text("003", "; base, @ and @@ its two numbers, @ in a text its title."),
+                    text("004", ";--->IFDEF {@ON}"), text("005", ";--->IFDEF {@ON}"), text("006", ";IFDEF 0021"),
+                    text("007", ";--->        ICON    {@ON}"), text("008", ";--->        ICON    {@ON}"),
+                    "001 s 021 000  000        003    n 009         ICON    0021",
+                    text("010", ";--->ENDIF"), text("011", ";ENDIF"),
+                    text("012", ";--->        LOAD    @,<@GO>,@@"),
+                    "002 + 001  003  002       00A  nln 013         LOAD    @,PUMP1GO,@@",
+                    text("014", ";---><@GO>:  WRITE   1,1,\"@ running\""),
+                    "003 w 001  001 \"Pump one runni  nn 015 PUMP1GO:  WRITE   1,1,\"@ running\"",
+                    "004 Y 004  015            018   mn 016         MOV     M[4],@RATE",
+                    text("017", ";--->        ICOFF   {@ON}"), text("018", ";--->        ICOFF   {@ON}"),
+                    "005 u 021 000  000        01F    n 019         ICOFF   0021",
+                    "006 p000  000  000        026      020         RETF"}));
+    for (const char* more : {"LINE1usm/MAIN.LST", "LINE1usm/PUMP2.LST", "M05usm/STATION.LST"})
+        EXPECT_TRUE(fs::exists(root / "listing" / "d" / "USM" / more)) << more;
+    // The command files do not depend on LIST.
+    EXPECT_EQ(Tree(root / "listing" / "d" / "CMM"), Tree(work / "d" / "CMM"));
+}
+
+// A second run in the same tree replaces what the first made with the same
+// bytes: the command files of the first run that a file command finds do not
+// change the list of files not found, since each program deletes its own
+// old files before it is compiled.
+TEST_F(Example, SecondRunMakesTheSameFiles) {
+    EXPECT_EQ(second.code, run.code);
+    EXPECT_EQ(second.out, run.out);
+    EXPECT_EQ(Tree(root / "twice"), Tree(work));
+}
+
+// usmc -E shows the text the statement reader gets: with SOURCE2 a line
+// with a base value in braces is echoed twice before it is changed (once as
+// read, once before the substitution), a section keyword once; INCLUDE lines
+// become comments in front of their macro lines; lines of a dropped section
+// are marked.
+TEST_F(Example, PreprocessedMainProgram) {
+    Result r = Exec(root / "listing", io, USMC_BIN, {"-E", "D:\\USM\\LINE1usm\\MAIN.USM"},
+                    {"USMC_CONSOLE=cp866", "USMC_DRIVE_D=" + (root / "listing" / "d").string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, Rows({"; Line 1, main program (job item LINE1 MAIN).",
+                           "; Named values: a \"#\" definition, and an EQU whose value comes from the base.",
+                           "# SPEED=25", ";--->RATE    EQU     {SPEED_MAX}", ";--->RATE    EQU     {SPEED_MAX}",
+                           "RATE    EQU     0040",
+                           "; Data lines and a text: COUNT and LIMIT can be operands, MSG a text line.",
+                           "COUNT:  DW      0", "LIMIT   DR      5", "MSG:    DS      \"Line 1 ready\"",
+                           "        MAIN", "        WRITE   1,2,\"Starting line 1\"", "        MOV     M[1],SPEED",
+                           "        MOV     M[2],RATE",
+                           "; Run the motor up where the installation has one (the base names it).",
+                           ";--->IFDEF {MOTOR_ON}", ";--->IFDEF {MOTOR_ON}", ";IFDEF 0012",
+                           "        ;--->INCLUDE MOTOR,A", ";--->  ICON    {MOTOR_ON}", "  ICON    0012",
+                           "  WAIT    10", ";--->ELSEIF", ";ELSEIF", ";--->        NOP", "; <false>         NOP",
+                           ";--->ENDIF", ";ENDIF",
+                           "; Without a pump the safety macro clears the pump cell and sounds a note.",
+                           ";--->IFNDEF {PUMP_ON}", ";--->IFNDEF {PUMP_ON}", ";IFNDEF {PUMP_ON}",
+                           "        ;--->INCLUDE2 SAFETY,S,M[3]", "  MOV     M[3],0", "  SOUND", "  PAUSE",
+                           ";--->ENDIF", ";ENDIF", "        ;--->INCLUDE0 LOCAL,W,COUNT",
+                           "  CLR_ML003:   MOV     COUNT,0", "          WRITE   1,1,\"Counter cleared\"",
+                           "; Count up to LIMIT; a relative jump skips the jump back when done.",
+                           "LOOP1:  INC     COUNT", "        CMP     COUNT,LIMIT", "        JB      LOOP1",
+                           "        JE      *+2", "        JMP     *-4", "        SETPROC 1,VALVE*OPEN",
+                           "; VALVE is compiled after this file: it is missing until then.",
+                           "        CALLF   VALVE", "; Two pump programs made from the prototype TYPMEX\\PUMP.usm.",
+                           "        EQVIP   PUMP,PUMP1,1,\"Pump one\",2", "        EQVIP   PUMP,PUMP2,3,\"Pump two\"",
+                           "        HALT"}));
 }
 
 // ---- Coverage: every command in the sources, every code in the files ----

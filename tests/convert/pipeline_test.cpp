@@ -70,6 +70,19 @@ TEST_F(Pipeline, AProgramOfTextsCellsFilesAndData) {
     EXPECT_EQ(c->st.commandsGenerated, 8);
 }
 
+// Named values reach the command as their 16 bits, also those whose value
+// text needs six characters.
+TEST_F(Pipeline, NamedValuesOfSixCharactersReachTheCommandWhole) {
+    Stmt("BIG", "EQU", "40000");
+    Stmt("NEG", "EQU", "-12345");
+    Stmt("", "MOV", "M[1]", "BIG");
+    Stmt("", "MOV", "M[2]", "NEG");
+    Stmt("", "HALT");
+    ASSERT_TRUE(Compile()) << dos->shown();
+    EXPECT_EQ(static_cast<uint16_t>(c->cnv.pgmn.PGMS[1].OP2), 0x9C40);
+    EXPECT_EQ(c->cnv.pgmn.PGMS[2].OP2, -12345);
+}
+
 // A file command names a program not made yet: it is on the not-found list
 // until that program is converted; one that is never made stays, with its
 // path.

@@ -190,6 +190,9 @@ const Case CASES[] = {
      },
      {}, true, 1, S("D:\\USM\\LINE1usm\\A.usm: cannot read: Permission denied\nНекорректный файл LINE1USM\\A.USM"_cp),
      "", RUN_FILES},
+    {"ParameterBaseWithoutReadPermission", "usmc", {"LINE1"},
+     [](World& w) { project(w); w.openToAll(); fs::permissions(w.at("d/BASE/BASA.TRM"), fs::perms::none); }, {}, true,
+     0, "No file - BASA.TRK", "", RUN_FILES},
     {"SourceThatFailsWhenRead", "usmc", {"LINE1"},
      [](World& w) {
          project(w);

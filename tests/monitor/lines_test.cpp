@@ -82,6 +82,10 @@ const Case kCases[] = {
     {"ParameterNotInTheBase", BASE, {{"", "WAIT", "&MISSING"}}, 1, show(0x76, " 000", "000", "000", "n", 0, 0), {13}},
     {"BaseValueThatIsNoNumber", BASE, {{"", "WAIT", "&BAD"}}, 1, show(0x76, " 000", "000", "000", "n", 0, 0), {9}},
     {"BaseValueWithALeadingBlank", BASE, {{"", "WAIT", "&BL"}}, 1, show(0x76, " 034", "000", "000", "n", 0, 0), {}},
+    // Both searches hand the operand analysis the value in one form: a
+    // leading blank is a 0 whichever search found it.
+    {"BaseValueZeroAfterABlankIsUnset", BASE, {{"", "WAIT", "&BLZ"}}, 1, show(0x76, " 000", "000", "000", "n", 0, 0), {48}},
+    {"BaseValueAfterTwoBlanksIsNoNumber", BASE, {{"", "WAIT", "&BLB"}}, 1, show(0x76, " 000", "000", "000", "n", 0, 0), {9}},
     {"RppTakesTheColumn13Digit", BASE, {{"", "RPP", "&LIMIT"}}, 1, show(0x67, " 003", "000", "000", "n", 0, 0), {}},
     {"DrTakesTheColumn13Digit", BASE, {{"", "DR", "&LIMIT"}}, 1, show(0xf8, " 003", "000", "000", "n", 0, 0), {}},
     {"Column13ThatIsNoDigitIsNotFound", BASE, {{"", "RPP", "&NORAV"}}, 1, show(0x67, " 000", "000", "000", "n", 0, 0), {13}},
@@ -115,6 +119,14 @@ const Case kCases[] = {
      show(0x59, " 001", " 100", "", "mn", 2, 0), {}},
     {"NamedValueCutTo16Bits", NOBASE, {{"BIG", "EQU", "65537"}, {"", "MOV", "M[1]", "BIG"}}, 1,
      show(0x59, " 001", " 001", "", "mn", 2, 0), {}},
+    // A value of five digits and a sign keeps all six characters: cut to
+    // five it would read back as another number.
+    {"NegativeNamedValueOfFiveDigits", NOBASE, {{"X", "EQU", "-12345"}, {"", "MOV", "M[1]", "X"}}, 1,
+     show(0x59, " 001", "-12345", "", "mn", 2, 0), {}},
+    {"NamedValueAbove32767IsItsSixteenBits", NOBASE, {{"X", "EQU", "40000"}, {"", "MOV", "M[1]", "X"}}, 1,
+     show(0x59, " 001", "-25536", "", "mn", 2, 0), {}},
+    {"SmallestNamedValue", NOBASE, {{"X", "EQU", "$8000"}, {"", "MOV", "M[1]", "X"}}, 1,
+     show(0x59, " 001", "-32768", "", "mn", 2, 0), {}},
     {"NamedValueInHex", NOBASE, {{"H", "EQU", "$FFFF"}, {"", "MOV", "M[1]", "H"}}, 1, show(0x59, " 001", " -01", "", "mn", 2, 0), {}},
     {"NameBeforeAComment", NOBASE, {{"X", "EQU", "5"}, {"", "MOV", "M[1]", "X;NOTE"}}, 1, show(0x59, " 001", " 005", "", "mn", 2, 0), {}},
     {"DataLineCarriesItsValue", NOBASE, {{"D", "DW", "5"}}, 1, show(0x72, " 005", "000", "000", "n", 0, 0), {}},

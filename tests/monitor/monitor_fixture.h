@@ -64,6 +64,8 @@ protected:
         std::vector<E> es = {
             {"BAD________ ", '1', "12AB"},  // BAD: a value that is no number
             {"BL_________ ", '2', " 034"},  // BL: a value with a leading blank
+            {"BLZ________ ", '1', " 000"},  // BLZ: zero written with a leading blank
+            {"BLB________ ", '1', "  12"},  // BLB: a value with two leading blanks
             {"C_____X____ ", '4', "0123"},  // C_X
             {"LIMIT______ ", '3', "0012"},  // LIMIT
             {"NORAV______ ", 'x', "0005"},  // NORAV: column 13 is no digit
