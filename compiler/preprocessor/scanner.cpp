@@ -7,16 +7,9 @@
 namespace {
 
 // Outside a quoted word: , ( ) : ; blank and the codes 0..10 separate words.
-// (Looked up in a table made once: every character of a statement is tested.)
-constexpr auto kSeparator = [] {
-    struct Table {
-        bool is[256] = {};
-    } t;
-    for (int ch = 0; ch <= 10; ++ch) t.is[ch] = true;
-    for (unsigned char ch : std::string_view(" ,():;")) t.is[ch] = true;
-    return t;
-}();
-bool is_separator(unsigned char ch) { return kSeparator.is[ch]; }
+bool is_separator(unsigned char ch) {
+    return ch <= 10 || ch == ' ' || ch == ',' || ch == '(' || ch == ')' || ch == ':' || ch == ';';
+}
 
 }  // namespace
 
