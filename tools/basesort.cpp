@@ -23,12 +23,6 @@ Str<12> num(int v) {
     return Str<12>(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -71,30 +65,6 @@ bool START_CHECKS(Dos& dos, const SortArgs& args) {
         dos.outln("Откуда = Куда = Куда "_cp);
         return false;
     }
-    return true;
-}
-
-bool to_number(std::string_view text, int16_t& value) {
-    value = 0;
-    size_t p = 0;
-    while (p < text.size() && text[p] == ' ') ++p;
-    bool negative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
-    int base = 10;
-    if (p < text.size() && text[p] == '$') {
-        base = 16;
-        ++p;
-    }
-    if (p == text.size()) return false;
-    int64_t v = 0;
-    for (; p < text.size(); ++p) {
-        int d = base == 16 ? hex_digit(text[p]) : (text[p] >= '0' && text[p] <= '9' ? text[p] - '0' : -1);
-        if (d < 0) return false;
-        v = v * base + d;
-        if (v > int64_t{0xFFFFFFFF}) return false;
-    }
-    if (negative) v = -v;
-    value = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v) & 0xFFFF));
     return true;
 }
 

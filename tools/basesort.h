@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/number.h"
 #include "common/values.h"
 #include "platform/dos.h"
 #include "platform/files.h"
@@ -40,12 +41,6 @@ bool START_CHECKS(Dos& dos, const SortArgs& args);
 // True when a and b name the same file: the same name ignoring the case of
 // Latin letters, or the same host file once resolved.
 bool same_file(Dos& dos, std::string_view a, std::string_view b);
-
-// Text-to-number conversion: leading blanks, an optional sign, then decimal
-// digits or "$" and hexadecimal digits up to the end of the text. The value
-// is formed in 32 bits and kept as its low 16 bits. False (value 0) for any
-// other text and for a value that does not fit in 32 bits.
-bool to_number(std::string_view text, int16_t& value);
 
 // The progress dot: "." when n is a multiple of 100.
 void dot_each_100(Dos& dos, int n);

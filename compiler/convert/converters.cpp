@@ -2,6 +2,8 @@
 // command, write strings, file names and SETPROC names into their tables.
 #include "compiler/convert/converters.h"
 
+#include "common/number.h"
+
 #include "common/cp866.h"
 #include "compiler/convert/checkops.h"
 #include "compiler/driver/format.h"
@@ -9,12 +11,6 @@
 
 namespace {
 
-int hex_digit(char ch) {
-    if (ch >= '0' && ch <= '9') return ch - '0';
-    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-    return -1;
-}
 
 void RECORD(Ctx& c, int err) { SETERR(c, CNVLINE(c).STRK, err); }
 
@@ -23,8 +19,8 @@ bool IS_LINE(Ctx& c, int j) { return j >= 1 && j <= c.mnt.N && j <= MAXCMD; }
 
 // The number of a text into a command field; error 21 when it fails.
 template <int N>
-void TAKE_NUMBER(Ctx& c, const Str<N>& text, int16_t& field) {
-    if (!NUMBER(text, field)) RECORD(c, 21);
+void TAKE_to_number(Ctx& c, const Str<N>& text, int16_t& field) {
+    if (!to_number(text, field)) RECORD(c, 21);
 }
 
 // Compares name with the file-name entries in use; the entry number, or 0.
@@ -51,36 +47,12 @@ void PAD_TO(Str<N>& s, int width) {
 
 }  // namespace
 
-bool NUMBER(std::string_view text, int16_t& value) {
-    value = 0;
-    size_t p = 0;
-    while (p < text.size() && text[p] == ' ') ++p;
-    bool negative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
-    int base = 10;
-    if (p < text.size() && text[p] == '$') {
-        base = 16;
-        ++p;
-    }
-    if (p == text.size()) return false;
-    int64_t v = 0;
-    for (; p < text.size(); ++p) {
-        int d = base == 16 ? hex_digit(text[p]) : (text[p] >= '0' && text[p] <= '9' ? text[p] - '0' : -1);
-        if (d < 0) return false;
-        v = v * base + d;
-        if (v > int64_t{0xFFFFFFFF}) return false;
-    }
-    if (negative) v = -v;
-    value = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v) & 0xFFFF));
-    return true;
-}
-
 void CNVNUM(Ctx& c) {
     ZNTM& l = CNVLINE(c);
     COMN& m = CNVCMD(c);
-    if (!l.OP1.empty()) TAKE_NUMBER(c, l.OP1, m.OP1);
-    if (!l.OP2.empty()) TAKE_NUMBER(c, l.OP2, m.OP2);
-    if (!l.OP3.empty()) TAKE_NUMBER(c, l.OP3, m.OP3);
+    if (!l.OP1.empty()) TAKE_to_number(c, l.OP1, m.OP1);
+    if (!l.OP2.empty()) TAKE_to_number(c, l.OP2, m.OP2);
+    if (!l.OP3.empty()) TAKE_to_number(c, l.OP3, m.OP3);
     m.OP4 = l.OP4;
     CHECKOPS(c, c.tpat[static_cast<uint8_t>(l.CMD)]);
     // MKPROC and REPLN name a line whose operand the reference pass takes.
@@ -91,8 +63,8 @@ void CNVNUM(Ctx& c) {
 void CNVSTR(Ctx& c) {
     ZNTM& l = CNVLINE(c);
     COMN& m = CNVCMD(c);
-    TAKE_NUMBER(c, l.OP1, m.OP1);
-    TAKE_NUMBER(c, l.OP2, m.OP2);
+    TAKE_to_number(c, l.OP1, m.OP1);
+    TAKE_to_number(c, l.OP2, m.OP2);
     if (l.OP3.at(1) == '"') {
         // The line's own text: the write string stored for it.
         m.OP3 = l.NW;
@@ -100,7 +72,7 @@ void CNVSTR(Ctx& c) {
     } else {
         // Another line's text: that line's write string.
         int16_t j = 0;
-        TAKE_NUMBER(c, l.OP3, j);
+        TAKE_to_number(c, l.OP3, j);
         if (IS_LINE(c, j)) m.OP3 = c.mnt.TR[j].NW;
         else RECORD(c, 18);
     }
@@ -114,9 +86,9 @@ void CNVLEN(Ctx& c) {
     COMN& m = CNVCMD(c);
     l.CMD = 89;
     m.C = 89;
-    NUMBER(l.OP1, m.OP1);
-    NUMBER(l.OP2, m.OP2);
-    NUMBER(l.OP3, m.OP3);
+    to_number(l.OP1, m.OP1);
+    to_number(l.OP2, m.OP2);
+    to_number(l.OP3, m.OP3);
 
     // The text whose length is taken: operand OP3 of line OP2.
     Str<58> t = l.OP2;
@@ -146,7 +118,7 @@ void CNVVAR(Ctx& c) {
     int16_t n = 0;
     if (p.T.NSVAR > STRVAR_CAP) {
         RECORD(c, 23);
-    } else if (!NUMBER(l.OP1, n)) {
+    } else if (!to_number(l.OP1, n)) {
         RECORD(c, 21);
     } else {
         // Numbers are taken in the order 1, 2, 3 ...; an earlier one again.
@@ -182,7 +154,7 @@ void CNVSTART(Ctx& c) {
     ZNTM& l = CNVLINE(c);
     COMN& m = CNVCMD(c);
     PGMN& p = c.cnv.pgmn;
-    TAKE_NUMBER(c, l.OP1, m.OP1);
+    TAKE_to_number(c, l.OP1, m.OP1);
     if (p.T.NSTRF > MAXFILECOM) {
         RECORD(c, 24);
     } else {

@@ -13,12 +13,6 @@
 inline ZNTM& CNVLINE(Ctx& c) { return c.mnt.TR[c.cnv.pgmn.T.NCOM]; }
 inline COMN& CNVCMD(Ctx& c) { return c.cnv.pgmn.PGMS[c.cnv.pgmn.T.NCOM]; }
 
-// The number of a text: leading blanks, an optional sign, then decimal
-// digits or "$" and hexadecimal digits to the end; formed in 32 bits and
-// kept as its low 16 bits. False (value 0) for an empty text, any other
-// character or a value beyond 32 bits.
-bool NUMBER(std::string_view text, int16_t& value);
-
 void CNVNUM(Ctx& c);    // numeric operands
 void CNVSTR(Ctx& c);    // MOVS2V, MOVV2S, WRITE, DS: two numbers and a write string
 void CNVLEN(Ctx& c);    // LENGTH: a MOV of a text length

@@ -5,6 +5,8 @@
 // Each pass dispatches on the command code through mntproc.
 #include "compiler/monitor/genmnt.h"
 
+#include "common/number.h"
+
 #include "compiler/driver/format.h"
 #include "compiler/driver/stats.h"
 #include "compiler/monitor/errors.h"
@@ -143,7 +145,7 @@ void GETLABELS(Ctx& c) {
 void DEFDATA(Ctx& c) {
     const ZUSR& s = CURSTMT(c);
     int16_t ww = 0;
-    if (!TOINT(s.OP1, ww)) fault(c, 9);
+    if (!to_number(s.OP1, ww)) fault(c, 9);
 
     // An EQU without a name defines nothing.
     Str<8> name = s.MET[1];

@@ -5,6 +5,8 @@
 // current line.
 #include "compiler/monitor/operands.h"
 
+#include "common/number.h"
+
 #include "compiler/driver/format.h"
 #include "compiler/monitor/errors.h"
 #include "compiler/preprocessor/baselookup.h"
@@ -43,19 +45,13 @@ void check_base_value(Ctx& c, const Text& t) {
 // The number of a parameter's value; a value that is not a number would
 // otherwise compile as 0 without a word.
 void base_number(Ctx& c, const Text& t, int16_t& number) {
-    if (!TOINT(t, number) && !t.empty()) fault(c, 9);
+    if (!to_number(t, number) && !t.empty()) fault(c, 9);
 }
 
 // The result text of an operand value. A number below -9999 keeps all six
 // characters: cut to the five of NUM5 it would read back as another number.
 Str<6> result_text(int16_t v) { return v < -9999 ? Str<6>(DEC(v)) : Str<6>(NUM5(v)); }
 
-int hex_digit(char ch) {
-    if (ch >= '0' && ch <= '9') return ch - '0';
-    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -67,33 +63,6 @@ ZNTM& CURLINE(Ctx& c) {
 const ZEQVIP& INSTANCE(Ctx& c) {
     int k = c.job.instance;
     return c.job.eqvip.ZE[(k >= 1 && k <= MAXU) ? k : 0];
-}
-
-bool TOINT(std::string_view s, int16_t& v) {
-    v = 0;
-    size_t p = 0;
-    while (p < s.size() && s[p] == ' ') ++p;
-    bool negative = false;
-    if (p < s.size() && (s[p] == '+' || s[p] == '-')) negative = s[p++] == '-';
-    int base = 10;
-    if (p < s.size() && s[p] == '$') {
-        base = 16;
-        ++p;
-    }
-    if (p == s.size()) return false;
-    // A 32-bit value: decimal up to 2147483647 (2147483648 negated), hex up
-    // to $FFFFFFFF.
-    const int64_t limit = base == 16 ? int64_t{0xFFFFFFFF} : (negative ? int64_t{2147483648} : int64_t{2147483647});
-    int64_t n = 0;
-    for (; p < s.size(); ++p) {
-        int d = base == 16 ? hex_digit(s[p]) : (s[p] >= '0' && s[p] <= '9' ? s[p] - '0' : -1);
-        if (d < 0) return false;
-        n = n * base + d;
-        if (n > limit) return false;
-    }
-    if (negative) n = -n;
-    v = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(n) & 0xFFFF));
-    return true;
 }
 
 Str<4> FINDBASE(Ctx& c, std::string_view key, int sel) {
@@ -206,8 +175,8 @@ bool CELLREF(Ctx& c, std::string_view t, int k, int16_t& number) {
     }
     x.remove_suffix(1);
     kind(c, k, cell == 'm' ? KIND_M : KIND_G);
-    if (TOINT(x, number)) return true;
-    if (!TOINT(IDXPAR(c, x, 2), number)) fault(c, 14);
+    if (to_number(x, number)) return true;
+    if (!to_number(IDXPAR(c, x, 2), number)) fault(c, 14);
     return true;
 }
 
@@ -240,7 +209,7 @@ Str<4> LABREF(Ctx& c, std::string_view s) {
         // *+1, *-2, *12, *00: at least two characters after the star, and
         // a line of the program.
         int16_t d = 0;
-        if (s.size() >= 3 && TOINT(s.substr(1), d)) {
+        if (s.size() >= 3 && to_number(s.substr(1), d)) {
             int line = c.mnt.N + d;
             if (line >= 1 && line <= c.mon.lines) return NUM4(static_cast<int16_t>(line));
         }

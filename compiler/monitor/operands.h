@@ -14,12 +14,6 @@ ZNTM& CURLINE(Ctx& c);
 // The EQVIP entry being instantiated (entry 0, empty, when none is).
 const ZEQVIP& INSTANCE(Ctx& c);
 
-// The text as a number: optional leading blanks, an optional sign, then
-// decimal digits or "$" and hexadecimal digits, nothing after. The 32-bit
-// value is cut to its low 16 bits; false (and 0) when the text does not
-// convert.
-bool TOINT(std::string_view s, int16_t& v);
-
 // The base search the configuration selects: halving in a sorted base,
 // else a scan of the parameter base. sel 2 takes the value (a leading blank
 // read as 0 by either search), any other the column-13 digit.

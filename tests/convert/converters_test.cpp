@@ -6,6 +6,7 @@
 
 #include "tests/common/param_names.h"
 #include "common/cp866.h"
+#include "common/number.h"
 #include "compiler/convert/converters.h"
 #include "tests/convert/convert_fixture.h"
 
@@ -48,7 +49,7 @@ class Number : public ::testing::TestWithParam<NumberCase> {};
 TEST_P(Number, ConvertsTheWholeText) {
     const NumberCase& k = GetParam();
     int16_t v = 99;
-    EXPECT_EQ(NUMBER(k.text, v), k.ok);
+    EXPECT_EQ(to_number(k.text, v), k.ok);
     EXPECT_EQ(v, k.value);
 }
 
