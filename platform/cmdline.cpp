@@ -1,11 +1,6 @@
 // The command-line rules shared by every program.
 #include "platform/cmdline.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-
 #include "platform/dos.h"
 
 namespace {
@@ -33,18 +28,7 @@ std::string usage_line(const char* program, std::string_view what) {
 }
 
 int usage_error(std::string_view line) {
-    std::string s = shown(line);
-    s += '\n';
-    std::fflush(stderr);
-    const char* p = s.data();
-    size_t n = s.size();
-    while (n > 0) {
-        ssize_t w = ::write(2, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
+    write_error_line(std::string(line));
     return EXIT_USAGE;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/linux_dos.h"
 
@@ -84,6 +85,24 @@ std::string io_reason(int err) {
     fatal_sys(dosPath, host, action, err, step);
 }
 
+void write_error_line(std::string line) {
+    // Text from outside (a path, a name) never reaches the terminal as a
+    // control sequence.
+    for (char& ch : line)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
+    line += '\n';
+    std::fflush(stderr);
+    const char* p = line.data();
+    size_t n = line.size();
+    while (n > 0) {
+        ssize_t w = ::write(2, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
 int report_fatal(const char* program, const FatalIo& e) {
     linux_dos_flush_active();
     std::string line;
@@ -102,21 +121,7 @@ int report_fatal(const char* program, const FatalIo& e) {
         line += ": ";
     }
     line += e.reason.empty() ? std::string("input/output error") : e.reason;
-    // Text from outside (a path, a name) never reaches the terminal as a
-    // control sequence.
-    for (char& ch : line)
-        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
-    line += '\n';
-    std::fflush(stderr);
-    const char* p = line.data();
-    size_t n = line.size();
-    while (n > 0) {
-        ssize_t w = ::write(2, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
+    write_error_line(std::move(line));
     return e.code != 0 ? e.code : 1;
 }
 

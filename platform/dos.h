@@ -105,6 +105,10 @@ std::string io_reason(int err);
 // e.code, or 1 when it is 0.
 int report_fatal(const char* program, const FatalIo& e);
 
+// Writes line and a line feed on standard error in one piece, after what
+// stdio still holds, with every control character shown as "?".
+void write_error_line(std::string line);
+
 // Code page 866 <-> host (UTF-8) conversion, through iconv opened once.
 // from_host: command-line parameters; a character without a code page 866
 // spelling becomes '?'; the result is cut to 255 bytes.

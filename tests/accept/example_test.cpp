@@ -5,15 +5,10 @@
 // tables of commands, laid out by the command-file format below), the three
 // listings, the run log and the screen. The clock, the tick counter and the
 // free space are fixed; the screen is taken raw (code page 866).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <map>
 #include <set>
 #include <sstream>
@@ -22,68 +17,15 @@
 #include <vector>
 
 #include "common/cp866.h"
-
-namespace fs = std::filesystem;
+#include "tests/common/program_run.h"
 
 namespace {
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-std::string S(std::string_view v) { return std::string(v); }
-
-// Every line followed by CR LF: a text file.
-std::string Crlf(std::initializer_list<std::string> lines) {
-    std::string s;
-    for (const std::string& l : lines) s += l + "\r\n";
-    return s;
-}
-// Every line followed by LF: screen rows.
-std::string Rows(std::initializer_list<std::string> lines) {
-    std::string s;
-    for (const std::string& l : lines) s += l + "\n";
-    return s;
-}
-
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
 
 // Runs a program in dir with the given environment and empty standard input.
 Result Exec(const fs::path& dir, const fs::path& io, const std::string& exe, std::vector<std::string> args,
            std::vector<std::string> env) {
-    for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-        if (const char* v = getenv(pass)) env.push_back(std::string(pass) + "=" + v);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(120);
-        int in = open("/dev/null", O_RDONLY);
-        int out = open((io / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open((io / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0) _exit(121);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        execve(exe.c_str(), argv.data(), envp.data());
-        _exit(122);
-    }
-    Result r;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = ReadFile(io / "stdout");
-    r.err = ReadFile(io / "stderr");
-    return r;
+    PassSanitizerOptions(env);
+    return RunProgram(dir, io, exe, args, env);
 }
 
 // ---- The command-file format -------------------------------------------
@@ -312,12 +254,7 @@ protected:
     static inline Result sortParams, sortMnem, run, diagnostics, listed, second;
 
     static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/usmc_accept_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        work = root / "work";
-        io = root / "io";
-        fs::create_directories(io);
+        ASSERT_TRUE(MakeRunTree("usmc_accept", root, work, io));
         fs::copy(USMC_EXAMPLES_DIR "/project", work, fs::copy_options::recursive);
         fs::create_directories(work / "d" / "BASE");
         std::vector<std::string> env = {"USMC_TICKS=0", "SOURCE_DATE_EPOCH=1700000000", "USMC_CONSOLE=cp866",
@@ -354,10 +291,7 @@ protected:
             t[e.path().lexically_relative(dir).generic_string()] = e.is_directory() ? "dir" : ReadFile(e.path());
         return t;
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
+    static void TearDownTestSuite() { RemoveTree(root); }
     static std::string File(const std::string& rel) { return ReadFile(work / rel); }
 
 public:
@@ -735,10 +669,10 @@ std::set<int> DumpedCodes(const char* ext) {
     std::set<int> codes;
     for (const auto& e : fs::recursive_directory_iterator(Example::Work() / "d" / "CMM")) {
         if (e.path().extension() != ext) continue;
-        char tmpl[] = "/tmp/usmc_dump_XXXXXX";
-        if (!mkdtemp(tmpl)) continue;
-        Result r = Exec(tmpl, tmpl, CMMDUMP_BIN, {e.path().string()}, {});
-        fs::remove_all(tmpl);
+        fs::path tmp = MakeTempRoot("usmc_dump");
+        if (tmp.empty()) continue;
+        Result r = Exec(tmp, tmp, CMMDUMP_BIN, {e.path().string()}, {});
+        RemoveTree(tmp);
         EXPECT_EQ(r.code, 0) << e.path() << r.err;
         std::istringstream in(r.out);
         std::string line;

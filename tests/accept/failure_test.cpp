@@ -6,14 +6,8 @@
 // stays, a partly written file is removed, nothing else appears. Permission
 // rows run usmc as the unprivileged user 65534 (the tests run as root, where
 // permissions deny nothing).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,18 +20,9 @@
 #include "common/cp866.h"
 #include "tests/common/as_nobody.h"
 #include "tests/common/param_names.h"
-
-namespace fs = std::filesystem;
+#include "tests/common/program_run.h"
 
 namespace {
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-std::string S(std::string_view v) { return std::string(v); }
 
 // Every path under dir with its kind and, for a file, its bytes.
 std::map<std::string, std::string> Take(const fs::path& dir) {
@@ -67,12 +52,7 @@ class ExampleFailure : public ::testing::TestWithParam<Failure> {
 protected:
     fs::path root, work, io;
     void SetUp() override {
-        char tmpl[] = "/tmp/usmc_fail_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        work = root / "work";
-        io = root / "io";
-        fs::create_directories(io);
+        ASSERT_TRUE(MakeRunTree("usmc_fail", root, work, io));
         fs::copy(USMC_EXAMPLES_DIR "/project", work, fs::copy_options::recursive);
         // The bases as the user makes them, before the run.
         fs::create_directories(work / "d" / "BASE");
@@ -87,13 +67,7 @@ protected:
                                                                              ~fs::perms::others_exec);
         fs::permissions(work, fs::perms::all);
     }
-    void TearDown() override {
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
-             it.increment(ec))
-            if (it->is_directory()) fs::permissions(it->path(), fs::perms::all, ec);
-        fs::remove_all(root, ec);
-    }
+    void TearDown() override { RemoveTree(root); }
     // namesort's output for the example's base texts (sorted by name,
     // upper-cased, comments and the vacant entry dropped).
     void WriteBase(const char* text, const char* base) {
@@ -113,44 +87,12 @@ protected:
     }
 
     int Usmc(const Failure& f, std::string& out, std::string& err) {
-        std::fflush(nullptr);
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(work.c_str()) != 0) _exit(120);
-            int in = open("/dev/null", O_RDONLY);
-            int o = open((io / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            int e = open((io / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            if (in < 0 || o < 0 || e < 0) _exit(121);
-            dup2(in, 0);
-            dup2(o, 1);
-            dup2(e, 2);
-            if (f.fileLimit > 0) {
-                signal(SIGXFSZ, SIG_IGN);
-                rlimit lim{static_cast<rlim_t>(f.fileLimit), static_cast<rlim_t>(f.fileLimit)};
-                setrlimit(RLIMIT_FSIZE, &lim);
-            }
-            std::vector<std::string> env = {"USMC_TICKS=0", "SOURCE_DATE_EPOCH=1700000000", "USMC_CONSOLE=cp866",
-                                            "USMC_FREE_BYTES=100000000"};
-            if (f.mapD) env.push_back("USMC_DRIVE_D=" + (work / "d").string());
-            for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-                if (const char* v = getenv(pass)) env.push_back(std::string(pass) + "=" + v);
-            std::vector<std::string> argv;
-            if (f.asNobody) argv = {NOBODY_PREFIX};
-            argv.push_back(USMC_BIN);
-            for (const std::string& a : f.args) argv.push_back(a);
-            std::vector<char*> av, ev;
-            for (auto& a : argv) av.push_back(a.data());
-            av.push_back(nullptr);
-            for (auto& v : env) ev.push_back(v.data());
-            ev.push_back(nullptr);
-            execve(av[0], av.data(), ev.data());
-            _exit(122);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        out = ReadFile(io / "stdout");
-        err = ReadFile(io / "stderr");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::vector<std::string> env = FixedEnv();
+        if (f.mapD) env.insert(env.begin() + 4, "USMC_DRIVE_D=" + (work / "d").string());
+        Result r = RunProgram(work, io, USMC_BIN, f.args, env, {.asNobody = f.asNobody, .fileLimit = f.fileLimit});
+        out = r.out;
+        err = r.err;
+        return r.code;
     }
 };
 

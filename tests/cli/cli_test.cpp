@@ -4,19 +4,12 @@
 // the row names is as it was (nothing created, changed or removed).
 // Permission rows run the program as the unprivileged user 65534, since the
 // tests run as root, where permissions deny nothing.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,36 +17,11 @@
 #include "common/cp866.h"
 #include "tests/common/as_nobody.h"
 #include "tests/common/param_names.h"
+#include "tests/common/program_run.h"
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const fs::path& p, std::string_view bytes) {
-    if (p.has_parent_path()) fs::create_directories(p.parent_path());
-    std::ofstream f(p, std::ios::binary);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string S(std::string_view v) { return std::string(v); }
-
-std::string Crlf(std::initializer_list<std::string_view> lines) {
-    std::string s;
-    for (std::string_view l : lines) {
-        s += l;
-        s += "\r\n";
-    }
-    return s;
-}
 
 const std::string DATE = "Date 14.11.2023    Time 22:13";  // SOURCE_DATE_EPOCH=1700000000
 const std::string DEFAULT_CONFIG = Crlf({
@@ -104,25 +72,13 @@ protected:
     fs::path root, work, io;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/usmc_cli_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        work = root / "work";
-        io = root / "io";
-        fs::create_directories(work);
-        fs::create_directories(io);
+        ASSERT_TRUE(MakeRunTree("usmc_cli", root, work, io));
         // The unprivileged user reaches the tree and writes its output files.
         fs::permissions(root, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
         fs::permissions(io, fs::perms::all);
         fs::permissions(work, fs::perms::all);
     }
-    void TearDown() override {
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
-             it.increment(ec))
-            if (!fs::is_symlink(it->symlink_status())) fs::permissions(it->path(), fs::perms::owner_all, ec);
-        fs::remove_all(root, ec);
-    }
+    void TearDown() override { RemoveTree(root); }
 
     std::string Expand(std::string s) const {
         std::string out;
@@ -135,44 +91,15 @@ protected:
 
     int Run(const CliCase& k, std::string& out, std::string& err) {
         const char* exe = k.prog == Prog::Usmc ? USMC_BIN : k.prog == Prog::Namesort ? NAMESORT_BIN : NUMSORT_BIN;
-        std::vector<std::string> argv;
-        if (k.asNobody && geteuid() == 0) argv = {NOBODY_PREFIX};
-        argv.push_back(exe);
-        for (const std::string& a : k.args) argv.push_back(Expand(a));
-        std::vector<std::string> env = {"USMC_TICKS=0", "SOURCE_DATE_EPOCH=1700000000", "USMC_CONSOLE=cp866",
-                                        "USMC_FREE_BYTES=100000000"};
-        for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-            if (const char* v = getenv(pass)) env.push_back(std::string(pass) + "=" + v);
+        std::vector<std::string> args;
+        for (const std::string& a : k.args) args.push_back(Expand(a));
+        std::vector<std::string> env = FixedEnv();
         for (const std::string& e : k.env) env.push_back(Expand(e));
-
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(work.c_str()) != 0) _exit(120);
-            int in = open("/dev/null", O_RDONLY);
-            int o = open((io / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            int e = open((io / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            if (in < 0 || o < 0 || e < 0) _exit(121);
-            dup2(in, 0);
-            dup2(o, 1);
-            dup2(e, 2);
-            if (k.fileLimit > 0) {
-                std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
-                struct rlimit rl = {static_cast<rlim_t>(k.fileLimit), static_cast<rlim_t>(k.fileLimit)};
-                setrlimit(RLIMIT_FSIZE, &rl);
-            }
-            std::vector<char*> av, ev;
-            for (std::string& a : argv) av.push_back(a.data());
-            av.push_back(nullptr);
-            for (std::string& v : env) ev.push_back(v.data());
-            ev.push_back(nullptr);
-            execve(av[0], av.data(), ev.data());
-            _exit(122);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        out = ReadFile(io / "stdout");
-        err = ReadFile(io / "stderr");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        Result r = RunProgram(work, io, exe, args, env,
+                              {.asNobody = k.asNobody && geteuid() == 0, .fileLimit = k.fileLimit});
+        out = r.out;
+        err = r.err;
+        return r.code;
     }
 };
 

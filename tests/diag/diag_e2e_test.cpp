@@ -2,14 +2,8 @@
 // whose screen, files and listings are byte for byte those of the same run
 // without the option. Each run works in a directory of its own under a
 // temporary root, with the clock, ticks and free space fixed.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -19,38 +13,11 @@
 #include "common/cp866.h"
 #include "platform/dos.h"
 #include "tests/common/param_names.h"
-
-namespace fs = std::filesystem;
+#include "tests/common/program_run.h"
 
 namespace {
 
 using V = std::vector<std::string>;
-
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const fs::path& p, std::string_view bytes) {
-    if (p.has_parent_path()) fs::create_directories(p.parent_path());
-    std::ofstream f(p, std::ios::binary);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Crlf(const V& lines) {
-    std::string s;
-    for (const std::string& l : lines) s += l + "\r\n";
-    return s;
-}
-
-std::string S(std::string_view v) { return std::string(v); }
 
 // A code page 866 text as a UTF-8 console shows it.
 std::string U(std::string_view cp866) { return to_host(cp866); }
@@ -77,17 +44,11 @@ protected:
     std::vector<std::string> env;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/usmc_diag_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        env = {"USMC_TICKS=0", "SOURCE_DATE_EPOCH=1700000000", "USMC_FREE_BYTES=100000000"};
-        for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-            if (const char* v = getenv(pass)) env.push_back(std::string(pass) + "=" + v);
+        root = MakeTempRoot("usmc_diag");
+        ASSERT_FALSE(root.empty());
+        env = FixedEnv(false);
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
+    void TearDown() override { RemoveTree(root); }
 
     // A tree in root/name: config.trm that answers the EQVIP question, and
     // the files given (path under the tree, lines).
@@ -99,34 +60,7 @@ protected:
     }
 
     Result Usmc(const fs::path& dir, std::vector<std::string> args) {
-        fs::path io = root / "io";
-        fs::create_directories(io);
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(120);
-            int in = open("/dev/null", O_RDONLY);
-            int out = open((io / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int err = open((io / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (in < 0 || out < 0 || err < 0) _exit(121);
-            dup2(in, 0);
-            dup2(out, 1);
-            dup2(err, 2);
-            std::vector<char*> argv{const_cast<char*>(USMC_BIN)};
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            std::vector<char*> envp;
-            for (auto& e : env) envp.push_back(e.data());
-            envp.push_back(nullptr);
-            execve(USMC_BIN, argv.data(), envp.data());
-            _exit(122);
-        }
-        Result r;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = ReadFile(io / "stdout");
-        r.err = ReadFile(io / "stderr");
-        return r;
+        return RunProgram(dir, root / "io", USMC_BIN, args, env);
     }
 
     // Runs the tree twice, in two copies, with and without --diagnostics:

@@ -2,14 +2,8 @@
 // raw (USMC_CONSOLE=cp866), the clock, ticks and free space are fixed, and
 // keys come from standard input. The expected run logs and configuration
 // files below are the bytes the program must write: code page 866, CR LF.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -17,48 +11,9 @@
 #include <vector>
 
 #include "common/cp866.h"
-
-namespace fs = std::filesystem;
+#include "tests/common/program_run.h"
 
 namespace {
-
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const fs::path& p, std::string_view bytes) {
-    if (p.has_parent_path()) fs::create_directories(p.parent_path());
-    std::ofstream f(p, std::ios::binary);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Every line followed by CR LF.
-std::string Crlf(std::initializer_list<std::string_view> lines) {
-    std::string s;
-    for (std::string_view l : lines) {
-        s += l;
-        s += "\r\n";
-    }
-    return s;
-}
-// Every line followed by LF: the screen rows.
-std::string Rows(std::initializer_list<std::string_view> lines) {
-    std::string s;
-    for (std::string_view l : lines) {
-        s += l;
-        s += '\n';
-    }
-    return s;
-}
-std::string S(std::string_view v) { return std::string(v); }
 
 const std::string DATE = "Date 14.11.2023    Time 22:13";  // SOURCE_DATE_EPOCH=1700000000
 
@@ -108,22 +63,10 @@ protected:
     std::vector<std::string> env;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/usmc_e2e_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        work = root / "work";
-        io = root / "io";
-        fs::create_directories(work);
-        fs::create_directories(io);
-        env = {"USMC_TICKS=0", "SOURCE_DATE_EPOCH=1700000000", "USMC_CONSOLE=cp866",
-               "USMC_FREE_BYTES=100000000"};
-        for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-            if (const char* v = getenv(pass)) env.push_back(std::string(pass) + "=" + v);
+        ASSERT_TRUE(MakeRunTree("usmc_e2e", root, work, io));
+        env = FixedEnv();
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
+    void TearDown() override { RemoveTree(root); }
 
     void MapDrive(char d, const fs::path& dir) {
         fs::create_directories(dir);
@@ -131,33 +74,7 @@ protected:
     }
 
     Result Usmc(std::vector<std::string> args, std::string_view keys = {}) {
-        WriteFile(io / "stdin", keys);
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(work.c_str()) != 0) _exit(120);
-            int in = open((io / "stdin").c_str(), O_RDONLY);
-            int out = open((io / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int err = open((io / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (in < 0 || out < 0 || err < 0) _exit(121);
-            dup2(in, 0);
-            dup2(out, 1);
-            dup2(err, 2);
-            std::vector<char*> argv{const_cast<char*>(USMC_BIN)};
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            std::vector<char*> envp;
-            for (auto& e : env) envp.push_back(e.data());
-            envp.push_back(nullptr);
-            execve(USMC_BIN, argv.data(), envp.data());
-            _exit(122);
-        }
-        Result r;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = ReadFile(io / "stdout");
-        r.err = ReadFile(io / "stderr");
-        return r;
+        return RunProgram(work, io, USMC_BIN, args, env, {.keys = keys});
     }
 
     std::string Log() { return ReadFile(work / "trmp.itg"); }

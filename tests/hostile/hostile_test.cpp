@@ -20,8 +20,6 @@
 
 namespace {
 
-std::string S(std::string_view v) { return std::string(v); }
-
 // The project of most rows: drive D: holds the bases, the source directory
 // LINE1usm with one good source and the output base; usmc runs with LINE1.
 const char CONFIG[] =

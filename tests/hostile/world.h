@@ -1,8 +1,10 @@
 // A temporary world for the hostile-input tests: a directory tree with the
 // working directory w/ and drive D: at d/, a way to run a built program in
 // it (optionally as an unprivileged user, optionally killed once it has
-// shown a given text), and a snapshot of every entry, so that a test can
-// check that nothing but what it allows was changed.
+// shown a given text: standard output through a pipe, read as it comes),
+// and a snapshot of every entry, so that a test can check that nothing but
+// what it allows was changed. The settings of the run and the file helpers
+// are those of every end-to-end test (tests/common/program_run.h).
 #pragma once
 
 #include <fcntl.h>
@@ -14,14 +16,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tests/common/as_nobody.h"
+#include "tests/common/program_run.h"
 
 namespace fs = std::filesystem;
 
@@ -36,29 +37,20 @@ public:
     fs::path root, w, d;
 
     World() {
-        char t[] = "/tmp/usmc_hostile_XXXXXX";
-        if (!mkdtemp(t)) std::abort();
-        root = t;
+        root = MakeTempRoot("usmc_hostile");
+        if (root.empty()) std::abort();
         w = root / "w";
         d = root / "d";
         fs::create_directories(w);
         fs::create_directories(d);
     }
-    ~World() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
+    ~World() { RemoveTree(root); }
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
     fs::path at(std::string_view rel) const { return root / std::string(rel); }
 
-    void file(std::string_view rel, std::string_view bytes) const {
-        fs::path p = at(rel);
-        fs::create_directories(p.parent_path());
-        std::ofstream f(p, std::ios::binary | std::ios::trunc);
-        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    void file(std::string_view rel, std::string_view bytes) const { WriteFile(at(rel), bytes); }
     void fifo(std::string_view rel) const {
         fs::create_directories(at(rel).parent_path());
         if (mkfifo(at(rel).c_str(), 0666) != 0) std::abort();
@@ -68,10 +60,7 @@ public:
         fs::create_symlink(target, at(rel));
     }
     void dir(std::string_view rel) const { fs::create_directories(at(rel)); }
-    std::string read(std::string_view rel) const {
-        std::ifstream f(at(rel), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    }
+    std::string read(std::string_view rel) const { return ReadFile(at(rel)); }
 
     // Every entry under the root: its kind, permissions and content (a
     // link's target, a file's bytes).
@@ -106,11 +95,9 @@ public:
     // raw code page 866 console, drive D:. extra entries NAME=VALUE replace
     // or add; "-NAME" removes.
     std::vector<std::string> environment(const std::vector<std::string>& extra) const {
-        std::vector<std::string> env = {"USMC_TICKS=0", "SOURCE_DATE_EPOCH=1700000000", "USMC_CONSOLE=cp866",
-                                        "USMC_FREE_BYTES=100000000", "USMC_DRIVE_D=" + d.string(),
-                                        "PATH=/usr/bin:/bin"};
-        for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-            if (const char* v = getenv(pass)) env.push_back(std::string(pass) + "=" + v);
+        std::vector<std::string> env = FixedEnv();
+        env.push_back("USMC_DRIVE_D=" + d.string());
+        env.push_back("PATH=/usr/bin:/bin");
         for (const std::string& e : extra) {
             bool remove = e[0] == '-';
             std::string name = remove ? e.substr(1) : e.substr(0, e.find('='));
@@ -178,8 +165,7 @@ public:
             if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
             if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
         }
-        std::ifstream f(errFile, std::ios::binary);
-        r.err.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        r.err = ReadFile(errFile);
         fs::remove(errFile);
         return r;
     }

@@ -1,54 +1,16 @@
 // Runs of the built usmc that write listings: a listing that cannot be
 // written into its directory, run as an unprivileged user (root is denied
 // nothing), and the stop after a listing on a nearly full disk.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <initializer_list>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/cp866.h"
-
-namespace fs = std::filesystem;
+#include "tests/common/program_run.h"
 
 namespace {
-
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const fs::path& p, std::string_view bytes) {
-    if (p.has_parent_path()) fs::create_directories(p.parent_path());
-    std::ofstream f(p, std::ios::binary);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string S(std::string_view v) { return std::string(v); }
-
-// Every line followed by CR LF.
-std::string Crlf(std::initializer_list<std::string> lines) {
-    std::string s;
-    for (const std::string& l : lines) s += l + "\r\n";
-    return s;
-}
 
 size_t Count(const std::string& hay, const std::string& needle) {
     size_t n = 0;
@@ -91,70 +53,22 @@ protected:
     std::vector<std::string> env;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/usmc_listing_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        work = root / "work";
-        io = root / "io";
-        fs::create_directories(work);
-        fs::create_directories(io);
+        ASSERT_TRUE(MakeRunTree("usmc_listing", root, work, io));
         // The unprivileged user must reach the tree and write the run log.
         fs::permissions(root, fs::perms::all);
         fs::permissions(work, fs::perms::all);
         fs::permissions(io, fs::perms::all);
-        env = {"USMC_TICKS=0", "SOURCE_DATE_EPOCH=1700000000", "USMC_CONSOLE=cp866", "USMC_FREE_BYTES=100000000"};
-        for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-            if (const char* v = getenv(pass)) env.push_back(std::string(pass) + "=" + v);
+        env = FixedEnv();
         // The source trace on, so that a preprocessing failure is listed.
         WriteFile(work / "config.trm", "EQVIP\r\nSOURCE2\r\n");
     }
-    void TearDown() override {
-        std::error_code ec;
-        for (auto& e : fs::recursive_directory_iterator(root, ec))
-            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(root, ec);
-    }
+    void TearDown() override { RemoveTree(root); }
 
     // usmc with args in work; as user 65534 through setpriv when asNobody.
     // fileLimit > 0: no file of the run may grow past that many bytes, so a
     // write stops short as on a full disk.
-    Result Usmc(std::vector<std::string> args, bool asNobody, std::string_view keys = {}, rlim_t fileLimit = 0) {
-        WriteFile(io / "stdin", keys);
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (fileLimit > 0) {
-                signal(SIGXFSZ, SIG_IGN);
-                struct rlimit rl = {fileLimit, fileLimit};
-                if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(123);
-            }
-            if (chdir(work.c_str()) != 0) _exit(120);
-            int in = open((io / "stdin").c_str(), O_RDONLY);
-            int out = open((io / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            int err = open((io / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            if (in < 0 || out < 0 || err < 0) _exit(121);
-            dup2(in, 0);
-            dup2(out, 1);
-            dup2(err, 2);
-            std::vector<std::string> cmd;
-            if (asNobody) cmd = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-            cmd.push_back(USMC_BIN);
-            for (auto& a : args) cmd.push_back(a);
-            std::vector<char*> argv;
-            for (auto& a : cmd) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            std::vector<char*> envp;
-            for (auto& e : env) envp.push_back(e.data());
-            envp.push_back(nullptr);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(122);
-        }
-        Result r;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = ReadFile(io / "stdout");
-        r.err = ReadFile(io / "stderr");
-        return r;
+    Result Usmc(std::vector<std::string> args, bool asNobody, std::string_view keys = {}, long fileLimit = 0) {
+        return RunProgram(work, io, USMC_BIN, args, env, {.keys = keys, .asNobody = asNobody, .fileLimit = fileLimit});
     }
 };
 
