@@ -19,7 +19,7 @@ bool IS_LINE(Ctx& c, int j) { return j >= 1 && j <= c.mnt.N && j <= MAXCMD; }
 
 // The number of a text into a command field; error 21 when it fails.
 template <int N>
-void TAKE_to_number(Ctx& c, const Str<N>& text, int16_t& field) {
+void TAKE_NUMBER(Ctx& c, const Str<N>& text, int16_t& field) {
     if (!to_number(text, field)) RECORD(c, 21);
 }
 
@@ -50,9 +50,9 @@ void PAD_TO(Str<N>& s, int width) {
 void CNVNUM(Ctx& c) {
     ZNTM& l = CNVLINE(c);
     COMN& m = CNVCMD(c);
-    if (!l.OP1.empty()) TAKE_to_number(c, l.OP1, m.OP1);
-    if (!l.OP2.empty()) TAKE_to_number(c, l.OP2, m.OP2);
-    if (!l.OP3.empty()) TAKE_to_number(c, l.OP3, m.OP3);
+    if (!l.OP1.empty()) TAKE_NUMBER(c, l.OP1, m.OP1);
+    if (!l.OP2.empty()) TAKE_NUMBER(c, l.OP2, m.OP2);
+    if (!l.OP3.empty()) TAKE_NUMBER(c, l.OP3, m.OP3);
     m.OP4 = l.OP4;
     CHECKOPS(c, c.tpat[static_cast<uint8_t>(l.CMD)]);
     // MKPROC and REPLN name a line whose operand the reference pass takes.
@@ -63,8 +63,8 @@ void CNVNUM(Ctx& c) {
 void CNVSTR(Ctx& c) {
     ZNTM& l = CNVLINE(c);
     COMN& m = CNVCMD(c);
-    TAKE_to_number(c, l.OP1, m.OP1);
-    TAKE_to_number(c, l.OP2, m.OP2);
+    TAKE_NUMBER(c, l.OP1, m.OP1);
+    TAKE_NUMBER(c, l.OP2, m.OP2);
     if (l.OP3.at(1) == '"') {
         // The line's own text: the write string stored for it.
         m.OP3 = l.NW;
@@ -72,7 +72,7 @@ void CNVSTR(Ctx& c) {
     } else {
         // Another line's text: that line's write string.
         int16_t j = 0;
-        TAKE_to_number(c, l.OP3, j);
+        TAKE_NUMBER(c, l.OP3, j);
         if (IS_LINE(c, j)) m.OP3 = c.mnt.TR[j].NW;
         else RECORD(c, 18);
     }
@@ -154,7 +154,7 @@ void CNVSTART(Ctx& c) {
     ZNTM& l = CNVLINE(c);
     COMN& m = CNVCMD(c);
     PGMN& p = c.cnv.pgmn;
-    TAKE_to_number(c, l.OP1, m.OP1);
+    TAKE_NUMBER(c, l.OP1, m.OP1);
     if (p.T.NSTRF > MAXFILECOM) {
         RECORD(c, 24);
     } else {
