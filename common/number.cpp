@@ -9,6 +9,41 @@ int hex_digit(char ch) {
     return -1;
 }
 
+// The digits after the sign, in the given base: at least one, nothing
+// else, and the magnitude within 32 bits; the value is its low 16 bits.
+bool finish(int64_t v, bool negative, int16_t& value) {
+    if (negative) v = -v;
+    value = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v) & 0xFFFF));
+    return true;
+}
+
+bool decimal_number(std::string_view digits, bool negative, int16_t& value) {
+    if (digits.empty()) return false;
+    // Nine digits stay below 32 bits; only a longer text needs the bound
+    // tested at every digit.
+    const bool bounded = digits.size() > 9;
+    int64_t v = 0;
+    for (char ch : digits) {
+        unsigned d = static_cast<unsigned char>(ch) - static_cast<unsigned>('0');
+        if (d > 9) return false;
+        v = v * 10 + d;
+        if (bounded && v > int64_t{0xFFFFFFFF}) return false;
+    }
+    return finish(v, negative, value);
+}
+
+bool hex_number(std::string_view digits, bool negative, int16_t& value) {
+    if (digits.empty()) return false;
+    int64_t v = 0;
+    for (char ch : digits) {
+        int d = hex_digit(ch);
+        if (d < 0) return false;
+        v = v * 16 + d;
+        if (v > int64_t{0xFFFFFFFF}) return false;
+    }
+    return finish(v, negative, value);
+}
+
 }  // namespace
 
 bool to_number(std::string_view text, int16_t& value) {
@@ -17,20 +52,6 @@ bool to_number(std::string_view text, int16_t& value) {
     while (p < text.size() && text[p] == ' ') ++p;
     bool negative = false;
     if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
-    int base = 10;
-    if (p < text.size() && text[p] == '$') {
-        base = 16;
-        ++p;
-    }
-    if (p == text.size()) return false;
-    int64_t v = 0;
-    for (; p < text.size(); ++p) {
-        int d = base == 16 ? hex_digit(text[p]) : (text[p] >= '0' && text[p] <= '9' ? text[p] - '0' : -1);
-        if (d < 0) return false;
-        v = v * base + d;
-        if (v > int64_t{0xFFFFFFFF}) return false;
-    }
-    if (negative) v = -v;
-    value = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v) & 0xFFFF));
-    return true;
+    if (p < text.size() && text[p] == '$') return hex_number(text.substr(p + 1), negative, value);
+    return decimal_number(text.substr(p), negative, value);
 }
