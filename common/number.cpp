@@ -9,34 +9,40 @@ int hex_digit(char ch) {
     return -1;
 }
 
-// The digits after the sign, in the given base: at least one, nothing
-// else, and the magnitude within 32 bits; the value is its low 16 bits.
+// The value is the low 16 bits of the magnitude, negated for a '-'.
 bool finish(int64_t v, bool negative, int16_t& value) {
     if (negative) v = -v;
     value = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v) & 0xFFFF));
     return true;
 }
 
-bool decimal_number(std::string_view digits, bool negative, int16_t& value) {
-    if (digits.empty()) return false;
-    // Nine digits stay below 32 bits; only a longer text needs the bound
-    // tested at every digit.
-    const bool bounded = digits.size() > 9;
+// The digits p..end after the sign: at least one, nothing else, and the
+// magnitude within 32 bits.
+bool decimal_number(const char* p, const char* end, bool negative, int16_t& value) {
+    if (p == end) return false;
     int64_t v = 0;
-    for (char ch : digits) {
-        unsigned d = static_cast<unsigned char>(ch) - static_cast<unsigned>('0');
+    if (end - p <= 9) {  // nine digits stay below 32 bits
+        for (; p < end; ++p) {
+            unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+            if (d > 9) return false;
+            v = v * 10 + d;
+        }
+        return finish(v, negative, value);
+    }
+    for (; p < end; ++p) {
+        unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
         if (d > 9) return false;
         v = v * 10 + d;
-        if (bounded && v > int64_t{0xFFFFFFFF}) return false;
+        if (v > int64_t{0xFFFFFFFF}) return false;
     }
     return finish(v, negative, value);
 }
 
-bool hex_number(std::string_view digits, bool negative, int16_t& value) {
-    if (digits.empty()) return false;
+bool hex_number(const char* p, const char* end, bool negative, int16_t& value) {
+    if (p == end) return false;
     int64_t v = 0;
-    for (char ch : digits) {
-        int d = hex_digit(ch);
+    for (; p < end; ++p) {
+        int d = hex_digit(*p);
         if (d < 0) return false;
         v = v * 16 + d;
         if (v > int64_t{0xFFFFFFFF}) return false;
@@ -48,10 +54,11 @@ bool hex_number(std::string_view digits, bool negative, int16_t& value) {
 
 bool to_number(std::string_view text, int16_t& value) {
     value = 0;
-    size_t p = 0;
-    while (p < text.size() && text[p] == ' ') ++p;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end && *p == ' ') ++p;
     bool negative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
-    if (p < text.size() && text[p] == '$') return hex_number(text.substr(p + 1), negative, value);
-    return decimal_number(text.substr(p), negative, value);
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    if (p < end && *p == '$') return hex_number(p + 1, end, negative, value);
+    return decimal_number(p, end, negative, value);
 }

@@ -1,5 +1,6 @@
 #include "compiler/driver/format.h"
 
+#include <array>
 #include <cstring>
 
 Text STRIP_SLASH(std::string_view s) {
@@ -23,17 +24,19 @@ char* decimal(long v, char (&b)[24]) {
     return p;
 }
 
-// 0..999 as exactly three digits.
-void three_digits(unsigned u, char* out) {
-    out[0] = static_cast<char>('0' + u / 100);
-    out[1] = static_cast<char>('0' + u / 10 % 10);
-    out[2] = static_cast<char>('0' + u % 10);
-}
+// 0..999 as a blank and exactly three digits: the texts of NUM4 and NUM5
+// for these numbers, and from the second character on those of PAD3.
+constexpr std::array<std::array<char, 8>, 1000> kBlankThree = [] {
+    std::array<std::array<char, 8>, 1000> t{};
+    for (int v = 0; v < 1000; ++v) t[v] = {' ', static_cast<char>('0' + v / 100), static_cast<char>('0' + v / 10 % 10),
+                                           static_cast<char>('0' + v % 10)};
+    return t;
+}();
 
 // A text of at most 8 characters made in a buffer, taken into a string by
 // one copy of fixed size.
 template <int N>
-Str<N> short_text(const char (&b)[8], int n) {
+Str<N> short_text(const char* b, int n) {
     static_assert(N <= 8, "a short text");
     Str<N> r;
     std::memcpy(r.s, b, N);
@@ -59,11 +62,8 @@ Text RIGHT(std::string_view s, int width) {
 Text DECW(long v, int width) { return RIGHT(DEC(v).view(), width); }
 
 Str<3> PAD3(int16_t v) {
+    if (v >= 0 && v <= 999) return short_text<3>(kBlankThree[v].data() + 1, 3);
     char r[8] = {};
-    if (v >= 0 && v <= 999) {
-        three_digits(static_cast<unsigned>(v), r);
-        return short_text<3>(r, 3);
-    }
     // The first 3 characters of the text, zeros in front of a shorter one.
     char b[24];
     const char* d = decimal(v, b);
@@ -81,11 +81,8 @@ Str<3> PAD3(int16_t v) {
 // converts back to the number.
 template <int W>
 Str<W> value_text(int16_t v) {
+    if (v >= 0 && v <= 999) return short_text<W>(kBlankThree[v].data(), 4);
     char r[8] = {' '};
-    if (v >= 0 && v <= 999) {
-        three_digits(static_cast<unsigned>(v), r + 1);
-        return short_text<W>(r, 4);
-    }
     char b[24];
     const char* d = decimal(v, b);
     int n = static_cast<int>(b + sizeof b - d);
@@ -109,8 +106,9 @@ int DIGITS_VALUE(std::string_view s) {
     if (s.empty() || s[0] < '0' || s[0] > '9') return -2;
     long v = 0;
     for (char c : s) {
-        if (c < '0' || c > '9') return -1;
-        v = v * 10 + (c - '0');
+        unsigned d = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
+        if (d > 9) return -1;
+        v = v * 10 + d;
         if (v > 32767) return -1;
     }
     return static_cast<int>(v);

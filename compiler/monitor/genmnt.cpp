@@ -42,16 +42,6 @@ void reset_lines(Ctx& c) {
 
 }  // namespace
 
-const ZUSR& CURSTMT(Ctx& c) {
-    int s = c.mon.curst;
-    return c.usr.SR[(s >= 1 && s <= MAXU) ? s : 0];
-}
-
-const ZTC& CURCMD(Ctx& c) {
-    int p = CURSTMT(c).PTCMD;
-    return tc[(p >= 1 && p <= NTC) ? p : 0];
-}
-
 bool GENMNT(Ctx& c) {
     PhaseTimer timer(c, phMnt);
     c.dos.write(" =fm= ");

@@ -5,6 +5,8 @@
 // current line.
 #include "compiler/monitor/operands.h"
 
+#include <cstring>
+
 #include "common/number.h"
 
 #include "compiler/driver/format.h"
@@ -50,15 +52,18 @@ void base_number(Ctx& c, const Text& t, int16_t& number) {
 
 // The result text of an operand value. A number below -9999 keeps all six
 // characters: cut to the five of NUM5 it would read back as another number.
-Str<6> result_text(int16_t v) { return v < -9999 ? Str<6>(DEC(v)) : Str<6>(NUM5(v)); }
+Str<6> result_text(int16_t v) {
+    if (v < -9999) return Str<6>(DEC(v));
+    // NUM5 taken into the six characters by one copy of fixed size.
+    Str<5> t = NUM5(v);
+    Str<6> r;
+    std::memcpy(r.s, t.s, sizeof t.s);
+    r.len = t.len;
+    return r;
+}
 
 
 }  // namespace
-
-ZNTM& CURLINE(Ctx& c) {
-    int n = c.mnt.N;
-    return (n >= 1 && n <= MAXCMD) ? c.mnt.TR[n] : c.mon.spare;
-}
 
 const ZEQVIP& INSTANCE(Ctx& c) {
     int k = c.job.instance;
@@ -72,10 +77,6 @@ Str<4> FINDBASE(Ctx& c, std::string_view key, int sel) {
 }
 
 Str<6> OPTYPE(Ctx& c, std::string_view s, int k, int sel) {
-    // Names are looked up without a comment that follows them.
-    Text t(s);
-    if (int p = t.pos(';'); p > 0) t.truncate(p - 1);
-
     // A number: the whole operand, 0..32032.
     if (!s.empty() && s[0] >= '0' && s[0] <= '9') {
         int v = DIGITS_VALUE(s);
@@ -88,6 +89,8 @@ Str<6> OPTYPE(Ctx& c, std::string_view s, int k, int sel) {
     }
 
     // A parameter or named value, a data line, a label, a monitor cell.
+    // Names are looked up without a comment that follows them.
+    Text t(s.substr(0, s.find(';')));
     int16_t number = 0;
     if (FINDPAR(c, t, number, sel)) {
         letter(c, 'n');

@@ -27,18 +27,47 @@ constexpr std::array<uint8_t, 256> kClass = [] {
 
 CharClass class_of(char ch) { return static_cast<CharClass>(kClass[static_cast<unsigned char>(ch)]); }
 
-// Word w := the n characters at p, upper-cased unless the word is quoted.
-// The word keeps its first 80; the count is all n.
-void put_word(PrepState& pp, int w, const char* p, int n, bool quoted) {
+// Upper-casing by table: only a..z change.
+constexpr std::array<char, 256> kUpper = [] {
+    std::array<char, 256> t{};
+    for (int ch = 0; ch < 256; ++ch) t[ch] = upcase(static_cast<char>(ch));
+    return t;
+}();
+
+// The first blank after i that is not followed by another: blanks are
+// passed over eight at a time while eight stand in a row.
+int skip_blanks(const char* line, int n, int i) {
+    constexpr uint64_t EIGHT_BLANKS = 0x2020202020202020ULL;
+    uint64_t eight;
+    while (i + 8 <= n && (std::memcpy(&eight, line + i, 8), eight == EIGHT_BLANKS)) i += 8;
+    while (i < n && line[i] == ' ') ++i;
+    return i;
+}
+
+// Word w := the word that begins at line[i]; returns where it ends (one
+// past its last character). A quoted word runs to its closing quote or the
+// line end and is taken unchanged; any other runs to the next separator and
+// is upper-cased. The word keeps its first 80 characters; the count is all.
+int take_word(PrepState& pp, int w, const char* line, int n, int i) {
     Str<80>& t = pp.tok(w);
-    int keep = n < Str<80>::CAP ? n : Str<80>::CAP;
-    if (quoted) {
-        std::memcpy(t.s, p, static_cast<size_t>(keep));
+    const int keepEnd = n - i > Str<80>::CAP ? i + Str<80>::CAP : n;
+    int j = i;
+    if (line[i] == '"') {
+        const void* q = std::memchr(line + i + 1, '"', static_cast<size_t>(n - i - 1));
+        j = q ? static_cast<int>(static_cast<const char*>(q) - line) + 1 : n;
+        std::memcpy(t.s, line + i, static_cast<size_t>((j < keepEnd ? j : keepEnd) - i));
+        t.len = static_cast<uint8_t>((j < keepEnd ? j : keepEnd) - i);
     } else {
-        for (int k = 0; k < keep; ++k) t.s[k] = upcase(p[k]);
+        const char* p = line + i;
+        const char* keep = line + keepEnd;
+        char* out = t.s;
+        while (p < keep && class_of(*p) == WORDCH) *out++ = kUpper[static_cast<unsigned char>(*p++)];
+        j = static_cast<int>(p - line);
+        t.len = static_cast<uint8_t>(j - i);
+        while (j < n && class_of(line[j]) == WORDCH) ++j;  // counted, not kept
     }
-    t.len = static_cast<uint8_t>(keep);
-    pp.toklen(w) = n;
+    pp.toklen(w) = j - i;
+    return j;
 }
 
 // A ':' before the command word: the words so far are labels, the last
@@ -50,19 +79,6 @@ void shift_labels(PrepState& pp) {
     }
     pp.tok(0).len = 0;
     pp.toklen(0) = 0;
-}
-
-// Where the word that begins at i ends (one past its last character): a
-// quoted word at its closing quote or the line end, any other before the
-// next separator.
-int word_end(const char* line, int n, int i) {
-    if (line[i] == '"') {
-        const void* q = std::memchr(line + i + 1, '"', static_cast<size_t>(n - i - 1));
-        return q ? static_cast<int>(static_cast<const char*>(q) - line) + 1 : n;
-    }
-    int j = i + 1;
-    while (j < n && class_of(line[j]) == WORDCH) ++j;
-    return j;
 }
 
 }  // namespace
@@ -80,25 +96,19 @@ void SCANLINE(Ctx& c) {
     const char* line = pp.curline.s;
     const int n = pp.curline.length();
     int i = 0;
-    while (i < n) {
-        CharClass k = class_of(line[i]);
-        if (k == BLANK) {  // blanks run between most words: passed over first
-            ++i;
-            continue;
-        }
-        switch (k) {
-        case WORDCH: {
+    for (;;) {
+        i = skip_blanks(line, n, i);  // blanks run between most words
+        if (i >= n) return;
+        switch (class_of(line[i])) {
+        case WORDCH:
             // A new word begins; the first one takes the current index.
             pp.noword = false;
             runHasComma = false;
             if (first) first = false;
             else ++w;
             if (w >= 8) return;  // an eighth operand and the rest are ignored
-            int end = word_end(line, n, i);
-            put_word(pp, w, line + i, end - i, line[i] == '"');
-            i = end;
+            i = take_word(pp, w, line, n, i);
             continue;
-        }
         case COMMENT:
             return;  // the rest is a comment
         case COLON:
