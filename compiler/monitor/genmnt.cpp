@@ -5,6 +5,9 @@
 // Each pass dispatches on the command code through mntproc.
 #include "compiler/monitor/genmnt.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "common/number.h"
 
 #include "compiler/driver/format.h"
@@ -101,14 +104,20 @@ void SETPASS1(Ctx& c) {
 
 void SETPASS2(Ctx& c) {
     MonState& m = c.mon;
-    for (int i = 0; i < 256; ++i) m.mntproc[i] = NOACTION;
-    for (int i = 1; i <= NTC; ++i) m.mntproc[tc[i].code] = HANDLER_OF(tc[i].code);
+    if (!m.pass2Made) {
+        for (int i = 0; i < 256; ++i) m.pass2[i] = NOACTION;
+        for (int i = 1; i <= NTC; ++i) m.pass2[tc[i].code] = HANDLER_OF(tc[i].code);
+        m.pass2Made = true;
+    }
+    std::copy(std::begin(m.pass2), std::end(m.pass2), m.mntproc);
     for (int i = 1; i <= MAXWRITE; ++i) m.WSTR[i] = "                                                        ";
     m.NWSTR = 1;
 }
 
 void GETLABELS(Ctx& c) {
     const ZUSR& s = CURSTMT(c);
+    static_assert(MAXLAB == 3, "the three labels of a statement");
+    if (s.MET[1].empty() && s.MET[2].empty() && s.MET[3].empty()) return;  // most statements have none
     VMET& l = c.mon.labels;
     for (int k = 1; k <= MAXLAB; ++k) {
         const Str<10>& lab = s.MET[k];

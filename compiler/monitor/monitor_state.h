@@ -28,6 +28,10 @@ struct MonState {
     uint8_t lines = 0;   // lines counted by the first pass: the range of "*" references
 
     MntProc mntproc[256] = {};
+    // The second-pass table is the same for every program: the first
+    // SETPASS2 works it out, every later one copies it.
+    MntProc pass2[256] = {};
+    bool pass2Made = false;
 
     // Quoted texts of the WRITE group; NWSTR is the next entry to fill. The
     // converter takes them into the 9-byte image as they stand.

@@ -35,7 +35,7 @@ enum class Built { ended, stop };
 template <int N, int M>
 void take(Str<N>& to, const Str<M>& from) {
     constexpr int K = N < M ? N : M;
-    std::memcpy(to.s, from.s, K);
+    if (from.len != 0) std::memcpy(to.s, from.s, K);  // most words are empty
     to.len = static_cast<uint8_t>(from.len < K ? from.len : K);
 }
 
