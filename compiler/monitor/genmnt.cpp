@@ -15,6 +15,7 @@
 #include "compiler/monitor/errors.h"
 #include "compiler/monitor/handlers.h"
 #include "compiler/monitor/monitor.h"
+#include "compiler/monitor/names.h"
 #include "compiler/monitor/operands.h"
 
 namespace {
@@ -43,6 +44,28 @@ void reset_lines(Ctx& c) {
     }
 }
 
+// The labels of statement s into the label table, in the order MET[1..3].
+// Kept out of line, so that GETLABELS, run for every statement, stays the
+// short test it is for a statement without labels.
+[[gnu::noinline]] void ENTER_LABELS(Ctx& c, const ZUSR& s) {
+    VMET& l = c.mon.labels;
+    for (int k = 1; k <= MAXLAB; ++k) {
+        const Str<10>& lab = s.MET[k];
+        if (lab.empty()) continue;
+        if (FINDNAME(c.mon.labelNames, l, l.N - 1, lab) != 0) fault(c, 2);
+        // A statement with an error enters no further label; a full table
+        // refuses the label and stays as it is.
+        if (s.ERR != 0) continue;
+        if (l.N > MAXCMD) {
+            fault(c, 47);
+            continue;
+        }
+        l.MT[l.N].IM = lab;
+        l.MT[l.N].STRKI = c.mnt.N;
+        ++l.N;
+    }
+}
+
 }  // namespace
 
 bool GENMNT(Ctx& c) {
@@ -58,6 +81,9 @@ bool GENMNT(Ctx& c) {
     m.opnames.N = 1;
     m.data.N = 1;
     m.vars.N = 1;
+    CLEARNAMES(m.labelNames);
+    CLEARNAMES(m.opnameNames);
+    CLEARNAMES(m.dataNames);
     reset_lines(c);
 
     // First pass: labels, named values, data-line names.
@@ -118,27 +144,7 @@ void GETLABELS(Ctx& c) {
     const ZUSR& s = CURSTMT(c);
     static_assert(MAXLAB == 3, "the three labels of a statement");
     if (s.MET[1].empty() && s.MET[2].empty() && s.MET[3].empty()) return;  // most statements have none
-    VMET& l = c.mon.labels;
-    for (int k = 1; k <= MAXLAB; ++k) {
-        const Str<10>& lab = s.MET[k];
-        if (lab.empty()) continue;
-        for (int i = 1; i < l.N; ++i) {
-            if (l.MT[i].IM == lab) {
-                fault(c, 2);
-                break;
-            }
-        }
-        // A statement with an error enters no further label; a full table
-        // refuses the label and stays as it is.
-        if (s.ERR != 0) continue;
-        if (l.N > MAXCMD) {
-            fault(c, 47);
-            continue;
-        }
-        l.MT[l.N].IM = lab;
-        l.MT[l.N].STRKI = c.mnt.N;
-        ++l.N;
-    }
+    ENTER_LABELS(c, s);
 }
 
 void DEFDATA(Ctx& c) {
@@ -150,12 +156,7 @@ void DEFDATA(Ctx& c) {
     Str<8> name = s.MET[1];
     if (name.empty()) return;
     VDAT& d = c.mon.data;
-    for (int i = 1; i < d.N; ++i) {
-        if (d.DT[i].IM == name) {
-            fault(c, 16);
-            break;
-        }
-    }
+    if (FINDNAME(c.mon.dataNames, d, d.N - 1, name) != 0) fault(c, 16);
     if (d.N > MAXDAT) {
         fault(c, 47);
         return;
@@ -173,12 +174,7 @@ void DEFOPN(Ctx& c) {
     // NOP names no data line; an unnamed DW or DR (the copies of a repeated
     // statement) enters nothing.
     if (CURCMD(c).cls != 'n' && !s.MET[1].empty()) {
-        for (int i = 1; i < o.N; ++i) {
-            if (o.MT[i].IM == s.MET[1]) {
-                fault(c, 31);
-                break;
-            }
-        }
+        if (FINDNAME(c.mon.opnameNames, o, o.N - 1, s.MET[1]) != 0) fault(c, 31);
         if (o.N > MAXCMD) {
             fault(c, 47);
         } else {

@@ -12,6 +12,14 @@
 
 struct Ctx;
 
+// Where the names of one name table stand (compiler/monitor/names.h): slots
+// holding entry numbers, 0 when empty, and how many entries it has taken in.
+struct NameIndex {
+    static constexpr int SLOTS = 512;
+    uint8_t entry[SLOTS] = {};
+    int indexed = 0;
+};
+
 // A handler of one pass, chosen by command code.
 using MntProc = void (*)(Ctx&);
 
@@ -22,6 +30,7 @@ struct MonState {
     VMET opnames;   // names of DW and DR lines
     VDAT data;      // named values of EQU statements
     VVAR vars;      // variables; no statement declares any
+    NameIndex labelNames, opnameNames, dataNames;
 
     int16_t curst = 0;   // statement being processed
     bool subst = false;  // a bare "@" or "@@" stands for the instance's numbers

@@ -11,6 +11,7 @@
 
 #include "compiler/driver/format.h"
 #include "compiler/monitor/errors.h"
+#include "compiler/monitor/names.h"
 #include "compiler/preprocessor/baselookup.h"
 
 namespace {
@@ -35,7 +36,7 @@ bool begins(std::string_view s, std::string_view w) { return s.substr(0, w.size(
 
 // Data-table names are kept to 8 characters; a longer name in an operand
 // means the entry it was stored as.
-bool same_data_name(const ZDAT& d, std::string_view x) { return d.IM == x.substr(0, 8); }
+std::string_view data_key(std::string_view x) { return x.substr(0, 8); }
 
 // A value found in a base: nothing found, or a value that marks a parameter
 // never set, is a fault of the statement.
@@ -120,40 +121,31 @@ bool FINDPAR(Ctx& c, Text& t, int16_t& number, int sel) {
         return true;
     }
     const VDAT& d = c.mon.data;
-    for (int i = 1; i <= d.N && i <= MAXDAT; ++i) {
-        if (same_data_name(d.DT[i], t)) {
-            t = d.DT[i].STRKS;
-            number = d.DT[i].WW;
-            return true;
-        }
-    }
-    return false;
+    int i = FINDNAME(c.mon.dataNames, d, d.N, data_key(t));
+    if (i == 0) return false;
+    t = d.DT[i].STRKS;
+    number = d.DT[i].WW;
+    return true;
 }
 
 bool OPNNUM(Ctx& c, std::string_view t, int k, int16_t& number) {
     const VMET& o = c.mon.opnames;
-    for (int i = 1; i <= o.N && i <= MAXCMD; ++i) {
-        if (o.MT[i].IM == t) {
-            letter(c, 'v');
-            kind(c, k, KIND_NAME);
-            number = o.MT[i].STRKI;
-            return true;
-        }
-    }
-    return false;
+    int i = FINDNAME(c.mon.opnameNames, o, o.N, t);
+    if (i == 0) return false;
+    letter(c, 'v');
+    kind(c, k, KIND_NAME);
+    number = o.MT[i].STRKI;
+    return true;
 }
 
 bool LABNUM(Ctx& c, std::string_view t, int k, int16_t& number) {
     const VMET& l = c.mon.labels;
-    for (int i = 1; i <= l.N && i <= MAXCMD; ++i) {
-        if (l.MT[i].IM == t) {
-            kind(c, k, KIND_NAME);
-            letter(c, 'l');
-            number = l.MT[i].STRKI;
-            return true;
-        }
-    }
-    return false;
+    int i = FINDNAME(c.mon.labelNames, l, l.N, t);
+    if (i == 0) return false;
+    kind(c, k, KIND_NAME);
+    letter(c, 'l');
+    number = l.MT[i].STRKI;
+    return true;
 }
 
 bool CELLREF(Ctx& c, std::string_view t, int k, int16_t& number) {
@@ -201,8 +193,7 @@ Text IDXPAR(Ctx& c, std::string_view x, int sel) {
 
 Str<5> DATVAL(Ctx& c, std::string_view x) {
     const VDAT& d = c.mon.data;
-    for (int i = 1; i <= d.N && i <= MAXDAT; ++i)
-        if (same_data_name(d.DT[i], x)) return d.DT[i].STRKS;
+    if (int i = FINDNAME(c.mon.dataNames, d, d.N, data_key(x)); i != 0) return d.DT[i].STRKS;
     fault(c, 14);
     return {};
 }
@@ -218,8 +209,7 @@ Str<4> LABREF(Ctx& c, std::string_view s) {
         }
     } else {
         const VMET& l = c.mon.labels;
-        for (int i = 1; i <= l.N && i <= MAXCMD; ++i)
-            if (l.MT[i].IM == s) return NUM4(l.MT[i].STRKI);
+        if (int i = FINDNAME(c.mon.labelNames, l, l.N, s); i != 0) return NUM4(l.MT[i].STRKI);
     }
     fault(c, 18);
     return Str<4>("000");
