@@ -34,40 +34,38 @@ constexpr std::array<char, 256> kUpper = [] {
     return t;
 }();
 
-// The first blank after i that is not followed by another: blanks are
-// passed over eight at a time while eight stand in a row.
-int skip_blanks(const char* line, int n, int i) {
+// The first character from p on that is not a blank: blanks are passed
+// over eight at a time while eight stand in a row.
+const char* skip_blanks(const char* p, const char* end) {
     constexpr uint64_t EIGHT_BLANKS = 0x2020202020202020ULL;
     uint64_t eight;
-    while (i + 8 <= n && (std::memcpy(&eight, line + i, 8), eight == EIGHT_BLANKS)) i += 8;
-    while (i < n && line[i] == ' ') ++i;
-    return i;
+    while (end - p >= 8 && (std::memcpy(&eight, p, 8), eight == EIGHT_BLANKS)) p += 8;
+    while (p < end && *p == ' ') ++p;
+    return p;
 }
 
-// Word w := the word that begins at line[i]; returns where it ends (one
-// past its last character). A quoted word runs to its closing quote or the
-// line end and is taken unchanged; any other runs to the next separator and
-// is upper-cased. The word keeps its first 80 characters; the count is all.
-int take_word(PrepState& pp, int w, const char* line, int n, int i) {
-    Str<80>& t = pp.tok(w);
-    const int keepEnd = n - i > Str<80>::CAP ? i + Str<80>::CAP : n;
-    int j = i;
-    if (line[i] == '"') {
-        const void* q = std::memchr(line + i + 1, '"', static_cast<size_t>(n - i - 1));
-        j = q ? static_cast<int>(static_cast<const char*>(q) - line) + 1 : n;
-        std::memcpy(t.s, line + i, static_cast<size_t>((j < keepEnd ? j : keepEnd) - i));
-        t.len = static_cast<uint8_t>((j < keepEnd ? j : keepEnd) - i);
+// Word t := the word that begins at p, count := its length; returns where it
+// ends. A quoted word runs to its closing quote or the line end and is taken
+// unchanged; any other runs to the next separator and is upper-cased. The
+// word keeps its first 80 characters; the count is all of them.
+const char* take_word(Str<80>& t, int& count, const char* p, const char* end) {
+    const char* keep = end - p > Str<80>::CAP ? p + Str<80>::CAP : end;
+    const char* q = p;
+    if (*p == '"') {
+        const void* close = std::memchr(p + 1, '"', static_cast<size_t>(end - p - 1));
+        q = close ? static_cast<const char*>(close) + 1 : end;
+        const char* kept = q < keep ? q : keep;
+        std::memcpy(t.s, p, static_cast<size_t>(kept - p));
+        t.len = static_cast<uint8_t>(kept - p);
     } else {
-        const char* p = line + i;
-        const char* keep = line + keepEnd;
         char* out = t.s;
-        while (p < keep && class_of(*p) == WORDCH) *out++ = kUpper[static_cast<unsigned char>(*p++)];
-        j = static_cast<int>(p - line);
-        t.len = static_cast<uint8_t>(j - i);
-        while (j < n && class_of(line[j]) == WORDCH) ++j;  // counted, not kept
+        while (q < keep && class_of(*q) == WORDCH) *out++ = kUpper[static_cast<unsigned char>(*q++)];
+        t.len = static_cast<uint8_t>(q - p);
+        if (q == keep)
+            while (q < end && class_of(*q) == WORDCH) ++q;  // counted, not kept
     }
-    pp.toklen(w) = j - i;
-    return j;
+    count = static_cast<int>(q - p);
+    return q;
 }
 
 // A ':' before the command word: the words so far are labels, the last
@@ -93,13 +91,12 @@ void SCANLINE(Ctx& c) {
     int w = 0;
     bool first = true;
     bool runHasComma = false;  // the separator run since the last word holds a ','
-    const char* line = pp.curline.s;
-    const int n = pp.curline.length();
-    int i = 0;
+    const char* p = pp.curline.s;
+    const char* const end = p + pp.curline.length();
     for (;;) {
-        i = skip_blanks(line, n, i);  // blanks run between most words
-        if (i >= n) return;
-        switch (class_of(line[i])) {
+        p = skip_blanks(p, end);  // blanks run between most words
+        if (p == end) return;
+        switch (class_of(*p)) {
         case WORDCH:
             // A new word begins; the first one takes the current index.
             pp.noword = false;
@@ -107,7 +104,7 @@ void SCANLINE(Ctx& c) {
             if (first) first = false;
             else ++w;
             if (w >= 8) return;  // an eighth operand and the rest are ignored
-            i = take_word(pp, w, line, n, i);
+            p = take_word(pp.tok(w), pp.toklen(w), p, end);
             continue;
         case COMMENT:
             return;  // the rest is a comment
@@ -127,6 +124,6 @@ void SCANLINE(Ctx& c) {
         case BLANK:
             break;
         }
-        ++i;
+        ++p;
     }
 }
