@@ -57,6 +57,9 @@ bool to_number(std::string_view text, int16_t& value) {
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end && *p == ' ') ++p;
+    // Most texts are digits after the blanks: no sign and no "$" to look for.
+    if (p < end && static_cast<unsigned char>(*p) - static_cast<unsigned>('0') <= 9)
+        return decimal_number(p, end, false, value);
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     if (p < end && *p == '$') return hex_number(p + 1, end, negative, value);
