@@ -102,18 +102,6 @@ Str<W> value_text(int16_t v) {
 Str<4> NUM4(int16_t v) { return value_text<4>(v); }
 Str<5> NUM5(int16_t v) { return value_text<5>(v); }
 
-int DIGITS_VALUE(std::string_view s) {
-    if (s.empty() || s[0] < '0' || s[0] > '9') return -2;
-    long v = 0;
-    for (char c : s) {
-        unsigned d = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
-        if (d > 9) return -1;
-        v = v * 10 + d;
-        if (v > 32767) return -1;
-    }
-    return static_cast<int>(v);
-}
-
 Text STRIP_EXT(std::string_view s) {
     size_t p = s.find('.');
     return Text(p == std::string_view::npos ? s : s.substr(0, p));
