@@ -109,7 +109,6 @@ Text STRIP_EXT(std::string_view s) {
 
 Str<4> HEX4(uint16_t w) {
     static constexpr char digits[] = "0123456789ABCDEF";
-    Str<4> r;
-    for (int shift = 12; shift >= 0; shift -= 4) r.append(digits[(w >> shift) & 0xF]);
-    return r;
+    const char r[8] = {digits[w >> 12], digits[(w >> 8) & 0xF], digits[(w >> 4) & 0xF], digits[w & 0xF]};
+    return short_text<4>(r, 4);
 }
