@@ -53,6 +53,18 @@ bool hex_number(const char* p, const char* end, bool negative, int16_t& value) {
 }  // namespace
 
 bool to_number(std::string_view text, int16_t& value) {
+    // Three digits, alone or after one blank: the form of nearly every
+    // operand text of a monitor line, read without the general loop.
+    if (text.size() == 3 || (text.size() == 4 && text[0] == ' ')) {
+        const char* d = text.data() + text.size() - 3;
+        unsigned a = static_cast<unsigned char>(d[0]) - static_cast<unsigned>('0');
+        unsigned b = static_cast<unsigned char>(d[1]) - static_cast<unsigned>('0');
+        unsigned e = static_cast<unsigned char>(d[2]) - static_cast<unsigned>('0');
+        if (a <= 9 && b <= 9 && e <= 9) {
+            value = static_cast<int16_t>(a * 100 + b * 10 + e);
+            return true;
+        }
+    }
     value = 0;
     const char* p = text.data();
     const char* end = p + text.size();
