@@ -63,8 +63,8 @@ Text DECW(long v, int width) { return RIGHT(DEC(v).view(), width); }
 
 Str<3> PAD3(int16_t v) {
     if (v >= 0 && v <= 999) return short_text<3>(kBlankThree[v].data() + 1, 3);
-    char r[8] = {};
     // The first 3 characters of the text, zeros in front of a shorter one.
+    char r[8] = {};
     char b[24];
     const char* d = decimal(v, b);
     int n = static_cast<int>(b + sizeof b - d);
