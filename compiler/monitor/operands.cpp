@@ -64,6 +64,24 @@ Str<6> result_text(int16_t v) {
 }
 
 
+// OPTYPE for an operand that is not a number: a parameter or named value, a
+// data line, a label, a monitor cell. Kept out of line, so that a number,
+// the most common operand, needs none of its work space.
+[[gnu::noinline]] Str<6> NAMED_OPERAND(Ctx& c, std::string_view s, int k, int sel) {
+    // Names are looked up without a comment that follows them.
+    Text t(s.substr(0, s.find(';')));
+    int16_t number = 0;
+    if (FINDPAR(c, t, number, sel)) {
+        letter(c, 'n');
+    } else if (OPNNUM(c, t, k, number) || LABNUM(c, t, k, number) || CELLREF(c, t, k, number)) {
+        // each applied step gave its own letter and kind code
+    } else {
+        fault(c, 42 + k);
+        return {};
+    }
+    return result_text(number);
+}
+
 }  // namespace
 
 const ZEQVIP& INSTANCE(Ctx& c) {
@@ -88,20 +106,7 @@ Str<6> OPTYPE(Ctx& c, std::string_view s, int k, int sel) {
         letter(c, 'n');
         return result_text(static_cast<int16_t>(v));
     }
-
-    // A parameter or named value, a data line, a label, a monitor cell.
-    // Names are looked up without a comment that follows them.
-    Text t(s.substr(0, s.find(';')));
-    int16_t number = 0;
-    if (FINDPAR(c, t, number, sel)) {
-        letter(c, 'n');
-    } else if (OPNNUM(c, t, k, number) || LABNUM(c, t, k, number) || CELLREF(c, t, k, number)) {
-        // each applied step gave its own letter and kind code
-    } else {
-        fault(c, 42 + k);
-        return {};
-    }
-    return result_text(number);
+    return NAMED_OPERAND(c, s, k, sel);
 }
 
 bool FINDPAR(Ctx& c, Text& t, int16_t& number, int sel) {
