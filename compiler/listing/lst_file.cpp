@@ -34,4 +34,11 @@ void LISTING_LINE(Ctx& c, std::string_view text) {
     c.lst.written += static_cast<int64_t>(text.size()) + 2;
 }
 
+void LISTING_LINE(Ctx& c, ListingLine& line) {
+    line.b_[line.n_] = '\r';
+    line.b_[line.n_ + 1] = '\n';
+    c.lst.file.write(std::string_view(line.b_, static_cast<size_t>(line.n_) + 2));
+    c.lst.written += static_cast<int64_t>(line.n_) + 2;
+}
+
 void CLOSE_LISTING(Ctx& c) { c.lst.file.close(); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "compiler/driver/context.h"
@@ -17,6 +18,50 @@ int64_t FREE_SPACE(Ctx& c);
 
 // Writes one line of the listing (CR LF added).
 void LISTING_LINE(Ctx& c, std::string_view text);
+
+// A line of a listing made in place, cut at 255 characters as a Text is, with
+// room for its line end: the lines written for every source line are put
+// together here instead of through Text values. The buffer has a spare
+// string's worth of room behind the 255 characters, so a fixed-capacity
+// string is copied whole, by a copy of constant size, and only its length
+// counted.
+class ListingLine {
+public:
+    static constexpr int CAP = 255;
+
+    void put(std::string_view v) {
+        size_t n = v.size() < static_cast<size_t>(CAP - n_) ? v.size() : static_cast<size_t>(CAP - n_);
+        std::memcpy(b_ + n_, v.data(), n);
+        n_ += static_cast<int>(n);
+    }
+    template <int N>
+    void put(const Str<N>& v) {
+        std::memcpy(b_ + n_, v.s, N);
+        n_ += v.len < CAP - n_ ? v.len : CAP - n_;
+    }
+    void put(char ch) {
+        if (n_ < CAP) b_[n_++] = ch;
+    }
+    // N columns from the current end, to be filled in place; those past the
+    // 255th are not kept.
+    template <int N>
+    char* columns() {
+        static_assert(N <= SPARE, "the spare room takes the columns");
+        char* p = b_ + n_;
+        n_ = n_ + N < CAP ? n_ + N : CAP;
+        return p;
+    }
+    int length() const { return n_; }
+
+private:
+    static constexpr int SPARE = 255;
+    friend void LISTING_LINE(Ctx& c, ListingLine& line);
+    char b_[CAP + SPARE];
+    int n_ = 0;
+};
+
+// Writes a line made in place (CR LF added), as LISTING_LINE of its text.
+void LISTING_LINE(Ctx& c, ListingLine& line);
 
 // Sends what is left and closes; a failed write is fatal and removes the
 // partial listing.

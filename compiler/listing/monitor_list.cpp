@@ -7,6 +7,9 @@
 // ===============================================================
 // 001 Y12   5               003   mn 001 MOV 12,5
 //                                    002 ; the comment line
+#include <algorithm>
+#include <cstring>
+
 #include "compiler/driver/format.h"
 #include "compiler/driver/stats.h"
 #include "compiler/listing/listing.h"
@@ -41,20 +44,21 @@ int NLN_VALUE(const Str<3>& nln) {
 }
 
 // Writes text over the prefix from column col, at most max characters and
-// never past column 30.
-void OVERWRITE(Str<PREFIX_LEN>& prefix, int col, std::string_view text, int max) {
-    for (int i = 0; i < max && i < static_cast<int>(text.size()); ++i) prefix.set(col + i, text[i]);
+// never past column 30. The texts are short: a loop, not a call.
+void OVERWRITE(char* prefix, int col, std::string_view text, int max) {
+    int n = std::min({static_cast<int>(text.size()), max, PREFIX_LEN - col + 1});
+    for (int i = 0; i < n; ++i) prefix[col - 1 + i] = text[static_cast<size_t>(i)];
 }
 
 // The 30 columns of a monitor line: its number, command byte, operands and
 // the hexadecimal digits of 7 x n - 4. Each operand text covers what lies
 // under it.
-Str<PREFIX_LEN> PREFIX(const ZNTM& m) {
-    Str<PREFIX_LEN> p = "                              ";
+void PREFIX(const ZNTM& m, char* p) {
+    std::memset(p, ' ', PREFIX_LEN);
     OVERWRITE(p, 1, m.NLN, 3);
     Str<4> hex = HEX4(static_cast<uint16_t>(7 * NLN_VALUE(m.NLN) - 4));
-    OVERWRITE(p, 27, hex.from(2), 3);
-    p.set(5, m.CMD);
+    std::memcpy(p + 26, hex.s + 1, 3);
+    p[4] = m.CMD;
     if (!m.OP1.empty()) {
         OVERWRITE(p, 6, m.OP1, 25);
         if (!m.OP2.empty()) {
@@ -62,7 +66,25 @@ Str<PREFIX_LEN> PREFIX(const ZNTM& m) {
             if (!m.OP3.empty()) OVERWRITE(p, 16, m.OP3, 15);
         }
     }
-    return p;
+}
+
+// The columns of a monitor line up to its type letters, right-aligned in 3.
+void MONITOR_COLUMNS(const ZNTM& m, ListingLine& line) {
+    char* p = line.columns<PREFIX_LEN + 4>();
+    PREFIX(m, p);
+    std::memset(p + PREFIX_LEN, ' ', 4);
+    int n = std::min(m.TYPES.length(), 3);
+    std::memcpy(p + PREFIX_LEN + 4 - n, m.TYPES.s, static_cast<size_t>(n));
+}
+
+// The source line number and text that close a line.
+void SOURCE_COLUMNS(int L, const Str<80>& src, ListingLine& line) {
+    char* p = line.columns<5>();
+    Str<3> number = PAD3(static_cast<int16_t>(L));
+    p[0] = ' ';
+    std::memcpy(p + 1, number.s, 3);
+    p[4] = ' ';
+    line.put(src);
 }
 
 // The monitor lines from j on that stand on source line L, numbered k = 1,
@@ -72,11 +94,10 @@ bool LIST_LINES(Ctx& c, int L, int& j, int lines) {
     const Str<80>& src = c.text.L[L];
     for (int k = 1;; ++k) {
         const ZNTM& m = c.mnt.TR[j];
-        Text line = cat(PREFIX(m), " ", RIGHT(m.TYPES, 3));
-        if (k == 1) {
-            if (src.length() + SOURCE_ROOM < FREE_SPACE(c))
-                LISTING_LINE(c, cat(line, " ", PAD3(static_cast<int16_t>(L)), " ", src));
-        } else if (SOURCE_ROOM < FREE_SPACE(c)) {
+        if (k == 1 ? src.length() + SOURCE_ROOM < FREE_SPACE(c) : SOURCE_ROOM < FREE_SPACE(c)) {
+            ListingLine line;
+            MONITOR_COLUMNS(m, line);
+            if (k == 1) SOURCE_COLUMNS(L, src, line);
             LISTING_LINE(c, line);
         }
         // Error lines go in whatever the free space.
@@ -110,8 +131,13 @@ bool LIST_MONITOR(Ctx& c) {
     for (int L = 1, j = 1; L <= count; ++L) {
         const Str<80>& src = c.text.L[L];
         if (more && LINE_OF_STMT(c, c.mnt.TR[j].STRK) == L) more = LIST_LINES(c, L, j, lines);
-        else if (src.length() + SOURCE_ROOM < FREE_SPACE(c))
-            LISTING_LINE(c, cat("                                   ", PAD3(static_cast<int16_t>(L)), " ", src));
+        else if (src.length() + SOURCE_ROOM < FREE_SPACE(c)) {
+            // The columns of the monitor line stay blank.
+            ListingLine line;
+            line.put("                                  ");
+            SOURCE_COLUMNS(L, src, line);
+            LISTING_LINE(c, line);
+        }
     }
 
     if (c.job.ferr) ADD_WRONG_FILE(c, c.job.wrongName);
