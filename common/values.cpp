@@ -23,12 +23,11 @@ void put_str(const Str<N>& v, uint8_t* out) {
 // The write-string section: the first 61 * NWSTR bytes of the write-string
 // table laid end to end from entry 1 (57 bytes an entry). The table holds
 // 30 entries; a count that would reach past them writes the whole table and
-// no more.
+// no more. The entries are laid straight into out, the last one reached
+// whole: what lies past the section is written over by what follows it.
 size_t put_wstr_section(const Str<56> (&wstr)[MAXWRITE + 1], uint8_t nwstr, uint8_t* out) {
-    uint8_t table[WSTR_ENTRY_BYTES * MAXWRITE];
-    for (int k = 1; k <= MAXWRITE; ++k) put_str(wstr[k], table + WSTR_ENTRY_BYTES * (k - 1));
-    size_t n = std::min(WSTR_SECTION_UNIT * nwstr, sizeof table);
-    std::memcpy(out, table, n);
+    size_t n = std::min(WSTR_SECTION_UNIT * nwstr, WSTR_ENTRY_BYTES * MAXWRITE);
+    for (int k = 1; WSTR_ENTRY_BYTES * (k - 1) < n; ++k) put_str(wstr[k], out + WSTR_ENTRY_BYTES * (k - 1));
     return n;
 }
 

@@ -43,8 +43,13 @@ bool LIST_ERRORS(Ctx& c) {
     int s = 1;
     for (int L = 1; L <= count; ++L) {
         const Str<80>& src = c.text.L[L];
-        if (src.length() + LINE_ROOM < FREE_SPACE(c))
-            LISTING_LINE(c, cat(NUM4(static_cast<int16_t>(L)), "  ", src));
+        if (src.length() + LINE_ROOM < FREE_SPACE(c)) {
+            ListingLine line;
+            line.put(NUM4(static_cast<int16_t>(L)));
+            line.put("  ");
+            line.put(src);
+            LISTING_LINE(c, line);
+        }
         if (s > stmts || c.usr.SR[s].NSTR != L) continue;
         int k = 1;
         REPORT(c, s++, k++);

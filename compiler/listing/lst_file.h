@@ -39,6 +39,13 @@ public:
         std::memcpy(b_ + n_, v.s, N);
         n_ += v.len < CAP - n_ ? v.len : CAP - n_;
     }
+    // A literal, copied at once like a fixed-capacity string.
+    template <size_t M>
+    void put(const char (&lit)[M]) {
+        static_assert(M - 1 <= SPARE, "the spare room takes the literal");
+        std::memcpy(b_ + n_, lit, M - 1);
+        n_ += static_cast<int>(M - 1) < CAP - n_ ? static_cast<int>(M - 1) : CAP - n_;
+    }
     void put(char ch) {
         if (n_ < CAP) b_[n_++] = ch;
     }

@@ -21,7 +21,14 @@ void LIST_PREPROCESS(Ctx& c, std::string_view name) {
     if (!c.set.source2) return;
     OPEN_LISTING(c, STRIP_EXT(name));
     const int count = c.text.N < MAXU ? c.text.N : MAXU;
-    for (int i = 1; i <= count; ++i)
-        if (FREE_SPACE(c) > PREP_ROOM) LISTING_LINE(c, cat("(P)", NUM4(static_cast<int16_t>(i)), "  ", c.text.L[i]));
+    for (int i = 1; i <= count; ++i) {
+        if (FREE_SPACE(c) <= PREP_ROOM) continue;
+        ListingLine line;
+        line.put("(P)");
+        line.put(NUM4(static_cast<int16_t>(i)));
+        line.put("  ");
+        line.put(c.text.L[i]);
+        LISTING_LINE(c, line);
+    }
     CLOSE_LISTING(c);
 }
