@@ -24,26 +24,6 @@ char* decimal(long v, char (&b)[24]) {
     return p;
 }
 
-// 0..999 as a blank and exactly three digits: the texts of NUM4 and NUM5
-// for these numbers, and from the second character on those of PAD3.
-constexpr std::array<std::array<char, 8>, 1000> kBlankThree = [] {
-    std::array<std::array<char, 8>, 1000> t{};
-    for (int v = 0; v < 1000; ++v) t[v] = {' ', static_cast<char>('0' + v / 100), static_cast<char>('0' + v / 10 % 10),
-                                           static_cast<char>('0' + v % 10)};
-    return t;
-}();
-
-// A text of at most 8 characters made in a buffer, taken into a string by
-// one copy of fixed size.
-template <int N>
-Str<N> short_text(const char* b, int n) {
-    static_assert(N <= 8, "a short text");
-    Str<N> r;
-    std::memcpy(r.s, b, N);
-    r.len = static_cast<uint8_t>(n);
-    return r;
-}
-
 }  // namespace
 
 Str<11> DEC(long v) {
@@ -61,9 +41,7 @@ Text RIGHT(std::string_view s, int width) {
 
 Text DECW(long v, int width) { return RIGHT(DEC(v).view(), width); }
 
-Str<3> PAD3(int16_t v) {
-    if (v >= 0 && v <= 999) return short_text<3>(kBlankThree[v].data() + 1, 3);
-    // The first 3 characters of the text, zeros in front of a shorter one.
+Str<3> PAD3_OTHER(int16_t v) {
     char r[8] = {};
     char b[24];
     const char* d = decimal(v, b);
@@ -72,7 +50,7 @@ Str<3> PAD3(int16_t v) {
     r[0] = n >= 3 ? d[0] : '0';
     r[1] = n >= 2 ? d[n - 2] : '0';
     r[2] = d[n - 1];
-    return short_text<3>(r, 3);
+    return SHORT_TEXT<3>(r, 3);
 }
 
 // The value text of NUM4 and NUM5: kept to at most width characters, padded
@@ -81,7 +59,6 @@ Str<3> PAD3(int16_t v) {
 // converts back to the number.
 template <int W>
 Str<W> value_text(int16_t v) {
-    if (v >= 0 && v <= 999) return short_text<W>(kBlankThree[v].data(), 4);
     char r[8] = {' '};
     char b[24];
     const char* d = decimal(v, b);
@@ -96,19 +73,13 @@ Str<W> value_text(int16_t v) {
         r[2] = d[1];
         r[3] = d[2];
     }
-    return short_text<W>(r, 4);
+    return SHORT_TEXT<W>(r, 4);
 }
 
-Str<4> NUM4(int16_t v) { return value_text<4>(v); }
-Str<5> NUM5(int16_t v) { return value_text<5>(v); }
+Str<4> NUM4_OTHER(int16_t v) { return value_text<4>(v); }
+Str<5> NUM5_OTHER(int16_t v) { return value_text<5>(v); }
 
 Text STRIP_EXT(std::string_view s) {
     size_t p = s.find('.');
     return Text(p == std::string_view::npos ? s : s.substr(0, p));
-}
-
-Str<4> HEX4(uint16_t w) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    const char r[8] = {digits[w >> 12], digits[(w >> 8) & 0xF], digits[(w >> 4) & 0xF], digits[w & 0xF]};
-    return short_text<4>(r, 4);
 }

@@ -2,7 +2,9 @@
 // listings, and STRIP_SLASH for joining directories and names.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/str.h"
@@ -17,9 +19,44 @@ Text DECW(long v, int width);
 // s right-aligned in width columns (a longer s is kept whole).
 Text RIGHT(std::string_view s, int width);
 
-Str<3> PAD3(int16_t v);
-Str<4> NUM4(int16_t v);
-Str<5> NUM5(int16_t v);
+// 0..999 as a blank and exactly three digits: the texts of NUM4 and NUM5
+// for these numbers, and from the second character on those of PAD3. The
+// numbers of nearly every line are in this range, so these three take them
+// from the table inline and call out only for the others.
+inline constexpr std::array<std::array<char, 8>, 1000> BLANK_THREE = [] {
+    std::array<std::array<char, 8>, 1000> t{};
+    for (int v = 0; v < 1000; ++v) t[v] = {' ', static_cast<char>('0' + v / 100), static_cast<char>('0' + v / 10 % 10),
+                                           static_cast<char>('0' + v % 10)};
+    return t;
+}();
+
+// A text of n characters made in a buffer of 8, taken into a string by one
+// copy of fixed size.
+template <int N>
+Str<N> SHORT_TEXT(const char* b, int n) {
+    static_assert(N <= 8, "a short text");
+    Str<N> r;
+    std::memcpy(r.s, b, N);
+    r.len = static_cast<uint8_t>(n);
+    return r;
+}
+
+// The first 3 characters of the decimal text of v, zeros in front of a
+// shorter one.
+Str<3> PAD3_OTHER(int16_t v);
+// NUM4 and NUM5 of a number outside 0..999.
+Str<4> NUM4_OTHER(int16_t v);
+Str<5> NUM5_OTHER(int16_t v);
+
+inline Str<3> PAD3(int16_t v) {
+    return v >= 0 && v <= 999 ? SHORT_TEXT<3>(BLANK_THREE[static_cast<size_t>(v)].data() + 1, 3) : PAD3_OTHER(v);
+}
+inline Str<4> NUM4(int16_t v) {
+    return v >= 0 && v <= 999 ? SHORT_TEXT<4>(BLANK_THREE[static_cast<size_t>(v)].data(), 4) : NUM4_OTHER(v);
+}
+inline Str<5> NUM5(int16_t v) {
+    return v >= 0 && v <= 999 ? SHORT_TEXT<5>(BLANK_THREE[static_cast<size_t>(v)].data(), 4) : NUM5_OTHER(v);
+}
 // -2 when s is empty or does not begin with a digit, else s as a decimal
 // number, -1 when it is not one or passes 32767. Inline: the operand of
 // nearly every statement passes here.
@@ -35,4 +72,9 @@ inline int DIGITS_VALUE(std::string_view s) {
     return static_cast<int>(v);
 }
 Text STRIP_EXT(std::string_view s);
-Str<4> HEX4(uint16_t w);
+// The four hexadecimal digits of w (capitals).
+inline Str<4> HEX4(uint16_t w) {
+    constexpr char digits[] = "0123456789ABCDEF";
+    const char r[8] = {digits[w >> 12], digits[(w >> 8) & 0xF], digits[(w >> 4) & 0xF], digits[w & 0xF]};
+    return SHORT_TEXT<4>(r, 4);
+}
