@@ -29,6 +29,9 @@ constexpr std::string_view kTooManyStatements = "Превышено количе
 // The statement reader takes at most 348 lines and keeps at most 223
 // statements of a file that passes.
 constexpr int LINELIMIT = 349;
+// Lines formed are sent once this much is waiting (the work string has room
+// for 2048 characters).
+constexpr size_t SEND_AT = 1024;
 constexpr int STMTLIMIT = 224;
 
 // A control byte (or DEL) would break the line apart in an editor.
@@ -57,11 +60,18 @@ void put_number(Diagnostics& d, long v) {
 }
 
 // The host path of a DOS path, relative to the working directory below it.
+// The lines of one file name the same path again and again: the host path
+// last formed is kept with its DOS path for the rest of the report it was
+// formed in.
 void put_path(Ctx& c, std::string_view dosPath) {
     Diagnostics& d = c.diag;
-    if (!c.dos.hostPath(dosPath, d.host) || d.host.empty()) {
-        d.host.clear();
-        append_host(d.host, dosPath);
+    if (!d.hostKnown || d.hostOf != dosPath) {
+        if (!c.dos.hostPath(dosPath, d.host) || d.host.empty()) {
+            d.host.clear();
+            append_host(d.host, dosPath);
+        }
+        d.hostOf.assign(dosPath);
+        d.hostKnown = true;
     }
     std::string_view h = d.host;
     if (!d.cwd.empty() && h.size() > d.cwd.size() && h.substr(0, d.cwd.size()) == d.cwd) h.remove_prefix(d.cwd.size());
@@ -84,6 +94,7 @@ void drop_trailing_blanks(std::string& s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
 }
 
+// Sends the lines formed so far.
 void send(Diagnostics& d) {
     std::string_view s = d.line;
     while (!s.empty()) {
@@ -100,7 +111,6 @@ void send(Diagnostics& d) {
 void REPORT(Ctx& c, int L, int err, std::string_view text) {
     Diagnostics& d = c.diag;
     const LineOrigin& o = ORIGIN_OF(c, L);
-    d.line.clear();
     put_place(c, 1, ORIGIN_SITE(o));
     d.line.append("error");
     if (err != 0) {
@@ -124,7 +134,14 @@ void REPORT(Ctx& c, int L, int err, std::string_view text) {
         put_text(d, std::string_view(&id, 1));
         d.line.append(" called here\n");
     }
-    send(d);
+    if (d.line.size() >= SEND_AT) send(d);
+}
+
+// The diagnostics of one listing go out together, in as few writes as the
+// work string allows; the host path is formed anew for each listing.
+void BEGIN_REPORT(Diagnostics& d) {
+    d.line.clear();
+    d.hostKnown = false;
 }
 
 void REPORT_STATEMENT(Ctx& c, const ZUSR& u) { REPORT(c, u.NSTR, u.ERR, ERRTEXT(u.ERR)); }
@@ -159,6 +176,7 @@ void DIAGNOSTICS_ON(Ctx& c, int fd) {
         if (d.cwd.back() != '/') d.cwd.push_back('/');
     }
     d.host.reserve(1024);
+    d.hostOf.reserve(256);
     d.line.reserve(2048);
 }
 
@@ -166,6 +184,7 @@ void DIAGNOSTICS_ON(Ctx& c, int fd) {
 // from the next one to report on, as long as they stand on the same line.
 void DIAG_ERRORS(Ctx& c) {
     if (!c.diag.on) return;
+    BEGIN_REPORT(c.diag);
     const MUSR& usr = c.usr;
     int n = usr.N < MAXU ? usr.N : MAXU;
     int s = 1;
@@ -179,6 +198,7 @@ void DIAG_ERRORS(Ctx& c) {
     // The statement reader's limits fail the file without an error number.
     if (c.text.N >= LINELIMIT) REPORT(c, LINELIMIT, 0, kTooManyLines);
     if (usr.N >= STMTLIMIT) REPORT(c, usr.SR[STMTLIMIT].NSTR, 0, kTooManyStatements);
+    send(c.diag);
 }
 
 // Monitor-program listing order: the source lines in turn; on the line of
@@ -188,6 +208,7 @@ void DIAG_ERRORS(Ctx& c) {
 // it made.
 void DIAG_MONITOR(Ctx& c) {
     if (!c.diag.on) return;
+    BEGIN_REPORT(c.diag);
     int n = c.mnt.N < MAXCMD ? c.mnt.N : MAXCMD;
     int j = 1;
     bool done = n == 0;
@@ -210,10 +231,13 @@ void DIAG_MONITOR(Ctx& c) {
             if (u == nullptr || s < 2 || u->NSTR != c.usr.SR[s - 1].NSTR) break;
         }
     }
+    send(c.diag);
 }
 
 void DIAG_PREPROCESS(Ctx& c) {
     if (!c.diag.on || c.text.N < 1) return;
     int L = c.text.N <= MAXU ? c.text.N : MAXU;
+    BEGIN_REPORT(c.diag);
     REPORT(c, L, 0, message_of(c.text.L[L]));
+    send(c.diag);
 }

@@ -16,6 +16,8 @@ struct Diagnostics {
     bool raw = false;     // texts as code page 866 bytes (USMC_CONSOLE=cp866)
     std::string cwd;      // host working directory with a trailing '/'
     std::string host;     // host path being formed
+    std::string hostOf;   // the DOS path host was formed from
+    bool hostKnown = false;  // host holds the path of hostOf
     std::string line;     // diagnostic being formed
 };
 

@@ -248,6 +248,29 @@ TEST_F(DiagTest, PreprocessingFailureNamesTheLineThatCausedIt) {
                             M + ":5: note: in macro C called here"}));
 }
 
+// Sixty errors of one file (more than go out in one write), then one error
+// of the next file compiled under another name: every line in order, each
+// with the path of its own file.
+TEST_F(DiagTest, ManyErrorsThenTheNextFileEachUnderItsOwnPath) {
+    for (int L = 1; L <= 60; ++L) {
+        line(L, "  FOO", L);
+        stmt(L, 4);
+    }
+    DIAG_ERRORS(*c);
+    c->pp.org.file[1] = "D:\\SRC\\LINE1usm\\B.usm";
+    c->text.N = 0;
+    c->usr.N = 0;
+    line(1, "  FOO", 7);
+    stmt(1, 4);
+    DIAG_ERRORS(*c);
+
+    const std::string t = to_host("Неверная команда"_cp);
+    V expected;
+    for (int L = 1; L <= 60; ++L) expected.push_back(A + ":" + std::to_string(L) + ": error 4: " + t);
+    expected.push_back("d/SRC/LINE1usm/B.usm:7: error 4: " + t);
+    EXPECT_EQ(written(), expected);
+}
+
 TEST_F(DiagTest, NothingIsWrittenWithoutTheOption) {
     c->diag.on = false;
     line(1, "  FOO", 1);
