@@ -39,6 +39,13 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// A clock that only goes forward, for the checks of watched paths.
+int64_t mono_now() {
+    struct timespec t;
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &t) != 0) return 0;
+    return nanos(t);
+}
+
 // The clock the kernel stamps files with.
 struct timespec fs_now() {
     struct timespec t;
@@ -61,7 +68,7 @@ bool split_host(std::string_view p, std::string_view& dir, std::string_view& nam
 
 }  // namespace
 
-DirCache::DirCache() : buf_(32768) {
+DirCache::DirCache(bool watch) : watch_(watch), buf_(32768) {
     // Room for directories of a thousand entries, taken once.
     for (Slot& s : slots_) {
         s.index.reserve(1024);
@@ -102,6 +109,7 @@ bool DirCache::read(Slot& s) {
     if (fd < 0) return false;
     struct stat st;
     bool ok = fstat(fd, &st) == 0;
+    if (ok) watchDir(s, fd, st);
     while (ok) {
         ssize_t n = getdents64(fd, buf_.data(), buf_.size());
         if (n < 0 && errno == EINTR) continue;
@@ -119,6 +127,7 @@ bool DirCache::read(Slot& s) {
         }
     }
     ::close(fd);
+    s.version = ++versions_;
     if (!ok) return false;
     // Room for the names this program adds before the next read.
     if (s.index.capacity() < s.index.size() + 16) s.index.reserve(2 * s.index.size() + 64);
@@ -136,19 +145,30 @@ bool DirCache::read(Slot& s) {
     return true;
 }
 
-DirCache::Slot* DirCache::use(std::string_view dir) {
+DirCache::Slot* DirCache::find(std::string_view dir) {
     while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
-    Slot* s = nullptr;
     for (Slot& x : slots_)
-        if (!x.dir.empty() && x.dir == dir) s = &x;
+        if (!x.dir.empty() && x.dir == dir) return &x;
+    return nullptr;
+}
+
+DirCache::Slot* DirCache::use(std::string_view dir) {
+    sync();
+    while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
+    Slot* s = find(dir);
     if (s) {
         s->used = ++clock_;
-        struct stat st;
-        if (::stat(s->dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            s->dir.clear();
-            return nullptr;
+        if (s->wd >= 0) {
+            if (pathHolds(*s)) return s;
+        } else {
+            struct stat st;
+            if (::stat(s->dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                free(*s);
+                return nullptr;
+            }
+            if (trusted(*s, st)) return s;
         }
-        if (trusted(*s, st)) return s;
+        // read again below, in the same slot
     } else {
         for (Slot& x : slots_) {  // a free slot, else the least recently used
             if (x.dir.empty()) {
@@ -157,13 +177,172 @@ DirCache::Slot* DirCache::use(std::string_view dir) {
             }
             if (!s || x.used < s->used) s = &x;
         }
+        free(*s);
         s->dir.assign(dir);
         s->ownMtime = {};
         s->used = ++clock_;
     }
     if (read(*s)) return s;
-    s->dir.clear();
+    free(*s);
     return nullptr;
+}
+
+// A watched directory is still the one its path names: checked by status
+// at most every RECHECK_NS (a parent renamed or replaced gives no report).
+bool DirCache::pathHolds(Slot& s) {
+    int64_t now = mono_now();
+    if (now - s.checkedAt < RECHECK_NS && now >= s.checkedAt) return true;
+    struct stat st;
+    if (::stat(s.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != s.dev || st.st_ino != s.ino)
+        return false;
+    s.checkedAt = now;
+    return true;
+}
+
+// Watches the directory open at fd before its names are read, when its file
+// system reports every change; the path must still name it after the watch
+// is in place.
+void DirCache::watchDir(Slot& s, int fd, const struct stat& st) {
+    release(s);  // a slot read again gets its watch anew
+    if (!watch_.on() || !reportsChanges(fd, st.st_dev)) return;
+    int wd = watch_.watch(fd, Watcher::DIR_EVENTS);
+    if (wd < 0) return;
+    struct stat now;
+    if (::stat(s.dir.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+        s.wd = wd;
+        release(s);
+        return;
+    }
+    s.wd = wd;
+    s.checkedAt = mono_now();
+}
+
+bool DirCache::reportsChanges(int fd, dev_t dev) {
+    for (const Device& d : devices_)
+        if (d.known && d.dev == dev) return d.reports;
+    Device& d = devices_[nextDevice_];
+    nextDevice_ = (nextDevice_ + 1) % devices_.size();
+    d.dev = dev;
+    d.known = true;
+    d.reports = Watcher::reportsChanges(fd);
+    return d.reports;
+}
+
+// The slot gives up its watch (unless another slot holds the same
+// directory under another path).
+void DirCache::release(Slot& s) {
+    if (s.wd >= 0) {
+        bool shared = false;
+        for (const Slot& x : slots_)
+            if (&x != &s && !x.dir.empty() && x.wd == s.wd) shared = true;
+        if (!shared) watch_.unwatch(s.wd);
+    }
+    s.wd = -1;
+}
+
+// The slot gives up its listing and its watch.
+void DirCache::free(Slot& s) {
+    release(s);
+    s.dir.clear();
+    s.version = 0;
+}
+
+// What the kernel reported since the last time goes into the listings.
+void DirCache::sync() {
+    if (!watch_.pending()) return;
+    Watcher::Event e;
+    while (watch_.next(e)) apply(e);
+}
+
+void DirCache::apply(const Watcher::Event& e) {
+    if (e.mask & IN_Q_OVERFLOW) {
+        forgetAll();
+        return;
+    }
+    bool forDir = false;
+    for (Slot& s : slots_) {
+        if (s.dir.empty() || s.wd != e.wd) continue;
+        forDir = true;
+        if (e.mask & IN_IGNORED) s.wd = -1;  // the watch is gone already
+        if ((e.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) ||
+            ((e.mask & IN_ATTRIB) && e.name.empty())) {
+            free(s);
+            continue;
+        }
+        if (e.name.empty() || !(e.mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM))) continue;
+        if (e.mask & (IN_CREATE | IN_MOVED_TO)) add(s, e.name);
+        else drop(s, e.name);
+        s.version = ++versions_;
+    }
+    if (forDir) return;
+    for (FileWatch& f : files_) {
+        if (f.wd != e.wd || f.wd < 0) continue;
+        if (f.intact && !(e.mask & IN_IGNORED)) watch_.unwatch(f.wd);
+        f.intact = false;
+    }
+}
+
+// Reports were lost: no listing and no watched file can be trusted.
+void DirCache::forgetAll() {
+    for (Slot& s : slots_) free(s);
+    for (FileWatch& f : files_) {
+        if (f.wd >= 0 && f.intact) watch_.unwatch(f.wd);
+        f.intact = false;
+    }
+}
+
+uint64_t DirCache::watchedVersion(std::string_view dir) {
+    sync();
+    Slot* s = find(dir);
+    if (!s || s->wd < 0) return 0;
+    if (!pathHolds(*s)) {
+        free(*s);
+        return 0;
+    }
+    return s->version;
+}
+
+uint64_t DirCache::versionNow(std::string_view dir) const {
+    while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
+    for (const Slot& x : slots_)
+        if (!x.dir.empty() && x.dir == dir) return x.wd >= 0 ? x.version : 0;
+    return 0;
+}
+
+int DirCache::watchFile(int fd) {
+    int wd = watch_.watch(fd, Watcher::FILE_EVENTS);
+    if (wd < 0) return -1;
+    FileWatch* free = nullptr;
+    for (FileWatch& f : files_) {
+        if (f.wd == wd && f.intact) {
+            ++f.refs;  // another path of the same file
+            return wd;
+        }
+        if (f.wd < 0 && !free) free = &f;
+    }
+    if (!free) {
+        watch_.unwatch(wd);
+        return -1;
+    }
+    *free = FileWatch{wd, 1, true};
+    return wd;
+}
+
+bool DirCache::fileIntact(int wd) const {
+    for (const FileWatch& f : files_)
+        if (f.wd == wd && wd >= 0) return f.intact;
+    return false;
+}
+
+void DirCache::unwatchFile(int wd) {
+    if (wd < 0) return;
+    for (FileWatch& f : files_) {
+        if (f.wd != wd) continue;
+        if (--f.refs > 0) return;
+        if (f.intact) watch_.unwatch(wd);
+        f = FileWatch{};
+        return;
+    }
 }
 
 size_t DirCache::lowerBound(const Slot& s, std::string_view name) const {
@@ -182,13 +361,35 @@ bool DirCache::match(std::string& path, size_t nameAt) {
 }
 
 bool DirCache::matchLast(std::string& path, size_t nameAt, bool& found) {
+    lastOk_ = missingOk_ = false;
+    sync();
+    std::string_view dir = dirOf(path, nameAt);
+    Slot* s = find(dir);
+    if (watch_.on() && (!s || s->wd >= 0)) {
+        // A watched listing is exact: it answers without asking the kernel.
+        s = use(dir);
+        if (s && s->wd >= 0) {
+            found = lookup(*s, path, nameAt);
+            if (!found) {
+                missingOk_ = true;
+                missingPath_.assign(path);
+            }
+            return true;
+        }
+        if (!s) {  // a directory that cannot be listed: the exact spelling only
+            lastOk_ = lstat(path.c_str(), &last_) == 0;
+            if (lastOk_) lastPath_.assign(path);
+            found = lastOk_;
+            return lastOk_;
+        }
+    }
     lastOk_ = lstat(path.c_str(), &last_) == 0;
     if (lastOk_) {
         lastPath_.assign(path);
         found = true;  // every name in the spelling given: that spelling wins
         return true;
     }
-    Slot* s = use(dirOf(path, nameAt));
+    s = use(dir);
     if (!s) return false;
     found = lookup(*s, path, nameAt);
     return true;
@@ -253,15 +454,15 @@ void DirCache::compact(Slot& s) {
 void DirCache::changed(std::string_view hostPath, bool exists) {
     std::string_view dir, name;
     if (!split_host(hostPath, dir, name)) return;
-    Slot* s = nullptr;
-    for (Slot& x : slots_)
-        if (!x.dir.empty() && x.dir == dir) s = &x;
+    Slot* s = find(dir);
     if (!s) return;
     if (exists) add(*s, name);
     else drop(*s, name);
+    s->version = ++versions_;
+    if (s->wd >= 0) return;  // the kernel reports it too; nothing to check
     struct stat st;
     if (::stat(s->dir.c_str(), &st) != 0 || st.st_dev != s->dev || st.st_ino != s->ino) {
-        s->dir.clear();
+        free(*s);
         return;
     }
     if (!s->ownStep) {

@@ -34,6 +34,20 @@ int open_host(Dos& dos, std::string_view dosPath, int flags, std::string& host, 
         errno = ENOENT;
         return -1;
     }
+    if ((flags & O_CREAT) && dos.knownMissing(host)) {
+        // A name known to be free is made exclusively: what opens is then a
+        // new regular file, and needs no status. Taken meanwhile: as usual.
+        int fd;
+        do {
+            fd = ::open(host.c_str(), flags | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            regular = true;
+            dos.noteCreated(host);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
     return open_resolved(dos, flags, host, regular);
 }
 
@@ -119,8 +133,12 @@ bool TextIn::open(Dos& dos, std::string_view dosPath) {
         return false;
     }
     dosPath_ = dosPath;
-    ended_ = false;
+    ended_ = lastBlock_ = regular_ = false;
     pos_ = fill_ = 0;
+    if (dos.knownMissing(hostPath_)) {  // the kept listing of its directory has no such name
+        errno = ENOENT;
+        return false;
+    }
     // A macro file read before comes from its kept copy.
     std::string_view kept = dos.keptText(hostPath_);
     if (!kept.empty() && kept.size() <= sizeof buf_) {
@@ -134,14 +152,17 @@ bool TextIn::open(Dos& dos, std::string_view dosPath) {
     struct stat st;
     fd_ = open_resolved(dos, O_RDONLY, hostPath_, regular, &st);
     if (fd_ < 0) return false;
-    // A small file is read whole at once and offered for keeping.
-    if (regular && st.st_size > 0 && static_cast<size_t>(st.st_size) <= sizeof buf_) {
+    regular_ = regular;
+    // A small file is read whole at once and, read before, kept.
+    if (regular && st.st_size > 0 && static_cast<size_t>(st.st_size) <= sizeof buf_ &&
+        dos.willKeep(hostPath_, fd_, st)) {
         struct timespec readAt;
         // A clock that cannot be read counts as the epoch: the copy is then
         // never trusted by its age.
         if (clock_gettime(CLOCK_REALTIME_COARSE, &readAt) != 0) readAt = {0, 0};
-        if (peek() >= 0 && fill_ == static_cast<size_t>(st.st_size))
-            dos.keepText(hostPath_, st, readAt, std::string_view(reinterpret_cast<const char*>(buf_), fill_));
+        bool whole = peek() >= 0 && fill_ == static_cast<size_t>(st.st_size);
+        dos.keepText(hostPath_, st, readAt,
+                     whole ? std::string_view(reinterpret_cast<const char*>(buf_), fill_) : std::string_view());
     }
     return true;
 }
@@ -149,14 +170,18 @@ bool TextIn::open(Dos& dos, std::string_view dosPath) {
 void TextIn::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    ended_ = false;
+    ended_ = lastBlock_ = false;
     pos_ = fill_ = 0;
 }
 
 int TextIn::peek() {
     if (fd_ == -1) return -1;
     if (pos_ >= fill_) {
-        if (ended_) return -1;
+        if (ended_ || lastBlock_) {
+            ended_ = true;
+            pos_ = fill_ = 0;
+            return -1;
+        }
         ssize_t n;
         do {
             n = ::read(fd_, buf_, sizeof buf_);
@@ -174,6 +199,8 @@ int TextIn::peek() {
         }
         pos_ = 0;
         fill_ = static_cast<size_t>(n);
+        // A regular file gives fewer bytes than asked only at its end.
+        lastBlock_ = regular_ && fill_ < sizeof buf_;
     }
     unsigned char c = buf_[pos_];
     if (c == 0x1A) {  // Ctrl-Z ends the file
@@ -364,7 +391,7 @@ void BinFile::close() {
 bool dos_exists(Dos& dos, std::string_view dosPath) {
     if (dosPath.empty()) return false;
     thread_local std::string host;  // kept between calls: its capacity is reused
-    if (!dos.hostPath(dosPath, host) || host.empty()) return false;
+    if (!dos.hostPath(dosPath, host) || host.empty() || dos.knownMissing(host)) return false;
     struct stat st;
     return ::stat(host.c_str(), &st) == 0;
 }
@@ -372,7 +399,7 @@ bool dos_exists(Dos& dos, std::string_view dosPath) {
 bool dos_entry_exists(Dos& dos, std::string_view dosPath) {
     if (dosPath.empty()) return false;
     std::string host;
-    if (!dos.hostPath(dosPath, host) || host.empty()) return false;
+    if (!dos.hostPath(dosPath, host) || host.empty() || dos.knownMissing(host)) return false;
     struct stat st;
     return ::lstat(host.c_str(), &st) == 0;
 }
@@ -380,9 +407,20 @@ bool dos_entry_exists(Dos& dos, std::string_view dosPath) {
 bool dos_regular_file(Dos& dos, std::string_view dosPath) {
     if (dosPath.empty()) return false;
     thread_local std::string host;  // kept between calls: its capacity is reused
-    if (!dos.hostPath(dosPath, host) || host.empty()) return false;
+    if (!dos.hostPath(dosPath, host) || host.empty() || dos.knownMissing(host)) return false;
     struct stat st;
     return ::lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool dos_erase_regular(Dos& dos, std::string_view dosPath) {
+    if (dosPath.empty()) return true;
+    thread_local std::string host;  // kept between calls: its capacity is reused
+    if (!dos.hostPath(dosPath, host) || host.empty() || dos.knownMissing(host)) return true;
+    struct stat st;
+    if (::lstat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    if (::unlink(host.c_str()) != 0) return false;
+    dos.noteRemoved(host);
+    return true;
 }
 
 void files_on_signal() {

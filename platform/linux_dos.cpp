@@ -180,7 +180,7 @@ void linux_dos_flush_active() {
     if (g_active) g_active->flush();
 }
 
-LinuxDos::LinuxDos(int outFd, int inFd) : outFd_(outFd), inFd_(inFd) {
+LinuxDos::LinuxDos(int outFd, int inFd, bool watch) : dirs_(watch), texts_(dirs_), outFd_(outFd), inFd_(inFd) {
     std::memset(row_, ' ', sizeof row_);
     // Screen output is sent in blocks of SCREEN_BLOCK bytes. What one call
     // adds on top (a text of up to 255 characters, four rows, up to three
@@ -455,15 +455,14 @@ bool LinuxDos::erase(std::string_view dosPath) {
 
 void LinuxDos::noteCreated(std::string_view hostPath) { dirs_.created(hostPath); }
 
-std::string_view LinuxDos::keptText(const std::string& hostPath) {
-    // The status from the name's lookup, or asked for when there is a copy.
-    const struct stat* st = dirs_.lastStat(hostPath);
-    struct stat own;
-    if (!st) {
-        if (!texts_.has(hostPath) || lstat(hostPath.c_str(), &own) != 0) return {};
-        st = &own;
-    }
-    return texts_.find(hostPath, *st);
+void LinuxDos::noteRemoved(std::string_view hostPath) { dirs_.removed(hostPath); }
+
+bool LinuxDos::knownMissing(const std::string& hostPath) { return dirs_.knownMissing(hostPath); }
+
+std::string_view LinuxDos::keptText(const std::string& hostPath) { return texts_.find(hostPath); }
+
+bool LinuxDos::willKeep(const std::string& hostPath, int fd, const struct stat& st) {
+    return texts_.wanted(hostPath, fd, st);
 }
 
 void LinuxDos::keepText(const std::string& hostPath, const struct stat& st, const struct timespec& readAt,

@@ -23,7 +23,9 @@ class LinuxDos : public Dos {
 public:
     // outFd: the screen (standard output); inFd: the keyboard (standard
     // input). Tests hand in other descriptors; they are not closed here.
-    explicit LinuxDos(int outFd = 1, int inFd = 0);
+    // watch false: directories and files are checked by their times only
+    // (as where the kernel cannot report changes), for tests.
+    explicit LinuxDos(int outFd = 1, int inFd = 0, bool watch = true);
     ~LinuxDos() override;
     LinuxDos(const LinuxDos&) = delete;
     LinuxDos& operator=(const LinuxDos&) = delete;
@@ -34,7 +36,10 @@ public:
     bool mkDir(std::string_view dosPath) override;
     bool erase(std::string_view dosPath) override;
     void noteCreated(std::string_view hostPath) override;
+    void noteRemoved(std::string_view hostPath) override;
+    bool knownMissing(const std::string& hostPath) override;
     std::string_view keptText(const std::string& hostPath) override;
+    bool willKeep(const std::string& hostPath, int fd, const struct stat& st) override;
     void keepText(const std::string& hostPath, const struct stat& st, const struct timespec& readAt,
                   std::string_view bytes) override;
     void findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) override;
@@ -58,6 +63,9 @@ public:
     // end), to the output descriptor. Done by itself at the end, before a
     // fatal error report and before waiting for input.
     void flush();
+
+    // Files given from their kept copies so far (for tests).
+    long keptCopiesGiven() const { return texts_.given(); }
 
     // Host directory of a drive ('A'..'Z'), empty when it is not mapped.
     std::string driveRoot(char drive) const;

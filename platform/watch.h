@@ -1,0 +1,68 @@
+// The kernel's reports of changes in the directories and files whose
+// listings and copies a run keeps (inotify).
+//
+// One descriptor, read without waiting. When the kernel queues an event it
+// raises SIGIO on the process, and the handler only counts; so asking
+// whether anything happened costs no system call, and the queue is read
+// only after the kernel said it holds something. Where the signal cannot be
+// had (SIGIO blocked or taken by someone else), every question reads the
+// queue once (an empty queue answers at once).
+//
+// Only file systems whose every change passes through this kernel report
+// all changes: on network and user-space file systems another host or the
+// server changes files without an event, so nothing there is watched.
+#pragma once
+
+#include <sys/inotify.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+class Watcher {
+public:
+    struct Event {
+        int wd = -1;            // -1 with IN_Q_OVERFLOW: events were lost
+        uint32_t mask = 0;
+        std::string_view name;  // the entry of a watched directory, else empty
+    };
+
+    // What a directory watch reports: names coming and going, and the
+    // directory itself going away or changing.
+    static constexpr uint32_t DIR_EVENTS = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                           IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
+    // What a file watch reports: any write, any change of its status (links,
+    // times, mode), the file going away.
+    static constexpr uint32_t FILE_EVENTS =
+        IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
+
+    // enabled false: nothing is watched (the checks by time are used).
+    explicit Watcher(bool enabled);
+    ~Watcher();
+    Watcher(const Watcher&) = delete;
+    Watcher& operator=(const Watcher&) = delete;
+
+    bool on() const { return fd_ >= 0; }
+
+    // A watch on what the descriptor fd has open (its inode: two paths of one
+    // directory give the same watch); -1 when it cannot be watched.
+    int watch(int fd, uint32_t events);
+    void unwatch(int wd);
+
+    // True when events may be waiting; next() then gives them in order.
+    bool pending();
+    bool next(Event& e);
+
+    // Whether every change of the file system that holds what fd has open
+    // is reported (a local file system).
+    static bool reportsChanges(int fd);
+
+private:
+    int fd_ = -1;
+    bool signalled_ = false;  // the kernel raises SIGIO for this descriptor
+    uint32_t seen_ = 0;       // signals counted when the queue was last read
+    bool more_ = false;       // the queue may hold more than was read
+    size_t pos_ = 0, len_ = 0;
+    alignas(struct inotify_event) char buf_[16384];
+};
