@@ -13,24 +13,19 @@
 
 namespace {
 
-char lowcase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+// Latin letters lowered, every other byte as it is.
+constexpr auto kFold = [] {
+    struct Table {
+        char to[256] = {};
+    } t;
+    for (int c = 0; c < 256; ++c) t.to[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return t;
+}();
 
-// a and b compared ignoring the case of Latin letters, bytes unsigned.
-int compare_folded(std::string_view a, std::string_view b) {
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(lowcase(a[i]));
-        unsigned char y = static_cast<unsigned char>(lowcase(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-// The order of the index: ignoring case, then the bytes, so that of several
-// spellings of one name the smallest comes first.
-bool before(std::string_view a, std::string_view b) {
-    int c = compare_folded(a, b);
-    return c != 0 ? c < 0 : compare_bytes(a, b) < 0;
+void append_folded(std::string& out, std::string_view name) {
+    size_t at = out.size();
+    out.resize(at + name.size());
+    for (size_t i = 0; i < name.size(); ++i) out[at + i] = kFold.to[static_cast<unsigned char>(name[i])];
 }
 
 int64_t nanos(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
@@ -73,6 +68,7 @@ DirCache::DirCache(bool watch) : watch_(watch), buf_(32768) {
     for (Slot& s : slots_) {
         s.index.reserve(1024);
         s.names.reserve(16384);
+        s.lowered.reserve(16384);
     }
     if (clock_getres(CLOCK_REALTIME_COARSE, &step_) != 0 || nanos(step_) <= 0) {
         step_.tv_sec = 0;
@@ -98,6 +94,7 @@ bool DirCache::trusted(const Slot& s, const struct stat& st) const {
 bool DirCache::read(Slot& s) {
     ++reads_;
     s.names.clear();
+    s.lowered.clear();
     s.index.clear();
     s.garbage = 0;
     s.ownStep = false;
@@ -124,6 +121,7 @@ bool DirCache::read(Slot& s) {
             if (nm == "." || nm == "..") continue;
             s.index.push_back(Entry{static_cast<uint32_t>(s.names.size()), static_cast<uint32_t>(nm.size())});
             s.names.append(nm);
+            append_folded(s.lowered, nm);
         }
     }
     ::close(fd);
@@ -131,8 +129,11 @@ bool DirCache::read(Slot& s) {
     if (!ok) return false;
     // Room for the names this program adds before the next read.
     if (s.index.capacity() < s.index.size() + 16) s.index.reserve(2 * s.index.size() + 64);
-    if (s.names.capacity() < s.names.size() + 256) s.names.reserve(2 * s.names.size() + 1024);
-    std::sort(s.index.begin(), s.index.end(), [&s](Entry a, Entry b) { return before(s.name(a), s.name(b)); });
+    if (s.names.capacity() < s.names.size() + 256) {
+        s.names.reserve(2 * s.names.size() + 1024);
+        s.lowered.reserve(s.names.capacity());
+    }
+    std::sort(s.index.begin(), s.index.end(), [&s](Entry a, Entry b) { return before(s, a, b); });
     s.dev = st.st_dev;
     s.ino = st.st_ino;
     s.mtime = st.st_mtim;
@@ -345,9 +346,20 @@ void DirCache::unwatchFile(int wd) {
     }
 }
 
-size_t DirCache::lowerBound(const Slot& s, std::string_view name) const {
-    auto it = std::lower_bound(s.index.begin(), s.index.end(), name,
-                               [&s](Entry e, std::string_view n) { return compare_folded(s.name(e), n) < 0; });
+// The order of the index: ignoring case, then the bytes, so that of several
+// spellings of one name the smallest comes first.
+bool DirCache::before(const Slot& s, Entry a, Entry b) {
+    int c = compare_bytes(s.folded(a), s.folded(b));
+    return c != 0 ? c < 0 : compare_bytes(s.name(a), s.name(b)) < 0;
+}
+
+// The first entry not before folded (a name with its letters lowered)
+// ignoring case; with name, the first not before name itself.
+size_t DirCache::lowerBound(const Slot& s, std::string_view folded, std::string_view name) const {
+    auto it = std::lower_bound(s.index.begin(), s.index.end(), folded, [&s, name](Entry e, std::string_view f) {
+        int c = compare_bytes(s.folded(e), f);
+        return c != 0 ? c < 0 : !name.empty() && compare_bytes(s.name(e), name) < 0;
+    });
     return static_cast<size_t>(it - s.index.begin());
 }
 
@@ -367,8 +379,9 @@ bool DirCache::matchLast(std::string& path, size_t nameAt, bool& found) {
     Slot* s = find(dir);
     if (watch_.on() && (!s || s->wd >= 0)) {
         // A watched listing is exact: it answers without asking the kernel.
-        s = use(dir);
+        if (!s || !pathHolds(*s)) s = use(dir);
         if (s && s->wd >= 0) {
+            s->used = ++clock_;
             found = lookup(*s, path, nameAt);
             if (!found) {
                 missingOk_ = true;
@@ -400,15 +413,15 @@ std::string_view DirCache::dirOf(const std::string& path, size_t nameAt) {
 }
 
 bool DirCache::lookup(const Slot& s, std::string& path, size_t nameAt) {
-    name_.assign(path, nameAt);
-    std::string_view best;
-    for (size_t i = lowerBound(s, name_); i < s.index.size(); ++i) {
-        std::string_view n = s.name(s.index[i]);
-        if (compare_folded(n, name_) != 0) break;
-        if (n == name_) return true;
-        if (best.empty()) best = n;
-    }
-    if (best.empty()) return false;
+    std::string_view name = std::string_view(path).substr(nameAt);
+    name_.clear();
+    append_folded(name_, name);
+    size_t i = lowerBound(s, name_, {});
+    if (i == s.index.size() || s.folded(s.index[i]) != name_) return false;
+    // The entries equal ignoring case, smallest first: the exact one wins.
+    std::string_view best = s.name(s.index[i]);
+    for (size_t j = i; j < s.index.size() && s.folded(s.index[j]) == name_; ++j)
+        if (s.name(s.index[j]) == name) return true;
     path.resize(nameAt);
     path.append(best);
     return true;
@@ -421,33 +434,39 @@ DirCache::Names DirCache::list(std::string_view dir) {
 }
 
 void DirCache::add(Slot& s, std::string_view name) {
-    auto it = std::lower_bound(s.index.begin(), s.index.end(), name,
-                               [&s](Entry e, std::string_view n) { return before(s.name(e), n); });
+    name_.clear();
+    append_folded(name_, name);
+    auto it = s.index.begin() + static_cast<std::ptrdiff_t>(lowerBound(s, name_, name));
     if (it != s.index.end() && s.name(*it) == name) return;
     Entry e{static_cast<uint32_t>(s.names.size()), static_cast<uint32_t>(name.size())};
     s.names.append(name);
+    s.lowered.append(name_);
     s.index.insert(it, e);
 }
 
 void DirCache::drop(Slot& s, std::string_view name) {
-    auto it = std::lower_bound(s.index.begin(), s.index.end(), name,
-                               [&s](Entry e, std::string_view n) { return before(s.name(e), n); });
+    name_.clear();
+    append_folded(name_, name);
+    auto it = s.index.begin() + static_cast<std::ptrdiff_t>(lowerBound(s, name_, name));
     if (it == s.index.end() || s.name(*it) != name) return;
     s.garbage += it->len;
     s.index.erase(it);
     if (s.garbage > 4096 && s.garbage * 2 > s.names.size()) compact(s);
 }
 
-// Copies the names still indexed together; the spare buffer and the slot's
-// trade places, so both keep their capacity.
+// Copies the names still indexed together; the spare buffers and the
+// slot's trade places, so all keep their capacity.
 void DirCache::compact(Slot& s) {
     spare_.clear();
+    spareFolded_.clear();
     for (Entry& e : s.index) {
-        std::string_view n = s.name(e);
+        std::string_view n = s.name(e), f = s.folded(e);
         e.at = static_cast<uint32_t>(spare_.size());
         spare_.append(n);
+        spareFolded_.append(f);
     }
     s.names.swap(spare_);
+    s.lowered.swap(spareFolded_);
     s.garbage = 0;
 }
 

@@ -53,6 +53,7 @@ public:
     struct Slot {
         std::string dir;           // host directory; empty: the slot is free
         std::string names;         // entry names, one after another
+        std::string lowered;       // the same with Latin letters lowered
         std::vector<Entry> index;  // by name ignoring case, then by bytes
         size_t garbage = 0;        // bytes of names no longer indexed
         dev_t dev = 0;
@@ -67,6 +68,7 @@ public:
         struct timespec ownMtime {};  // the directory's time after our last change
         uint64_t used = 0;
         std::string_view name(Entry e) const { return std::string_view(names).substr(e.at, e.len); }
+        std::string_view folded(Entry e) const { return std::string_view(lowered).substr(e.at, e.len); }
     };
 
     // How long the listing of a directory this program writes in is used
@@ -162,7 +164,8 @@ private:
     void drop(Slot& s, std::string_view name);
     void compact(Slot& s);
     void changed(std::string_view hostPath, bool exists);
-    size_t lowerBound(const Slot& s, std::string_view name) const;
+    static bool before(const Slot& s, Entry a, Entry b);
+    size_t lowerBound(const Slot& s, std::string_view folded, std::string_view name) const;
 
     Watcher watch_;
     std::array<Slot, SLOTS> slots_;
@@ -176,7 +179,8 @@ private:
     struct stat last_ {};
     bool missingOk_ = false;
     std::string missingPath_;
-    std::string name_, spare_;  // scratch; spare_ trades places with a slot's names
+    std::string name_;                  // scratch
+    std::string spare_, spareFolded_;   // trade places with a slot's names
     // Watches of files whose copies are kept: a report marks one changed.
     struct FileWatch {
         int wd = -1;  // -1: free

@@ -11,15 +11,6 @@
 
 namespace {
 
-// The bytes that end the run of a line's characters: LF, CR and Ctrl-Z.
-constexpr auto kLineEnd = [] {
-    struct Table {
-        bool at[256] = {};
-    } t;
-    t.at[0x0A] = t.at[0x0D] = t.at[0x1A] = true;  // LF, CR, Ctrl-Z
-    return t;
-}();
-
 // Opens the host file of a DOS path; -1 when it cannot be opened or when it
 // is a directory, with errno saying why (ENOENT for a path that does not
 // resolve). host receives the host path. Nothing is opened with a wait (a
@@ -146,6 +137,7 @@ bool TextIn::open(Dos& dos, std::string_view dosPath) {
         fill_ = kept.size();
         ended_ = true;
         fd_ = FROM_COPY;
+        cutAtCtrlZ();
         return true;
     }
     bool regular;
@@ -160,9 +152,9 @@ bool TextIn::open(Dos& dos, std::string_view dosPath) {
         // A clock that cannot be read counts as the epoch: the copy is then
         // never trusted by its age.
         if (clock_gettime(CLOCK_REALTIME_COARSE, &readAt) != 0) readAt = {0, 0};
-        bool whole = peek() >= 0 && fill_ == static_cast<size_t>(st.st_size);
+        bool whole = fillBlock() && got_ == static_cast<size_t>(st.st_size);
         dos.keepText(hostPath_, st, readAt,
-                     whole ? std::string_view(reinterpret_cast<const char*>(buf_), fill_) : std::string_view());
+                     whole ? std::string_view(reinterpret_cast<const char*>(buf_), got_) : std::string_view());
     }
     return true;
 }
@@ -174,69 +166,69 @@ void TextIn::close() {
     pos_ = fill_ = 0;
 }
 
+// Reads the next block of the file; false at its end. A Ctrl-Z ends the
+// file: the block is cut there.
+bool TextIn::fillBlock() {
+    ssize_t n;
+    do {
+        n = ::read(fd_, buf_, sizeof buf_);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        int err = errno;
+        ended_ = true;
+        pos_ = fill_ = got_ = 0;
+        fatal_sys(dosPath_, hostPath_, "cannot read", err, IoStep::Read);
+    }
+    pos_ = 0;
+    fill_ = got_ = static_cast<size_t>(n);
+    // A regular file gives fewer bytes than asked only at its end.
+    lastBlock_ = regular_ && fill_ < sizeof buf_;
+    cutAtCtrlZ();
+    return n > 0;
+}
+
+void TextIn::cutAtCtrlZ() {
+    if (const void* z = std::memchr(buf_ + pos_, 0x1A, fill_ - pos_)) {
+        fill_ = static_cast<size_t>(static_cast<const unsigned char*>(z) - buf_);
+        lastBlock_ = true;
+    }
+}
+
 int TextIn::peek() {
     if (fd_ == -1) return -1;
-    if (pos_ >= fill_) {
-        if (ended_ || lastBlock_) {
-            ended_ = true;
-            pos_ = fill_ = 0;
-            return -1;
-        }
-        ssize_t n;
-        do {
-            n = ::read(fd_, buf_, sizeof buf_);
-        } while (n < 0 && errno == EINTR);
-        if (n < 0) {
-            int err = errno;
-            ended_ = true;
-            pos_ = fill_ = 0;
-            fatal_sys(dosPath_, hostPath_, "cannot read", err, IoStep::Read);
-        }
-        if (n == 0) {
-            ended_ = true;
-            pos_ = fill_ = 0;
-            return -1;
-        }
-        pos_ = 0;
-        fill_ = static_cast<size_t>(n);
-        // A regular file gives fewer bytes than asked only at its end.
-        lastBlock_ = regular_ && fill_ < sizeof buf_;
-    }
-    unsigned char c = buf_[pos_];
-    if (c == 0x1A) {  // Ctrl-Z ends the file
+    if (pos_ >= fill_ && (ended_ || lastBlock_ || !fillBlock() || pos_ >= fill_)) {
         ended_ = true;
         pos_ = fill_ = 0;
         return -1;
     }
-    return c;
+    return buf_[pos_];
 }
 
 bool TextIn::eof() { return peek() < 0; }
 
 int TextIn::readLineInto(char* dst, int cap) {
     int n = 0;
-    for (;;) {
-        if (pos_ >= fill_ && peek() < 0) break;  // reads the next block
-        // The bytes up to the line end (or Ctrl-Z) go at once.
+    while (peek() >= 0) {  // the buffer holds the next bytes of the line
         const unsigned char* b = buf_ + pos_;
-        size_t avail = fill_ - pos_, k = 0;
-        while (k < avail && !kLineEnd.at[b[k]]) ++k;
-        size_t take = std::min(k, static_cast<size_t>(cap - n));
+        size_t avail = fill_ - pos_;
+        const auto* lf = static_cast<const unsigned char*>(std::memchr(b, '\n', avail));
+        size_t k = lf ? static_cast<size_t>(lf - b) : avail;
+        bool cr = k > 0 && b[k - 1] == '\r';  // before the LF, or the block's last byte
+        size_t len = cr ? k - 1 : k;
+        size_t take = std::min(len, static_cast<size_t>(cap - n));
         std::memcpy(dst + n, b, take);
         n += static_cast<int>(take);
         pos_ += k;
-        if (k == avail) continue;
-        if (b[k] == 0x1A) {
-            peek();  // ends the file
-            break;
-        }
-        ++pos_;
-        if (b[k] == '\n') break;
-        if (peek() == '\n') {  // CR LF; a CR alone is a character of the line
+        if (lf) {  // LF or CR LF ends the line
             ++pos_;
             break;
         }
-        if (n < cap) dst[n++] = '\r';
+        if (!cr) continue;  // the line goes on in the next block
+        if (peek() == '\n') {  // CR LF across two blocks
+            ++pos_;
+            break;
+        }
+        if (n < cap) dst[n++] = '\r';  // a CR alone is a character of the line
     }
     return n;
 }

@@ -47,6 +47,8 @@ public:
 private:
     int readLineInto(char* dst, int cap);
     int peek();  // next byte or -1 at end (Ctrl-Z counts as end)
+    bool fillBlock();
+    void cutAtCtrlZ();
     static constexpr int FROM_COPY = -2;  // fd_ of a file read from its kept copy
     int fd_ = -1;
     bool ended_ = false;
@@ -55,6 +57,7 @@ private:
     Text dosPath_;
     std::string hostPath_;
     size_t pos_ = 0, fill_ = 0;
+    size_t got_ = 0;  // bytes the last read gave (fill_ ends at a Ctrl-Z)
     unsigned char buf_[8192];
 };
 

@@ -792,6 +792,9 @@ uint32_t LinuxDos::ticks() {
     // out once a minute (the clock's offset changes only on a minute).
     // The seconds of the day are worked out once a second.
     time_t t = ts.tv_sec;
+    // The coarse clock moves a few hundred times a second: most readings
+    // give the counter of the one before.
+    if (ts.tv_nsec == tickNs_ && static_cast<int64_t>(t) == tickSec_) return tickLast_;
     if (static_cast<int64_t>(t) != tickSec_) {
         int64_t minute = static_cast<int64_t>(t) / 60;
         if (minute != tickMinute_) {
@@ -807,7 +810,9 @@ uint32_t LinuxDos::ticks() {
         tickSecUs_ = secs * 1000000;
     }
     int64_t us = tickSecUs_ + ts.tv_nsec / 1000;
-    return static_cast<uint32_t>(us * 1193180 / (INT64_C(65536) * 1000000));
+    tickNs_ = ts.tv_nsec;
+    tickLast_ = static_cast<uint32_t>(us * 1193180 / (INT64_C(65536) * 1000000));
+    return tickLast_;
 }
 
 DateTime LinuxDos::now() {

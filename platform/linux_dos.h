@@ -167,6 +167,8 @@ private:
     int64_t tickMinuteSecs_ = 0;  // local seconds of the day at its start
     int64_t tickSec_ = -1;        // the second (of the epoch) tickSecUs_ is for:
     int64_t tickSecUs_ = 0;       // local microseconds of the day at its start
+    long tickNs_ = -1;            // the last reading (within that second)...
+    uint32_t tickLast_ = 0;       // ...and the counter it gave
     bool epochSet_ = false;
     int64_t epoch_ = 0;
     bool freeSet_ = false;

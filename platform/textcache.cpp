@@ -28,6 +28,15 @@ size_t dir_length(const std::string& path) {
     return slash == std::string::npos ? 0 : (slash == 0 ? 1 : slash);
 }
 
+// The last 8 bytes of a path (fewer for a shorter one) as a number: paths
+// of one directory differ there, so most places are passed over by it.
+uint64_t tail_key(const std::string& path) {
+    uint64_t k = 0;
+    size_t n = std::min<size_t>(path.size(), 8);
+    std::memcpy(&k, path.data() + path.size() - n, n);
+    return k ^ path.size();
+}
+
 }  // namespace
 
 TextCache::~TextCache() {
@@ -56,9 +65,10 @@ bool TextCache::watchedHolds(const Place& p) {
 }
 
 std::string_view TextCache::find(const std::string& hostPath) {
+    uint64_t key = tail_key(hostPath);
     for (size_t i = 0; i < PLACES; ++i) {
         Place& p = places_[i];
-        if (p.path.empty() || p.path != hostPath) continue;
+        if (p.key != key || p.path.empty() || p.path != hostPath) continue;
         bool ok;
         if (p.wd >= 0) {
             ok = watchedHolds(p);
@@ -81,12 +91,9 @@ std::string_view TextCache::find(const std::string& hostPath) {
 
 bool TextCache::wanted(const std::string& hostPath, int fd, const struct stat& st) {
     if (!S_ISREG(st.st_mode) || st.st_size <= 0 || static_cast<size_t>(st.st_size) > MAX_BYTES) return false;
-    bool again = false;
-    for (const Seen& s : seen_)
-        if (s.dev == st.st_dev && s.ino == st.st_ino && s.ino != 0) again = true;
-    if (!again) {
-        seen_[seenNext_] = Seen{st.st_dev, st.st_ino};
-        seenNext_ = (seenNext_ + 1) % seen_.size();
+    Seen& seen = seen_[static_cast<size_t>(st.st_ino) % seen_.size()];
+    if (seen.dev != st.st_dev || seen.ino != st.st_ino || st.st_ino == 0) {
+        seen = Seen{st.st_dev, st.st_ino};
         return false;
     }
     // The listing as it stood when the name was looked up, before the file
@@ -120,6 +127,7 @@ void TextCache::offer(const std::string& hostPath, const struct stat& st, const 
     Place& p = places_[at];
     clear(p);
     p.path.assign(hostPath);
+    p.key = tail_key(hostPath);
     p.dirLen = dir_length(hostPath);
     p.wd = wd;
     p.version = wd >= 0 ? pendingVersion_ : 0;

@@ -55,6 +55,7 @@ public:
 private:
     struct Place {
         std::string path;  // empty: free
+        uint64_t key = 0;        // tail_key(path)
         size_t dirLen = 0;       // the directory part of path
         int wd = -1;             // the file's watch; -1: checked by status
         uint64_t version = 0;    // of the directory's watched listing
@@ -71,13 +72,13 @@ private:
     DirCache& dirs_;
     std::array<Place, PLACES> places_;
     std::vector<char> bytes_;  // PLACES x MAX_BYTES, taken at the first copy
-    // Files read whole once, by device and inode: the next read makes a copy.
+    // Files read whole once, by device and inode, in the place their inode
+    // number gives (a later one takes it): the next read makes a copy.
     struct Seen {
         dev_t dev = 0;
         ino_t ino = 0;
     };
-    std::array<Seen, 64> seen_{};
-    size_t seenNext_ = 0;
+    std::array<Seen, 1024> seen_{};
     uint64_t clock_ = 0;
     long given_ = 0;
     // The watch of the file wanted() said yes to, until offer().
