@@ -364,12 +364,18 @@ size_t DirCache::lowerBound(const Slot& s, std::string_view folded, std::string_
 }
 
 bool DirCache::match(std::string& path, size_t nameAt) {
+    lastOk_ = missingOk_ = false;
     Slot* s = use(dirOf(path, nameAt));
     if (!s) {
         struct stat st;
         return lstat(path.c_str(), &st) == 0;
     }
-    return lookup(*s, path, nameAt);
+    bool found = lookup(*s, path, nameAt);
+    if (!found && s->wd >= 0) {
+        missingOk_ = true;
+        missingPath_.assign(path);
+    }
+    return found;
 }
 
 bool DirCache::matchLast(std::string& path, size_t nameAt, bool& found) {
@@ -470,7 +476,7 @@ void DirCache::compact(Slot& s) {
     s.garbage = 0;
 }
 
-void DirCache::changed(std::string_view hostPath, bool exists) {
+void DirCache::changed(std::string_view hostPath, bool exists, bool reported) {
     std::string_view dir, name;
     if (!split_host(hostPath, dir, name)) return;
     Slot* s = find(dir);
@@ -478,7 +484,10 @@ void DirCache::changed(std::string_view hostPath, bool exists) {
     if (exists) add(*s, name);
     else drop(*s, name);
     s->version = ++versions_;
-    if (s->wd >= 0) return;  // the kernel reports it too; nothing to check
+    if (s->wd >= 0) {  // the kernel reports it too; nothing to check
+        if (reported) watch_.expect();
+        return;
+    }
     struct stat st;
     if (::stat(s->dir.c_str(), &st) != 0 || st.st_dev != s->dev || st.st_ino != s->ino) {
         free(*s);

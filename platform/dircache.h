@@ -94,8 +94,8 @@ public:
     // way); else found tells whether the name was matched.
     bool matchLast(std::string& path, size_t nameAt, bool& found);
 
-    // The last path matchLast answered is known to name nothing (from a
-    // watched listing).
+    // The last path match or matchLast answered is known to name nothing
+    // (from a watched listing).
     bool knownMissing(const std::string& path) const { return missingOk_ && missingPath_ == path; }
 
     // The status (lstat) of the last path that matchLast found in the
@@ -119,8 +119,10 @@ public:
 
     // This program made hostPath exist (a file created, a directory made, the
     // target of a rename) or stop existing (deleted, the source of a rename).
-    void created(std::string_view hostPath) { changed(hostPath, true); }
-    void removed(std::string_view hostPath) { changed(hostPath, false); }
+    // isNew: the name was free before (made exclusively, a directory made):
+    // the kernel reports it for certain.
+    void created(std::string_view hostPath, bool isNew = false) { changed(hostPath, true, isNew); }
+    void removed(std::string_view hostPath) { changed(hostPath, false, true); }
 
     // For the copies of files (textcache.h). The version of the kept,
     // watched listing of dir, after applying what the kernel reported and
@@ -163,7 +165,7 @@ private:
     void add(Slot& s, std::string_view name);
     void drop(Slot& s, std::string_view name);
     void compact(Slot& s);
-    void changed(std::string_view hostPath, bool exists);
+    void changed(std::string_view hostPath, bool exists, bool reported);
     static bool before(const Slot& s, Entry a, Entry b);
     size_t lowerBound(const Slot& s, std::string_view folded, std::string_view name) const;
 

@@ -146,9 +146,10 @@ public:
     virtual bool chDir(std::string_view dosPath) = 0;
     virtual bool mkDir(std::string_view dosPath) = 0;
     virtual bool erase(std::string_view dosPath) = 0;  // a file
-    // The file at hostPath (what hostPath() gave) was just created, or this
-    // program deleted it: a layer that keeps directory listings updates them.
-    virtual void noteCreated(std::string_view /*hostPath*/) {}
+    // The file at hostPath (what hostPath() gave) was just created (isNew:
+    // under a name that was free, made exclusively), or this program deleted
+    // it: a layer that keeps directory listings updates them.
+    virtual void noteCreated(std::string_view /*hostPath*/, bool /*isNew*/ = false) {}
     virtual void noteRemoved(std::string_view /*hostPath*/) {}
     // True when the last name of hostPath (what hostPath() just gave) is
     // known to name nothing, without asking the host; false when unknown.

@@ -34,7 +34,7 @@ int open_host(Dos& dos, std::string_view dosPath, int flags, std::string& host, 
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) {
             regular = true;
-            dos.noteCreated(host);
+            dos.noteCreated(host, true);
             return fd;
         }
         if (errno != EEXIST) return -1;

@@ -434,7 +434,7 @@ bool LinuxDos::mkDir(std::string_view dosPath) {
     if (dosPath.empty()) return false;
     if (!hostPath(dosPath, host_)) return false;
     if (::mkdir(host_.c_str(), 0777) != 0) return false;
-    dirs_.created(host_);
+    dirs_.created(host_, true);
     return true;
 }
 
@@ -453,7 +453,7 @@ bool LinuxDos::erase(std::string_view dosPath) {
     return true;
 }
 
-void LinuxDos::noteCreated(std::string_view hostPath) { dirs_.created(hostPath); }
+void LinuxDos::noteCreated(std::string_view hostPath, bool isNew) { dirs_.created(hostPath, isNew); }
 
 void LinuxDos::noteRemoved(std::string_view hostPath) { dirs_.removed(hostPath); }
 

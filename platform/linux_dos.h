@@ -35,7 +35,7 @@ public:
     bool chDir(std::string_view dosPath) override;
     bool mkDir(std::string_view dosPath) override;
     bool erase(std::string_view dosPath) override;
-    void noteCreated(std::string_view hostPath) override;
+    void noteCreated(std::string_view hostPath, bool isNew = false) override;
     void noteRemoved(std::string_view hostPath) override;
     bool knownMissing(const std::string& hostPath) override;
     std::string_view keptText(const std::string& hostPath) override;

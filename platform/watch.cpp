@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,30 +14,56 @@
 
 namespace {
 
-// Signals raised by any watch descriptor of the process: a descriptor whose
-// count has moved since it was last read may hold events.
+// Signals raised by the watch descriptors of the process: a descriptor
+// whose count has moved other than by its own announced reports since it
+// was last asked may hold reports of others' changes. A real-time signal
+// queues (one for each report); SIGIO, sent instead when that queue is
+// full or when no real-time signal could be had, does not.
 std::atomic<uint32_t> g_signals{0};
+std::atomic<uint32_t> g_plain{0};
 
-void on_sigio(int) { g_signals.fetch_add(1, std::memory_order_relaxed); }
+void on_report(int) { g_signals.fetch_add(1, std::memory_order_relaxed); }
+void on_sigio(int) { g_plain.fetch_add(1, std::memory_order_relaxed); }
 
-// The handler is put in once, when SIGIO is free for it (not blocked, not
+// The real-time signal of the reports.
+int report_signal() { return SIGRTMAX - 3; }
+
+// Puts the handler in for sig when sig is free for it (not blocked, not
 // handled by anyone else); false when it is not.
-bool sigio_counted() {
-    static const bool ok = [] {
-        sigset_t blocked;
-        if (sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, SIGIO) == 1) return false;
-        struct sigaction old;
-        if (sigaction(SIGIO, nullptr, &old) != 0) return false;
-        bool plain = (old.sa_flags & SA_SIGINFO) == 0 && (old.sa_handler == SIG_DFL || old.sa_handler == SIG_IGN);
-        if (!plain) return false;
-        struct sigaction sa;
-        std::memset(&sa, 0, sizeof sa);
-        sa.sa_handler = on_sigio;
-        sa.sa_flags = SA_RESTART;  // a call the signal falls into goes on
-        sigemptyset(&sa.sa_mask);
-        return sigaction(SIGIO, &sa, nullptr) == 0;
-    }();
+bool take_signal(int sig, void (*handler)(int)) {
+    sigset_t blocked;
+    if (sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, sig) == 1) return false;
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) != 0) return false;
+    if (old.sa_handler == handler && !(old.sa_flags & SA_SIGINFO)) return true;
+    bool plain = (old.sa_flags & SA_SIGINFO) == 0 && (old.sa_handler == SIG_DFL || old.sa_handler == SIG_IGN);
+    if (!plain) return false;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = handler;
+    sa.sa_flags = SA_RESTART;  // a call the signal falls into goes on
+    sigemptyset(&sa.sa_mask);
+    return sigaction(sig, &sa, nullptr) == 0;
+}
+
+// Taken once per process: SIGIO is needed in any case (it stands in for a
+// real-time signal that cannot be queued).
+bool sigio_taken() {
+    static const bool ok = take_signal(SIGIO, on_sigio);
     return ok;
+}
+bool report_signal_taken() {
+    static const bool ok = sigio_taken() && take_signal(report_signal(), on_report);
+    return ok;
+}
+
+// The signals of fd go to the calling thread (the one that asks), as sig.
+bool signal_to_this_thread(int fd, int sig) {
+    struct f_owner_ex owner;
+    owner.type = F_OWNER_TID;
+    owner.pid = static_cast<pid_t>(syscall(SYS_gettid));
+    if (fcntl(fd, F_SETOWN_EX, &owner) != 0 && fcntl(fd, F_SETOWN, getpid()) != 0) return false;
+    return fcntl(fd, F_SETSIG, sig) == 0 && fcntl(fd, F_SETFL, O_NONBLOCK | O_ASYNC) == 0;
 }
 
 // The largest event a read can return.
@@ -49,8 +76,12 @@ Watcher::Watcher(bool enabled) {
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) return;
     seen_ = g_signals.load(std::memory_order_relaxed);
-    signalled_ = sigio_counted() && fcntl(fd_, F_SETOWN, getpid()) == 0 &&
-                 fcntl(fd_, F_SETFL, O_NONBLOCK | O_ASYNC) == 0;
+    seenPlain_ = g_plain.load(std::memory_order_relaxed);
+    if (report_signal_taken() && signal_to_this_thread(fd_, report_signal())) {
+        signalled_ = exact_ = true;
+    } else if (sigio_taken() && signal_to_this_thread(fd_, 0)) {
+        signalled_ = true;
+    }
 }
 
 Watcher::~Watcher() {
@@ -78,9 +109,21 @@ bool Watcher::pending() {
     if (fd_ < 0) return false;
     if (signalled_) {
         uint32_t now = g_signals.load(std::memory_order_relaxed);
-        if (now == seen_) return false;
-        seen_ = now;  // before the read: a later event raises the count again
+        uint32_t plain = g_plain.load(std::memory_order_relaxed);
+        uint32_t news = now - seen_;
+        bool others = plain != seenPlain_ || (exact_ ? news != expected_ : news != 0);
+        if (!others && unread_ + news < UNREAD_MAX) {
+            // Nothing, or the reports of our own changes only: read later.
+            seen_ = now;
+            unread_ += news;
+            expected_ = 0;
+            return false;
+        }
+        // Before the read: a later report raises the count again.
+        seen_ = now;
+        seenPlain_ = plain;
     }
+    expected_ = unread_ = 0;
     more_ = true;
     return true;
 }

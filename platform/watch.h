@@ -1,12 +1,19 @@
 // The kernel's reports of changes in the directories and files whose
 // listings and copies a run keeps (inotify).
 //
-// One descriptor, read without waiting. When the kernel queues an event it
-// raises SIGIO on the process, and the handler only counts; so asking
-// whether anything happened costs no system call, and the queue is read
-// only after the kernel said it holds something. Where the signal cannot be
-// had (SIGIO blocked or taken by someone else), every question reads the
-// queue once (an empty queue answers at once).
+// One descriptor, read without waiting. The kernel raises a real-time
+// signal on the thread for every report it queues, and the handler only
+// counts; so asking whether anything happened costs no system call, and the
+// queue is read only after the kernel said it holds something. The
+// program's own changes are reported too: each one whose report is certain
+// is announced (expect()), and as long as the count of signals is exactly
+// that of the reports announced, nobody else changed anything and the queue
+// need not be read yet (it is read once a thousand of them wait, or with
+// the next report of another's change; applying them again changes
+// nothing). Where the real-time signal cannot be had, SIGIO counts (it does
+// not queue, so every signal means a read); where neither can (blocked or
+// handled by someone else at start), every question reads the queue once
+// (an empty queue answers at once).
 //
 // Only file systems whose every change passes through this kernel report
 // all changes: on network and user-space file systems another host or the
@@ -50,6 +57,8 @@ public:
     int watch(int fd, uint32_t events);
     void unwatch(int wd);
 
+    // One report of a change of this program's own is certain to come.
+    void expect() { ++expected_; }
     // True when events may be waiting; next() then gives them in order.
     bool pending();
     bool next(Event& e);
@@ -59,9 +68,14 @@ public:
     static bool reportsChanges(int fd);
 
 private:
+    static constexpr uint32_t UNREAD_MAX = 1024;
     int fd_ = -1;
-    bool signalled_ = false;  // the kernel raises SIGIO for this descriptor
-    uint32_t seen_ = 0;       // signals counted when the queue was last read
+    bool signalled_ = false;  // the kernel raises a signal for this descriptor
+    bool exact_ = false;      // one signal for every report (a real-time signal)
+    uint32_t seen_ = 0;       // signals counted when the queue was last asked
+    uint32_t seenPlain_ = 0;  // plain SIGIO signals then
+    uint32_t expected_ = 0;   // reports of our own changes announced since
+    uint32_t unread_ = 0;     // reports of our own changes left in the queue
     bool more_ = false;       // the queue may hold more than was read
     size_t pos_ = 0, len_ = 0;
     alignas(struct inotify_event) char buf_[16384];

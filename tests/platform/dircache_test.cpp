@@ -343,6 +343,44 @@ TEST_P(DirCacheModes, DirectoryRenamedAwayAndReplacedAtTheSamePath) {
     EXPECT_EQ(lookup(cache, "p/d", "THIRD.USM"), "Third.usm");
 }
 
+// The program's own creates and deletes, many more than are read back from
+// the kernel at once, with another process's changes among them: each of
+// those is seen by the next lookup.
+TEST_P(DirCacheModes, OwnChangesInPlentyNeverHideAnothersChange) {
+    dir("out");
+    setenv("USMC_DRIVE_D", tmp.c_str(), 1);
+    LinuxDos dos(nullFd, nullFd, watched());
+    std::string host;
+    auto name = [](int i) { return "D:\\OUT\\F" + std::to_string(i) + ".CMM"; };
+    for (int i = 0; i < 1500; ++i) {
+        TextOut out;
+        ASSERT_TRUE(out.create(dos, name(i)));
+        out.close();
+        if (i % 3 == 0) {
+            ASSERT_TRUE(dos_erase_regular(dos, name(i > 0 ? i - 1 : 0)));
+        }
+        if (i == 700 || i == 1400) {
+            std::string tag = std::to_string(i);
+            // One change at a time, each a single report among ours.
+            createElsewhere("out/Foreign" + tag + ".cmn");
+            settle("out");
+            ASSERT_TRUE(dos.hostPath("D:\\OUT\\FOREIGN" + tag + ".CMN", host));
+            EXPECT_EQ(host, path("out/Foreign" + tag + ".cmn"));
+            std::string victim = path("out/F" + std::to_string(i - 1) + ".CMM");
+            elsewhere([victim] { return unlink(victim.c_str()) == 0; });
+            settle("out");
+            EXPECT_FALSE(dos_regular_file(dos, name(i - 1)));
+        }
+    }
+    // What the directory holds, as the lookups see it.
+    for (int i : {0, 1, 2, 698, 699, 700, 1398, 1399, 1496, 1497, 1498, 1499}) {
+        bool there = exists(path("out/F" + std::to_string(i) + ".CMM"));
+        EXPECT_EQ(dos_regular_file(dos, name(i)), there) << i;
+    }
+    EXPECT_TRUE(exists(path("out/F1499.CMM")));
+    EXPECT_FALSE(exists(path("out/F1496.CMM")));  // deleted at 1497
+}
+
 TEST_P(DirCacheModes, ManyDirectoriesInTurnKeepTheirOwnListings) {
     for (int i = 0; i < 30; ++i) put("d" + std::to_string(i) + "/File" + std::to_string(i) + ".usm", "");
     DirCache cache(watched());
