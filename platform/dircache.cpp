@@ -365,6 +365,7 @@ size_t DirCache::lowerBound(const Slot& s, std::string_view folded, std::string_
 
 bool DirCache::match(std::string& path, size_t nameAt) {
     lastOk_ = missingOk_ = false;
+    answered_ = 0;
     Slot* s = use(dirOf(path, nameAt));
     if (!s) {
         struct stat st;
@@ -380,6 +381,7 @@ bool DirCache::match(std::string& path, size_t nameAt) {
 
 bool DirCache::matchLast(std::string& path, size_t nameAt, bool& found) {
     lastOk_ = missingOk_ = false;
+    answered_ = 0;
     sync();
     std::string_view dir = dirOf(path, nameAt);
     Slot* s = find(dir);
@@ -393,6 +395,7 @@ bool DirCache::matchLast(std::string& path, size_t nameAt, bool& found) {
                 missingOk_ = true;
                 missingPath_.assign(path);
             }
+            answered_ = s->version;
             return true;
         }
         if (!s) {  // a directory that cannot be listed: the exact spelling only

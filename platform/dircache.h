@@ -97,6 +97,17 @@ public:
     // The last path match or matchLast answered is known to name nothing
     // (from a watched listing).
     bool knownMissing(const std::string& path) const { return missingOk_ && missingPath_ == path; }
+    // The version of the watched listing that answered the last matchLast
+    // alone (0: none did), and whether the name was missing there.
+    uint64_t answeredBy() const { return answered_; }
+    bool answeredMissing() const { return missingOk_; }
+    // path was looked up again, with the answer kept from before (missing
+    // or not) while that listing kept its version.
+    void recall(const std::string& path, bool missing) {
+        lastOk_ = false;
+        missingOk_ = missing;
+        if (missing) missingPath_.assign(path);
+    }
 
     // The status (lstat) of the last path that matchLast found in the
     // spelling given, when it is path; else nullptr.
@@ -181,6 +192,7 @@ private:
     struct stat last_ {};
     bool missingOk_ = false;
     std::string missingPath_;
+    uint64_t answered_ = 0;
     std::string name_;                  // scratch
     std::string spare_, spareFolded_;   // trade places with a slot's names
     // Watches of files whose copies are kept: a report marks one changed.

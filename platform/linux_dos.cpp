@@ -371,9 +371,61 @@ bool LinuxDos::hostComps(std::string_view rest, Resolved& r) {
 }
 
 bool LinuxDos::hostPath(std::string_view dosPath, std::string& out) {
+    if (recalled(dosPath, out)) return true;
     out.clear();
     if (!resolve(dosPath, res_)) return false;
-    return toHost(res_, out);
+    if (!toHost(res_, out)) return false;
+    remember(dosPath, out);
+    return true;
+}
+
+namespace {
+
+// The last 8 bytes of a path (fewer for a shorter one) and its length as a
+// number: the paths of one directory differ there.
+uint64_t tail_key(std::string_view p) {
+    uint64_t k = 0;
+    size_t n = std::min<size_t>(p.size(), 8);
+    std::memcpy(&k, p.data() + p.size() - n, n);
+    return k ^ p.size();
+}
+
+// The place of a key among 2^bits: its bits mixed, the top ones taken.
+size_t place_of(uint64_t key, int bits) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits)); }
+
+}  // namespace
+
+// The same DOS path resolved again (an INCLUDE of a macro file): the host
+// path found before, while the listing that answered it holds.
+bool LinuxDos::recalled(std::string_view dosPath, std::string& out) {
+    uint64_t key = tail_key(dosPath);
+    Recent& r = recent_[place_of(key, RECENT_BITS)];
+    if (r.version == 0 || r.key != key || r.dirsGen != dirsGen_ || std::string_view(r.dos, r.dosLen) != dosPath)
+        return false;
+    if (dirs_.watchedVersion(std::string_view(r.host, r.dirLen)) != r.version) {
+        r.version = 0;
+        return false;
+    }
+    out.assign(r.host, r.hostLen);
+    dirs_.recall(out, r.missing);
+    return true;
+}
+
+void LinuxDos::remember(std::string_view dosPath, const std::string& host) {
+    uint64_t version = dirs_.answeredBy();
+    if (version == 0 || host.empty() || host.back() == '/') return;
+    Recent& r = recent_[place_of(tail_key(dosPath), RECENT_BITS)];
+    size_t slash = host.rfind('/');
+    if (dosPath.size() > sizeof r.dos || host.size() > sizeof r.host || slash == std::string::npos) return;
+    r.key = tail_key(dosPath);
+    r.version = version;
+    r.dirsGen = dirsGen_;
+    r.dosLen = static_cast<uint16_t>(dosPath.size());
+    r.hostLen = static_cast<uint16_t>(host.size());
+    r.dirLen = static_cast<uint16_t>(slash == 0 ? 1 : slash);
+    r.missing = dirs_.answeredMissing();
+    std::memcpy(r.dos, dosPath.data(), dosPath.size());
+    std::memcpy(r.host, host.data(), host.size());
 }
 
 Text LinuxDos::getDir() {
@@ -419,6 +471,7 @@ bool LinuxDos::chDir(std::string_view dosPath) {
             curDrive_ = -1;
             hostDir_ = res_.comps;
             hostCur_ = real;
+            ++dirsGen_;
             return true;
         }
     } else {
@@ -426,6 +479,7 @@ bool LinuxDos::chDir(std::string_view dosPath) {
     }
     curDrive_ = res_.drive;
     curDir_[res_.drive] = res_.comps;
+    ++dirsGen_;
     return true;
 }
 

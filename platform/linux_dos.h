@@ -140,6 +140,24 @@ private:
     std::string host_;      // host path of chDir, mkDir, erase and findAll
     std::string c866_;      // a host name in code page 866
     std::string entry_;     // host path of a search entry
+    // Paths resolved lately whose last directory a watched listing answered:
+    // the same DOS path gives the same host path while that listing keeps
+    // its version and the current directories stay. In fixed storage, the
+    // place given by the tail of the DOS path (a later path takes it).
+    struct Recent {
+        uint64_t key = 0;        // tail_key(dos)
+        uint64_t version = 0;    // 0: free
+        uint64_t dirsGen = 0;
+        uint16_t dosLen = 0, hostLen = 0, dirLen = 0;
+        bool missing = false;
+        char dos[256];
+        char host[512];
+    };
+    bool recalled(std::string_view dosPath, std::string& out);
+    void remember(std::string_view dosPath, const std::string& host);
+    static constexpr int RECENT_BITS = 6;
+    std::array<Recent, size_t{1} << RECENT_BITS> recent_;
+    uint64_t dirsGen_ = 1;   // changes with every change of a current directory
     DirCache dirs_;         // listings for the case-insensitive match and the search
     TextCache texts_;       // copies of the macro files
     struct Found {          // a search result before sorting

@@ -381,6 +381,42 @@ TEST_P(DirCacheModes, OwnChangesInPlentyNeverHideAnothersChange) {
     EXPECT_FALSE(exists(path("out/F1496.CMM")));  // deleted at 1497
 }
 
+// One DOS path resolved again and again (an INCLUDE of a macro file) gives
+// what the directory holds at each time, and a relative one what the
+// current directory holds.
+TEST_P(DirCacheModes, OnePathResolvedAgainFollowsTheDirectory) {
+    put("D/Motor.usm", "");  // directories spelled as the DOS paths give them
+    put("E/motor.USM", "");
+    setenv("USMC_DRIVE_D", tmp.c_str(), 1);
+    LinuxDos dos(nullFd, nullFd, watched());
+    std::string host;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(dos.hostPath("D:\\D\\MOTOR.USM", host));
+        EXPECT_EQ(host, path("D/Motor.usm"));
+    }
+    std::string from = path("D/Motor.usm"), to = path("D/MOTOR.usm");
+    elsewhere([from, to] { return rename(from.c_str(), to.c_str()) == 0; });
+    settle("D");
+    ASSERT_TRUE(dos.hostPath("D:\\D\\MOTOR.USM", host));
+    EXPECT_EQ(host, path("D/MOTOR.usm"));
+    EXPECT_TRUE(dos_exists(dos, "D:\\D\\MOTOR.USM"));
+    elsewhere([to] { return unlink(to.c_str()) == 0; });
+    settle("D");
+    EXPECT_FALSE(dos_exists(dos, "D:\\D\\MOTOR.USM"));
+    EXPECT_FALSE(dos_exists(dos, "D:\\D\\MOTOR.USM"));
+    createElsewhere("D/motor.usm");
+    settle("D");
+    EXPECT_TRUE(dos_exists(dos, "D:\\D\\MOTOR.USM"));
+
+    // Relative to the current directory.
+    ASSERT_TRUE(dos.chDir("D:\\D"));
+    ASSERT_TRUE(dos.hostPath("MOTOR.USM", host));
+    EXPECT_EQ(host, path("D/motor.usm"));
+    ASSERT_TRUE(dos.chDir("D:\\E"));
+    ASSERT_TRUE(dos.hostPath("MOTOR.USM", host));
+    EXPECT_EQ(host, path("E/motor.USM"));
+}
+
 TEST_P(DirCacheModes, ManyDirectoriesInTurnKeepTheirOwnListings) {
     for (int i = 0; i < 30; ++i) put("d" + std::to_string(i) + "/File" + std::to_string(i) + ".usm", "");
     DirCache cache(watched());
