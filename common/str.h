@@ -99,7 +99,7 @@ struct Str {
     constexpr void del(int start, int count) {
         if (start < 1 || start > len || count <= 0) return;
         int n = std::min(count, len - start + 1);
-        for (int i = start - 1; i + n < len; ++i) s[i] = s[i + n];
+        move_in(s + start - 1, s + start - 1 + n, static_cast<size_t>(len - start + 1 - n));
         len = static_cast<uint8_t>(len - n);
     }
 
@@ -108,13 +108,14 @@ struct Str {
     constexpr void insert(std::string_view v, int p) {
         if (p < 1) p = 1;
         if (p > len + 1) p = len + 1;
-        char tmp[N];  // only the first t characters are read
-        int t = 0;
-        for (int i = 0; i < p - 1 && t < N; ++i) tmp[t++] = s[i];
-        for (size_t i = 0; i < v.size() && t < N; ++i) tmp[t++] = v[i];
-        for (int i = p - 1; i < len && t < N; ++i) tmp[t++] = s[i];
-        for (int i = 0; i < t; ++i) s[i] = tmp[i];
-        len = static_cast<uint8_t>(t);
+        const int head = p - 1;
+        const int vn = std::min(static_cast<int>(std::min<size_t>(v.size(), N)), N - head);
+        const int tail = std::min(len - head, N - head - vn);
+        char tmp[N];  // v may be a view into s; only its first vn characters are kept
+        move_in(tmp, v.data(), static_cast<size_t>(vn));
+        move_in(s + head + vn, s + head, static_cast<size_t>(tail));
+        move_in(s + head, tmp, static_cast<size_t>(vn));
+        len = static_cast<uint8_t>(head + vn + tail);
     }
 };
 

@@ -26,24 +26,24 @@ void INCLUDEPASSES(Ctx& c, std::string_view name, std::string_view dir) {
         // lines) are new.
         bool more = false;
         for (int k = 1; k <= prev.N; ++k) {
-            pp.curline = prev.L[k];
             ORIGIN_COPY(c, &prev, k);
-            pp.cmtpos = CMTPOS(pp.curline);
-            if (HASKEY(c, "INCLUDE")) {
-                includeSeen = true;
-                int from = pp.linecnt + 1;
-                EXPINCLUDE(c, dir);
-                if (c.job.ferr) {
-                    ADD_WRONG_FILE(c, WRONG_NAME(c, name));
-                    return;
-                }
-                for (int j = from; j <= pp.linecnt && j <= MAXU && !more; ++j) {
-                    int p = KEYPOS(pp.cur->L[j].view(), "INCLUDE");
-                    more = p > 0 && p <= CMTPOS(pp.cur->L[j].view());
-                }
-            } else if (PUTLINE(c, pp.curline)) {
-                return;  // the generation message is the only report
+            // HASKEY would leave any other line as it stands: it is copied
+            // without being taken into curline.
+            if (!INCLUDE_LINE(prev.L[k])) {
+                if (PUTLINE(c, prev.L[k])) return;  // the generation message is the only report
+                continue;
             }
+            pp.curline = prev.L[k];
+            pp.cmtpos = CMTPOS(pp.curline);
+            HASKEY(c, "INCLUDE");  // upper-cases the line and notes keypos
+            includeSeen = true;
+            int from = pp.linecnt + 1;
+            EXPINCLUDE(c, dir);
+            if (c.job.ferr) {
+                ADD_WRONG_FILE(c, WRONG_NAME(c, name));
+                return;
+            }
+            for (int j = from; j <= pp.linecnt && j <= MAXU && !more; ++j) more = INCLUDE_LINE(pp.cur->L[j]);
         }
         if (c.job.ferr || !includeSeen || !more) return;
     }

@@ -4,6 +4,8 @@
 #include "compiler/preprocessor/reader.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include "common/cp866.h"
 #include "compiler/driver/stats.h"
@@ -192,15 +194,46 @@ char seen(char ch) { return kSeen.of[uc(ch)]; }
 
 }  // namespace
 
+namespace {
+
+// The first position from i to last (0-based) whose character the key test
+// sees as ch, npos when there is none. For a letter, eight characters at a
+// time are tested for being it in either case.
+size_t find_seen(std::string_view line, size_t i, size_t last, char ch) {
+    if (ch >= 'A' && ch <= 'Z') {
+        constexpr uint64_t ones = 0x0101010101010101u;
+        const uint64_t want = ones * (uc(ch) | 0x20u);
+        for (; i + 8 <= last + 1; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, line.data() + i, 8);
+            uint64_t y = (w | ones * 0x20u) ^ want;  // a zero byte where the letter stands
+            if (((y - ones) & ~y & ones * 0x80u) != 0) break;
+        }
+    }
+    for (; i <= last; ++i)
+        if (seen(line[i]) == ch) return i;
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 int KEYPOS(std::string_view line, std::string_view kw) {
-    size_t n = kw.size();
-    for (size_t i = 0; i + n <= line.size(); ++i) {
-        if (n > 0 && seen(line[i]) != kw[0]) continue;  // the common case, made quick
-        size_t k = 0;
+    const size_t n = kw.size();
+    if (n == 0) return 1;
+    if (line.size() < n) return 0;
+    const size_t last = line.size() - n;
+    for (size_t i = find_seen(line, 0, last, kw[0]); i != std::string_view::npos;
+         i = find_seen(line, i + 1, last, kw[0])) {
+        size_t k = 1;
         while (k < n && seen(line[i + k]) == kw[k]) ++k;
         if (k == n) return static_cast<int>(i) + 1;
     }
     return 0;
+}
+
+bool INCLUDE_LINE(std::string_view line) {
+    int p = KEYPOS(line, "INCLUDE");
+    return p > 0 && p <= CMTPOS(line);
 }
 
 bool HASKEY(Ctx& c, std::string_view kw) {

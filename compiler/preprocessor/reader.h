@@ -23,6 +23,10 @@ bool HASKEY(Ctx& c, std::string_view kw);
 // Latin letters as it sees them), 0 when not; the line is not changed.
 int KEYPOS(std::string_view line, std::string_view kw);
 
+// line holds INCLUDE before its comment, as HASKEY sees it: the test that
+// makes a line an INCLUDE line. The line is not changed.
+bool INCLUDE_LINE(std::string_view line);
+
 // pair holds two characters a and b: true when the first a and the first b
 // of curline stand in that order before the comment.
 bool HASPAIR(Ctx& c, std::string_view pair);
