@@ -18,10 +18,13 @@ constexpr int ATTRPOS = 7;  // start of the attribute part in a base name
 // first n characters, upper-cased, are written over key from position p.
 // pos is left on the character that ended the word.
 void put_part(std::string_view s, int& pos, Str<12>& key, int p, int n) {
-    for (int i = 0; pos <= static_cast<int>(s.size()); ++i, ++pos) {
+    const int end = static_cast<int>(s.size());
+    if (n > Str<12>::CAP - (p - 1)) n = Str<12>::CAP - (p - 1);
+    char* to = key.s + (p - 1);
+    for (int i = 0; pos <= end; ++i, ++pos) {
         unsigned char ch = static_cast<unsigned char>(s[pos - 1]);
         if (ch <= 32 || ch == '_') break;
-        if (i < n) key.set(p + i, upcase(static_cast<char>(ch)));
+        if (i < n) to[i] = upcase(static_cast<char>(ch));
     }
 }
 
@@ -109,7 +112,9 @@ Str<4> LOOKBASE(Ctx& c, std::string_view key, int mode) {
         // A base of one entry: the halving below would not look at it.
         if (compare(b.block[1]) == 0) found = 1;
     } else if (n >= 2) {
-        int mid = n / 2, hi = n, lo = 1;
+        // lo <= mid <= hi throughout: the halvings work on counts that are
+        // never negative.
+        unsigned mid = n / 2, hi = n, lo = 1;
         int cmp;
         do {
             cmp = compare(b.block[mid]);
@@ -121,7 +126,7 @@ Str<4> LOOKBASE(Ctx& c, std::string_view key, int mode) {
                 mid = lo + (mid - lo) / 2;
             }
         } while (cmp != 0 && lo != hi && hi - 1 != lo);
-        if (cmp == 0) found = mid;
+        if (cmp == 0) found = static_cast<int>(mid);
         else if (compare(b.block[1]) == 0) found = 1;
         else if (compare(b.block[n]) == 0) found = n;
     }

@@ -6,6 +6,8 @@
 // origin of the line they stand for.
 #include "compiler/preprocessor/origin.h"
 
+#include <algorithm>
+
 #include "compiler/driver/context.h"
 
 namespace {
@@ -64,6 +66,13 @@ void ORIGIN_UNREAD(Ctx& c, int line) {
 
 void ORIGIN_COPY(Ctx& c, const TextBuf* b, int k) {
     if (in_buffer(k)) c.pp.org.next = ORIGINS(c, b)[k];
+}
+
+void ORIGIN_COPY_LINES(Ctx& c, const TextBuf* b, int k, int n, int at) {
+    if (n <= 0 || !in_buffer(k) || !in_buffer(k + n - 1) || !in_buffer(at) || !in_buffer(at + n - 1)) return;
+    const LineOrigin* from = ORIGINS(c, b) + k;
+    std::copy(from, from + n, ORIGINS(c, c.pp.cur) + at);
+    c.pp.org.next = from[n - 1];
 }
 
 void ORIGIN_FINISH(Ctx& c, int n) {

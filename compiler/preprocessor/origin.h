@@ -60,6 +60,10 @@ void ORIGIN_PUT(Ctx& c, int line);
 void ORIGIN_UNREAD(Ctx& c, int line);
 // Line k of buffer b is being copied by an INCLUDE pass.
 void ORIGIN_COPY(Ctx& c, const TextBuf* b, int k);
+// Lines k..k+n-1 of buffer b are copied by an INCLUDE pass to lines at..
+// of the current buffer (all within 1..MAXU); the origin of the last one is
+// then in force, as after ORIGIN_COPY and ORIGIN_PUT line by line.
+void ORIGIN_COPY_LINES(Ctx& c, const TextBuf* b, int k, int n, int at);
 // Copies the origins of the second buffer's lines 1..n to the source text buffer's.
 void ORIGIN_FINISH(Ctx& c, int n);
 

@@ -25,7 +25,8 @@ void PREPFINISH(Ctx& c) {
     PrepState& pp = c.pp;
     pp.cur->N = pp.linecnt;
     if (pp.cur == &c.text2) {
-        for (int i = 1; i <= pp.linecnt; ++i) c.text.L[i] = c.text2.L[i];
+        // Only the characters of each line, not its whole slot.
+        for (int i = 1; i <= pp.linecnt; ++i) c.text.L[i].assign(c.text2.L[i].view());
         ORIGIN_FINISH(c, pp.linecnt);
     }
     c.text.N = pp.linecnt;
@@ -179,6 +180,18 @@ bool PUTLINE(Ctx& c, std::string_view s) {
     return true;
 }
 
+bool PUTLINES(Ctx& c, const TextBuf& from, int k, int n) {
+    PrepState& pp = c.pp;
+    if (pp.cur == nullptr) pp.cur = &c.text;
+    const int fit = n < MAXU - pp.linecnt ? n : MAXU - pp.linecnt;
+    for (int i = 0; i < fit; ++i) pp.cur->L[pp.linecnt + 1 + i].assign(from.L[k + i].view());
+    ORIGIN_COPY_LINES(c, &from, k, fit, pp.linecnt + 1);
+    pp.linecnt = static_cast<int16_t>(pp.linecnt + fit);
+    if (fit == n) return false;
+    ORIGIN_COPY(c, &from, k + fit);
+    return PUTLINE(c, from.L[k + fit]);  // the buffer is full: the generation message
+}
+
 namespace {
 
 // A character as the key test sees it: blanks and control characters as
@@ -250,8 +263,9 @@ bool HASKEY(Ctx& c, std::string_view kw) {
 bool HASPAIR(Ctx& c, std::string_view pair) {
     const PrepState& pp = c.pp;
     int pa = pp.curline.pos(pair.at(0));
+    if (pa == 0 || pa >= pp.cmtpos) return false;
     int pb = pp.curline.pos(pair.at(1));
-    return pa > 0 && pa < pp.cmtpos && pa < pb && pb < pp.cmtpos;
+    return pa < pb && pb < pp.cmtpos;
 }
 
 void JOINLABELS(Ctx& c) {

@@ -16,6 +16,11 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir);
 // already full (the overflow message then stands in line 350 and ferr is set).
 bool PUTLINE(Ctx& c, std::string_view s);
 
+// Appends lines k..k+n-1 of buffer from with their origins, as PUTLINE
+// would one by one: true when the buffer became full on the way (the
+// overflow message then stands in line 350 and ferr is set).
+bool PUTLINES(Ctx& c, const TextBuf& from, int k, int n);
+
 // Keyword test on curline: kw anywhere before the comment, in any case;
 // finding it rewrites curline upper-cased with control characters as blanks.
 bool HASKEY(Ctx& c, std::string_view kw);
