@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <type_traits>
 
@@ -103,6 +104,12 @@ struct Str {
         len = static_cast<uint8_t>(len - n);
     }
 
+    // v lies in the characters of this string (run time only).
+    bool overlaps(std::string_view v) const {
+        std::less<const char*> before;
+        return before(v.data(), s + N) && before(s, v.data() + v.size());
+    }
+
     // Insert: puts v before 1-based position p (p = length + 1 appends);
     // what no longer fits at the end is cut off.
     constexpr void insert(std::string_view v, int p) {
@@ -111,10 +118,15 @@ struct Str {
         const int head = p - 1;
         const int vn = std::min(static_cast<int>(std::min<size_t>(v.size(), N)), N - head);
         const int tail = std::min(len - head, N - head - vn);
-        char tmp[N];  // v may be a view into s; only its first vn characters are kept
-        move_in(tmp, v.data(), static_cast<size_t>(vn));
-        move_in(s + head + vn, s + head, static_cast<size_t>(tail));
-        move_in(s + head, tmp, static_cast<size_t>(vn));
+        if (!std::is_constant_evaluated() && !overlaps(v)) {
+            move_in(s + head + vn, s + head, static_cast<size_t>(tail));
+            move_in(s + head, v.data(), static_cast<size_t>(vn));
+        } else {
+            char tmp[N];  // v is a view into s: its first vn characters are kept first
+            move_in(tmp, v.data(), static_cast<size_t>(vn));
+            move_in(s + head + vn, s + head, static_cast<size_t>(tail));
+            move_in(s + head, tmp, static_cast<size_t>(vn));
+        }
         len = static_cast<uint8_t>(head + vn + tail);
     }
 };

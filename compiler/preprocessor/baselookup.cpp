@@ -14,6 +14,16 @@ namespace {
 constexpr std::string_view kEmptyKey = "___________ ";
 constexpr int ATTRPOS = 7;  // start of the attribute part in a base name
 
+// A character of a name as it goes into a key: upper-cased, or 0 for the
+// characters that end a word (a blank, a control character, '_').
+constexpr auto kKeyChar = [] {
+    struct Table {
+        char of[256] = {};
+    } t;
+    for (int i = 33; i < 256; ++i) t.of[i] = i == '_' ? '\0' : upcase(static_cast<char>(i));
+    return t;
+}();
+
 // Reads a word from pos: up to a blank, a control character or '_'; its
 // first n characters, upper-cased, are written over key from position p.
 // pos is left on the character that ended the word.
@@ -22,9 +32,9 @@ void put_part(std::string_view s, int& pos, Str<12>& key, int p, int n) {
     if (n > Str<12>::CAP - (p - 1)) n = Str<12>::CAP - (p - 1);
     char* to = key.s + (p - 1);
     for (int i = 0; pos <= end; ++i, ++pos) {
-        unsigned char ch = static_cast<unsigned char>(s[pos - 1]);
-        if (ch <= 32 || ch == '_') break;
-        if (i < n) to[i] = upcase(static_cast<char>(ch));
+        char ch = kKeyChar.of[static_cast<unsigned char>(s[pos - 1])];
+        if (ch == '\0') break;
+        if (i < n) to[i] = ch;
     }
 }
 

@@ -20,14 +20,19 @@ bool begins(const Text& s, std::string_view w) {
 // ever ("<@>" standing for "<@>"). No real line comes near this bound.
 constexpr int MAXROUNDS = 255;
 
-// Replaces the count characters of s from position p by neu (the result is
-// cut to 255 characters). neu may be a view into s.
+// Replaces the count characters of s from position p (all within s) by
+// neu; the result is cut to 255 characters. neu may be a view into s.
 void replace_at(Text& s, int p, int count, std::string_view neu) {
     char kept[Text::CAP];
-    const size_t n = neu.size() < sizeof kept ? neu.size() : sizeof kept;
-    std::memcpy(kept, neu.data(), n);
-    s.del(p, count);
-    s.insert(std::string_view(kept, n), p);
+    const int n = static_cast<int>(neu.size() < sizeof kept ? neu.size() : sizeof kept);
+    std::memcpy(kept, neu.data(), static_cast<size_t>(n));
+    const int head = p - 1;
+    const int put = n < Text::CAP - head ? n : Text::CAP - head;
+    const int rest = s.len - head - count;
+    const int tail = rest < Text::CAP - head - put ? rest : Text::CAP - head - put;
+    std::memmove(s.s + head + put, s.s + head + count, static_cast<size_t>(tail));
+    std::memcpy(s.s + head, kept, static_cast<size_t>(put));
+    s.len = static_cast<uint8_t>(head + put + tail);
 }
 
 // The first '<' (or '{') of s before the comment and the first '>' (or '}')

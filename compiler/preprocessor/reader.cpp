@@ -3,6 +3,7 @@
 // of labels that stand alone on a line.
 #include "compiler/preprocessor/reader.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -210,17 +211,23 @@ char seen(char ch) { return kSeen.of[uc(ch)]; }
 namespace {
 
 // The first position from i to last (0-based) whose character the key test
-// sees as ch, npos when there is none. For a letter, eight characters at a
-// time are tested for being it in either case.
+// sees as ch, npos when there is none. A letter is looked for eight
+// characters at a time, in either case: a byte of (w | 0x20..) ^ want is
+// zero where it stands, and the lowest byte so marked is the first one.
 size_t find_seen(std::string_view line, size_t i, size_t last, char ch) {
-    if (ch >= 'A' && ch <= 'Z') {
+    if (std::endian::native == std::endian::little && ch >= 'A' && ch <= 'Z') {
         constexpr uint64_t ones = 0x0101010101010101u;
         const uint64_t want = ones * (uc(ch) | 0x20u);
-        for (; i + 8 <= last + 1; i += 8) {
+        for (; i + 8 <= line.size(); i += 8) {
             uint64_t w;
             std::memcpy(&w, line.data() + i, 8);
-            uint64_t y = (w | ones * 0x20u) ^ want;  // a zero byte where the letter stands
-            if (((y - ones) & ~y & ones * 0x80u) != 0) break;
+            uint64_t y = (w | ones * 0x20u) ^ want;
+            uint64_t zero = (y - ones) & ~y & ones * 0x80u;
+            if (zero != 0) {
+                size_t at = i + static_cast<size_t>(std::countr_zero(zero)) / 8;
+                return at <= last ? at : std::string_view::npos;
+            }
+            if (i + 8 > last) return std::string_view::npos;
         }
     }
     for (; i <= last; ++i)
@@ -274,8 +281,9 @@ void JOINLABELS(Ctx& c) {
     for (int i = 1; i <= b.N; ++i) {
         Str<80>& line = b.L[i];
         int p = line.pos(':');
+        if (p < 1 || p > 9) continue;
         int cm = line.pos(';');
-        if (p < 1 || p > 9 || (cm != 0 && p >= cm)) continue;
+        if (cm != 0 && p >= cm) continue;
         // A line may hold two labels.
         int p2 = 0;
         for (int q = p + 1; q <= line.length() && p2 == 0; ++q)
