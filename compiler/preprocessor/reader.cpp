@@ -19,7 +19,18 @@ namespace {
 
 constexpr std::string_view kTooManyGenerated = ";**** Превышено число СТРОК при  ГЕНЕРАЦИИ файла ****"_cp;
 
-inline unsigned char uc(char ch) { return static_cast<unsigned char>(ch); }
+constexpr unsigned char uc(char ch) { return static_cast<unsigned char>(ch); }
+
+// A character as the key test sees it: blanks and control characters as
+// blanks, Latin letters upper-cased. (Looked up in a table made once.)
+constexpr auto kSeen = [] {
+    struct Table {
+        char of[256] = {};
+    } t;
+    for (int i = 0; i < 256; ++i) t.of[i] = i <= 32 ? ' ' : upcase(static_cast<char>(i));
+    return t;
+}();
+char seen(char ch) { return kSeen.of[uc(ch)]; }
 
 // Leaves the text of the current buffer in the source text buffer.
 void PREPFINISH(Ctx& c) {
@@ -44,18 +55,72 @@ bool has_content(const Str<80>& l) {
     return false;
 }
 
-// The line tests below look for INCLUDE or IF (an 'I' that starts at the
-// comment position at the latest), or a '<' or '{' before the comment. A
-// line with none of these characters in that part passes every test as
-// false, so it is not tested at all.
-bool may_hold_key(const Text& l, int cmtpos) {
-    int n = l.length() < cmtpos ? l.length() : cmtpos;
-    for (int i = 0; i < n; ++i) {
-        char ch = l.s[i];
-        if (ch == 'I' || ch == 'i' || ch == '<' || ch == '{') return true;
-    }
-    return false;
+// Curline in the form the key test sees: control characters and blanks as
+// blanks, Latin letters upper-cased.
+void as_seen(Text& l) {
+    for (int i = 0; i < l.len; ++i) l.s[i] = seen(l.s[i]);
 }
+
+// l[i] starts kw as the key test sees the line.
+bool starts_key(std::string_view l, size_t i, std::string_view kw) {
+    if (l.size() - i < kw.size()) return false;
+    for (size_t k = 0; k < kw.size(); ++k)
+        if (seen(l[i + k]) != kw[k]) return false;
+    return true;
+}
+
+// The characters the line tests look for, by class.
+enum : uint8_t { kLetterI = 1, kLt = 2, kGt = 4, kLb = 8, kRb = 16 };
+constexpr auto kMark = [] {
+    struct Table {
+        uint8_t of[256] = {};
+    } t;
+    t.of[uc('I')] = t.of[uc('i')] = kLetterI;
+    t.of[uc('<')] = kLt;
+    t.of[uc('>')] = kGt;
+    t.of[uc('{')] = kLb;
+    t.of[uc('}')] = kRb;
+    return t;
+}();
+
+// What the line tests find in the first r characters of l (1-based
+// positions, 0 when absent): the first INCLUDE and IF as the key test sees
+// the line, and the first '<', '>', '{' and '}'. key: an 'I', '<' or '{'
+// stands there. The walk ends at an INCLUDE, the first test that succeeds.
+struct Marks {
+    int include = 0, ifkw = 0, lt = 0, gt = 0, lb = 0, rb = 0;
+    bool key = false;
+};
+Marks line_marks(std::string_view l, int r) {
+    Marks m;
+    for (int i = 0; i < r; ++i) {
+        const uint8_t k = kMark.of[uc(l[i])];
+        if (k == 0) continue;
+        const int p = i + 1;
+        if (k == kLetterI) {
+            m.key = true;
+            if (starts_key(l, i, "INCLUDE")) {
+                m.include = p;
+                return m;
+            }
+            if (m.ifkw == 0 && starts_key(l, i, "IF")) m.ifkw = p;
+        } else if (k == kLt) {
+            m.key = true;
+            if (m.lt == 0) m.lt = p;
+        } else if (k == kLb) {
+            m.key = true;
+            if (m.lb == 0) m.lb = p;
+        } else if (k == kGt) {
+            if (m.gt == 0) m.gt = p;
+        } else if (m.rb == 0) {
+            m.rb = p;
+        }
+    }
+    return m;
+}
+
+// HASPAIR from the first positions of its two characters before the comment.
+bool pair_before(int pa, int pb, int cmtpos) { return pa > 0 && pa < cmtpos && pa < pb && pb < cmtpos; }
 
 }  // namespace
 
@@ -146,9 +211,8 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
         c.src.readLine(pp.curline);
         ORIGIN_READ(c);
         pp.cmtpos = CMTPOS(pp.curline);
-        bool tested = pp.incond || may_hold_key(pp.curline, pp.cmtpos);
-        bool include = tested && HASKEY(c, "INCLUDE");
-        if (tested && (include || HASKEY(c, "IF") || HASPAIR(c, "<>") || HASPAIR(c, "{}") || pp.incond)) {
+        bool include = false;
+        if (LINE_OF_INTEREST(c, include)) {
             if (!include && c.set.source2 && PUTLINE(c, cat(";--->", pp.curline))) {
                 full = true;
                 break;
@@ -164,6 +228,30 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
     c.src.close();
     if (!full && !c.job.ferr && includeSeen) INCLUDEPASSES(c, name, dir);
     PREPFINISH(c);
+}
+
+bool LINE_OF_INTEREST(Ctx& c, bool& include) {
+    PrepState& pp = c.pp;
+    Text& l = pp.curline;
+    include = false;
+    // Every test looks at the line before its comment only (INCLUDE and IF
+    // may start at the comment position at the latest).
+    const int r = l.length() < pp.cmtpos ? l.length() : pp.cmtpos;
+    const Marks m = line_marks(l.view(), r);
+    // With no 'I', '<' or '{' there only the last test can succeed.
+    if (!m.key && !pp.incond) return false;
+    // HASKEY("INCLUDE"); keypos is where the word stands first, also in the comment.
+    pp.keypos = m.include;
+    if (m.include == 0) {
+        int p = KEYPOS(l.from(r + 1), "INCLUDE");
+        if (p > 0) pp.keypos = p + r;
+    }
+    if (m.include > 0 || m.ifkw > 0) {  // HASKEY("INCLUDE"), HASKEY("IF")
+        include = m.include > 0;
+        as_seen(l);
+        return true;
+    }
+    return pair_before(m.lt, m.gt, pp.cmtpos) || pair_before(m.lb, m.rb, pp.cmtpos) || pp.incond;
 }
 
 bool PUTLINE(Ctx& c, std::string_view s) {
@@ -193,20 +281,6 @@ bool PUTLINES(Ctx& c, const TextBuf& from, int k, int n) {
     return PUTLINE(c, from.L[k + fit]);  // the buffer is full: the generation message
 }
 
-namespace {
-
-// A character as the key test sees it: blanks and control characters as
-// blanks, Latin letters upper-cased. (Looked up in a table made once.)
-constexpr auto kSeen = [] {
-    struct Table {
-        char of[256] = {};
-    } t;
-    for (int i = 0; i < 256; ++i) t.of[i] = i <= 32 ? ' ' : upcase(static_cast<char>(i));
-    return t;
-}();
-char seen(char ch) { return kSeen.of[uc(ch)]; }
-
-}  // namespace
 
 namespace {
 
@@ -263,7 +337,7 @@ bool HASKEY(Ctx& c, std::string_view kw) {
     int p = KEYPOS(l.view(), kw);
     if (kw == "INCLUDE") pp.keypos = p;
     if (p == 0 || p > pp.cmtpos) return false;
-    for (int i = 0; i < l.len; ++i) l.s[i] = seen(l.s[i]);
+    as_seen(l);
     return true;
 }
 

@@ -12,6 +12,14 @@
 // INCLUDE form refers to (no trailing "\"). Leaves the text in c.text.
 void PREPFILE(Ctx& c, std::string_view name, std::string_view dir);
 
+// The tests that make curline a line the first pass hands to CONDLINE, in
+// their order, stopping at the first success: HASKEY("INCLUDE"),
+// HASKEY("IF"), HASPAIR("<>"), HASPAIR("{}") and whether a conditional
+// section is open; their effects on curline and keypos included. They are
+// made from one walk over the line before its comment. include: the first
+// test succeeded. cmtpos must be that of curline.
+bool LINE_OF_INTEREST(Ctx& c, bool& include);
+
 // Appends s (cut to 80) to the current buffer; true when the buffer was
 // already full (the overflow message then stands in line 350 and ferr is set).
 bool PUTLINE(Ctx& c, std::string_view s);
