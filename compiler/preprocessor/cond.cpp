@@ -35,16 +35,6 @@ void replace_at(Text& s, int p, int count, std::string_view neu) {
     s.len = static_cast<uint8_t>(head + put + tail);
 }
 
-// The first '<' (or '{') of s before the comment and the first '>' (or '}')
-// after it: the bracket pair a round of CONDLINE works on; false when there
-// is none.
-bool bracket_pair(const Text& s, char open, char close, int& pa, int& pb) {
-    pa = s.pos(open);
-    if (pa == 0 || pa >= CMTPOS(s)) return false;
-    pb = s.pos(close);
-    return pb > pa;
-}
-
 // The key of the name in braces: "@ATTR" is the name, '_' and ATTR (object
 // and attribute part).
 Str<12> brace_key(Ctx& c, std::string_view inner, std::string_view at) {
@@ -90,8 +80,13 @@ void CONDLINE(Ctx& c, Text& s, std::string_view at) {
 
     // Names in angle brackets: the brackets go, "@" inside becomes at. (The
     // bracketed text occurs first where the first '<' stands.)
-    int pa = 0, pb = 0;
-    for (int round = 0; round < MAXROUNDS && bracket_pair(s, '<', '>', pa, pb); ++round) {
+    // A round works on the first '<' before the comment and the first '>'
+    // after it.
+    for (int round = 0; round < MAXROUNDS; ++round) {
+        int pa = s.pos('<');
+        if (pa == 0 || pa >= CMTPOS(s)) break;
+        int pb = s.pos('>');
+        if (pb <= pa) break;
         std::string_view inner = s.copy(pa + 1, pb - pa - 1);
         if (inner.find('@') == std::string_view::npos) {
             s.del(pb, 1);
@@ -106,7 +101,11 @@ void CONDLINE(Ctx& c, Text& s, std::string_view at) {
     // Names in braces: replaced by their value in the parameter base.
     bool any = false;
     bool ok = true;
-    for (int round = 0; ok && round < MAXROUNDS && bracket_pair(s, '{', '}', pa, pb); ++round) {
+    for (int round = 0; ok && round < MAXROUNDS; ++round) {
+        int pa = s.pos('{');
+        if (pa == 0 || pa >= CMTPOS(s)) break;
+        int pb = s.pos('}');
+        if (pb <= pa) break;
         if (c.set.source2) PUTLINE(c, cat(";--->", s));
         any = true;
         Str<4> v = LOOKBASE(c, brace_key(c, s.copy(pa + 1, pb - pa - 1), at), 2);

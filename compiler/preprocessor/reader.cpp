@@ -128,11 +128,6 @@ std::string_view WRONG_NAME(const Ctx& c, std::string_view name) {
     return c.job.wrongName.empty() ? name : std::string_view(c.job.wrongName);
 }
 
-int CMTPOS(std::string_view s) {
-    size_t p = s.find(';');
-    return p == std::string_view::npos ? 81 : static_cast<int>(p) + 1;
-}
-
 void READSOURCE(Ctx& c, std::string_view path, std::string_view name, std::string_view dir) {
     if (!c.src.open(c.dos, path)) fatal_sys(c.dos, path, "cannot open the source file", errno, IoStep::Open);
     ORIGIN_START(c, path);

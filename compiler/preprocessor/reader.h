@@ -53,7 +53,10 @@ void JOINLABELS(Ctx& c);
 std::string_view WRONG_NAME(const Ctx& c, std::string_view name);
 
 // The first ';' of s, or 81 when it has none.
-int CMTPOS(std::string_view s);
+inline int CMTPOS(std::string_view s) {
+    size_t p = s.find(';');
+    return p == std::string_view::npos ? 81 : static_cast<int>(p) + 1;
+}
 
 // Opens the source file path (its absence is the fatal input/output error),
 // reads it with PREPFILE and, when that succeeded, joins the lone labels.
