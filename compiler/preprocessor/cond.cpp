@@ -78,10 +78,9 @@ void CONDLINE(Ctx& c, Text& s, std::string_view at) {
         }
     }
 
-    // Names in angle brackets: the brackets go, "@" inside becomes at. (The
-    // bracketed text occurs first where the first '<' stands.)
-    // A round works on the first '<' before the comment and the first '>'
-    // after it.
+    // Names in angle brackets: the brackets go, "@" inside becomes at. A
+    // round works on the first '<' before the comment and the first '>'
+    // after it; the bracketed text occurs first where that '<' stands.
     for (int round = 0; round < MAXROUNDS; ++round) {
         int pa = s.pos('<');
         if (pa == 0 || pa >= CMTPOS(s)) break;
@@ -98,7 +97,8 @@ void CONDLINE(Ctx& c, Text& s, std::string_view at) {
         replace_at(s, pa, pb - pa + 1, named);
     }
 
-    // Names in braces: replaced by their value in the parameter base.
+    // Names in braces: replaced by their value in the parameter base (the
+    // rounds as above).
     bool any = false;
     bool ok = true;
     for (int round = 0; ok && round < MAXROUNDS; ++round) {

@@ -93,10 +93,12 @@ struct Marks {
 };
 Marks line_marks(std::string_view l, int r) {
     Marks m;
-    for (int i = 0; i < r; ++i) {
-        const uint8_t k = kMark.of[uc(l[i])];
+    const auto* const from = reinterpret_cast<const unsigned char*>(l.data());
+    for (const unsigned char* q = from; q != from + r; ++q) {
+        const uint8_t k = kMark.of[*q];
         if (k == 0) continue;
-        const int p = i + 1;
+        const size_t i = static_cast<size_t>(q - from);
+        const int p = static_cast<int>(i) + 1;
         if (k == kLetterI) {
             m.key = true;
             if (starts_key(l, i, "INCLUDE")) {
@@ -275,7 +277,6 @@ bool PUTLINES(Ctx& c, const TextBuf& from, int k, int n) {
     ORIGIN_COPY(c, &from, k + fit);
     return PUTLINE(c, from.L[k + fit]);  // the buffer is full: the generation message
 }
-
 
 namespace {
 
