@@ -115,8 +115,7 @@ void PRINT(std::string_view path, Form f, const std::vector<uint8_t>& b) {
 }
 
 int FAIL(std::string_view path, const std::string& why) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, std::string(path).c_str(), why.c_str());
+    write_error_line(std::string(PROGRAM) + ": " + std::string(path) + ": " + why);
     return EXIT_BAD_FILE;
 }
 
@@ -125,8 +124,7 @@ int FAIL(std::string_view path, const std::string& why) {
 // be read, after its line on standard error.
 int READ_FILE(const std::string& path, std::vector<uint8_t>& b) {
     auto fail = [&](const char* action, int err, IoStep step) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s: %s: %s: %s\n", PROGRAM, path.c_str(), action, io_reason(err).c_str());
+        write_error_line(std::string(PROGRAM) + ": " + path + ": " + action + ": " + io_reason(err));
         return dos_status(err, step, path);
     };
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);  // a FIFO is refused, not waited on

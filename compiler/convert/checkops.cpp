@@ -71,6 +71,15 @@ int LINE_CODE(Ctx& c, int j) {
     return static_cast<uint8_t>(c.mnt.TR[j].CMD);
 }
 
+// A pattern as one number, its length and its characters: the patterns are
+// told apart by one switch instead of a comparison with each in turn. "uu"
+// and "uu " stay different.
+constexpr uint32_t PAT(std::string_view p) {
+    uint32_t k = static_cast<uint32_t>(p.size());
+    for (size_t i = 0; i < p.size() && i < 3; ++i) k |= static_cast<uint32_t>(static_cast<uint8_t>(p[i])) << (8 * (i + 1));
+    return k;
+}
+
 }  // namespace
 
 void CHECKOPS(Ctx& c, const Str<3>& pattern) {
@@ -78,25 +87,30 @@ void CHECKOPS(Ctx& c, const Str<3>& pattern) {
     const char* T = o.T;
     const int* V = o.V;
     auto rec = [&](int e) { SETERR(c, CNVLINE(c).STRK, e); };
-    std::string_view p = pattern.view();
-
-    if (p == "uus") {
+    switch (PAT(pattern.view())) {
+    case PAT("uus"): {
         // DS carries no operand numbers of its own.
         if (o.C == 237) return;
         if (OUT(o, 1, 1, 21)) rec(36);
         if (OUT(o, 2, 0, 55)) rec(37);
-    } else if (p == "pn") {
+        break;
+    }
+    case PAT("pn"): {
         if (T[1] == 'm' && !IN_RANGE('m', V[1])) rec(36);
         if (o.TL != 2) return rec(8);
         if (!NUM_OR_M(T[1])) rec(46);
         if (T[2] != 'n') rec(46);
-    } else if (p == "pln") {
+        break;
+    }
+    case PAT("pln"): {
         if (BAD_CELL(o, 1)) rec(36);
         if (o.TL != 3) return rec(8);
         if (!NUM_OR_M(T[1])) rec(46);
         if (T[2] != 'l') rec(8);
         if (T[3] != 'n') rec(46);
-    } else if (p == "uln") {
+        break;
+    }
+    case PAT("uln"): {
         if (BAD_CELL(o, 1)) rec(36);
         if (o.C != 75 && (V[3] < 0 || V[3] > 3)) rec(38);
         if (o.TL != 3) {
@@ -110,41 +124,60 @@ void CHECKOPS(Ctx& c, const Str<3>& pattern) {
             int code = LINE_CODE(c, V[2]);
             if (code != 119 && code != 237) rec(35);
         }
-    } else if (p == "a") {
+        break;
+    }
+    case PAT("a"): {
         if (BAD_VALUE(o, 1)) rec(36);
         if (o.TL != 1) return rec(8);
         if (T[1] == 'n' || T[1] == 'l') rec(8);
-    } else if (p == "ppl") {
+        break;
+    }
+    case PAT("ppl"): {
         if (BAD_CELL(o, 1)) rec(36);
         if (BAD_CELL(o, 2)) rec(37);
         if (MIXED(o)) rec(49);
         if (o.TL != 3) rec(8);
         if (!NUM_OR_M(T[1]) && !NUM_OR_M(T[2])) rec(46);
         if (T[3] != 'l') rec(8);
-    } else if (p == "ppn") {
+        break;
+    }
+    case PAT("ppn"): {
         if (BAD_CELL(o, 1)) rec(36);
         if (BAD_CELL(o, 2)) rec(37);
         if (MIXED(o)) rec(49);
         if (!NUM_OR_M(T[1]) && !NUM_OR_M(T[2])) rec(46);
         if (T[3] != 'n') rec(46);
-    } else if (p == "pnn") {
+        break;
+    }
+    case PAT("pnn"): {
         if (BAD_CELL(o, 1)) rec(36);
         if (o.TL != 3) rec(8);
         if (T[1] == 'n' || T[1] == 'g') rec(46);
         if (T[2] != 'n') rec(46);
         if (T[3] != 'n') rec(46);
-    } else if (p == "au") {
+        break;
+    }
+    case PAT("au"): {
         if (BAD_VALUE(o, 1)) rec(36);
         if (BAD_VALUE(o, 2)) rec(37);
         if (T[1] == 'n' || T[1] == 'l') rec(8);
-    } else if (p == "uu") {
+        break;
+    }
+    case PAT("uu"): {
         if (BAD_VALUE(o, 1)) rec(36);
         if (BAD_VALUE(o, 2)) rec(37);
         if (T[1] == 'l') rec(8);
-    } else if (p == "p" || p == "pl") {
+        break;
+    }
+    case PAT("p"):
+    case PAT("pl"): {
         int lo = o.C == 47 ? 0 : 1;
         if (T[1] == 'n' && (V[1] < lo || V[1] > MAXINDICATE)) rec(36);
         if (T[1] == 'm' && (V[1] < lo || V[1] > MAXCELL_M)) rec(36);
         if (!NUM_OR_M(T[1])) rec(46);
+        break;
+    }
+    default:  // every other pattern has no checks
+        break;
     }
 }

@@ -4,7 +4,6 @@
 #include "compiler/monitor/cmdtable.h"
 
 #include <array>
-#include <utility>
 
 #include "compiler/monitor/monitor.h"
 
@@ -120,37 +119,50 @@ constexpr ZTC tc[NTC + 1] = {
 
 namespace {
 
-// A mnemonic of up to 8 characters packed into a number, first character
-// highest: numbers compare as the words do in byte order.
+// A mnemonic of up to 8 characters packed into a number, a byte each,
+// zero-filled: two words of the same length are equal when their numbers
+// are.
 constexpr uint64_t pack(std::string_view w) {
     uint64_t k = 0;
-    for (size_t i = 0; i < 8; ++i) k = (k << 8) | (i < w.size() ? static_cast<uint8_t>(w[i]) : 0u);
+    for (size_t i = 0; i < w.size() && i < 8; ++i) k |= uint64_t{static_cast<uint8_t>(w[i])} << (8 * i);
     return k;
 }
 
-struct Key {
-    uint64_t word;  // the packed mnemonic
-    uint8_t index;  // its entry, 1..NTC
+// The index of the mnemonics: a hash table worked out when the program is
+// compiled, so that a lookup is one or two comparisons of numbers instead of
+// a comparison with every entry in turn. Empty slots have index 0.
+constexpr int SLOT_BITS = 9;
+constexpr size_t SLOTS = size_t{1} << SLOT_BITS;
+
+struct Slot {
+    uint64_t word = 0;  // the packed mnemonic
+    uint8_t len = 0;    // its length
+    uint8_t index = 0;  // its entry, 1..NTC
 };
 
-// The entries ordered by packed mnemonic, worked out when the program is
-// compiled: a lookup is a binary search over numbers instead of a comparison
-// with every entry in turn.
-constexpr std::array<Key, NTC> kByName = [] {
-    std::array<Key, NTC> a{};
-    for (int i = 0; i < NTC; ++i) a[i] = {pack(tc[i + 1].idtf.view()), static_cast<uint8_t>(i + 1)};
-    for (int i = 1; i < NTC; ++i)
-        for (int j = i; j > 0 && a[j].word < a[j - 1].word; --j) std::swap(a[j], a[j - 1]);
-    return a;
+constexpr size_t home(uint64_t word) {
+    return static_cast<size_t>((word * 0x9E3779B97F4A7C15ULL) >> (64 - SLOT_BITS));
+}
+
+constexpr std::array<Slot, SLOTS> kSlots = [] {
+    std::array<Slot, SLOTS> t{};
+    for (int i = 1; i <= NTC; ++i) {
+        uint64_t w = pack(tc[i].idtf.view());
+        size_t h = home(w);
+        while (t[h].index != 0) h = (h + 1) % SLOTS;
+        t[h] = {w, static_cast<uint8_t>(tc[i].idtf.length()), static_cast<uint8_t>(i)};
+    }
+    return t;
 }();
 
-// Every mnemonic fits in a number and no two share one, so the entry the
-// search finds is the only equal one, and so the first in table order.
+// Every mnemonic fits in a number and no two are equal, so the entry the
+// lookup finds is the only equal one, and so the first in table order.
 constexpr bool keys_sound() {
-    for (int i = 1; i <= NTC; ++i)
+    for (int i = 1; i <= NTC; ++i) {
         if (tc[i].idtf.length() > 8) return false;
-    for (int i = 1; i < NTC; ++i)
-        if (kByName[i].word == kByName[i - 1].word) return false;
+        for (int j = 1; j < i; ++j)
+            if (tc[i].idtf.view() == tc[j].idtf.view()) return false;
+    }
     return true;
 }
 static_assert(keys_sound(), "a mnemonic longer than 8 characters, or two commands with the same mnemonic");
@@ -161,17 +173,15 @@ static_assert(keys_sound(), "a mnemonic longer than 8 characters, or two command
 // string: DEFOFF does not stop at DEFON.
 bool FINDCMD(std::string_view mnemonic, int& index) {
     if (mnemonic.size() > 8) return false;  // longer than every mnemonic
-    const uint64_t key = pack(mnemonic);
-    int lo = 0, hi = NTC;  // the answer lies in kByName[lo, hi)
-    while (lo < hi) {
-        int mid = (lo + hi) / 2;
-        if (kByName[mid].word < key) lo = mid + 1;
-        else hi = mid;
+    const uint64_t word = pack(mnemonic);
+    for (size_t h = home(word); kSlots[h].index != 0; h = (h + 1) % SLOTS) {
+        const Slot& s = kSlots[h];
+        if (s.word == word && s.len == mnemonic.size()) {
+            index = s.index;
+            return true;
+        }
     }
-    // Packing pads with NUL: the word itself decides.
-    if (lo == NTC || kByName[lo].word != key || tc[kByName[lo].index].idtf.view() != mnemonic) return false;
-    index = kByName[lo].index;
-    return true;
+    return false;
 }
 
 // Every code empty, then each command's pattern in table order; the codes

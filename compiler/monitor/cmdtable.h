@@ -22,5 +22,6 @@ extern const ZTC tc[NTC + 1];
 
 // The first entry, in the order tc[1].idtf, tc[2].idtf, ..., that equals the
 // mnemonic; index is that entry (1..NTC). False when none is. (The mnemonics
-// are all different: the search goes through an index ordered by name.)
+// are all different: the search goes through an index made when the
+// program is compiled.)
 bool FINDCMD(std::string_view mnemonic, int& index);

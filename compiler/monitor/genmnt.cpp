@@ -5,6 +5,9 @@
 // Each pass dispatches on the command code through mntproc.
 #include "compiler/monitor/genmnt.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "common/number.h"
 
 #include "compiler/driver/format.h"
@@ -12,6 +15,7 @@
 #include "compiler/monitor/errors.h"
 #include "compiler/monitor/handlers.h"
 #include "compiler/monitor/monitor.h"
+#include "compiler/monitor/names.h"
 #include "compiler/monitor/operands.h"
 
 namespace {
@@ -40,17 +44,29 @@ void reset_lines(Ctx& c) {
     }
 }
 
+// The labels of statement s into the label table, in the order MET[1..3].
+// Kept out of line, so that GETLABELS, run for every statement, stays the
+// short test it is for a statement without labels.
+[[gnu::noinline]] void ENTER_LABELS(Ctx& c, const ZUSR& s) {
+    VMET& l = c.mon.labels;
+    for (int k = 1; k <= MAXLAB; ++k) {
+        const Str<10>& lab = s.MET[k];
+        if (lab.empty()) continue;
+        if (FINDNAME(c.mon.labelNames, l, l.N - 1, lab) != 0) fault(c, 2);
+        // A statement with an error enters no further label; a full table
+        // refuses the label and stays as it is.
+        if (s.ERR != 0) continue;
+        if (l.N > MAXCMD) {
+            fault(c, 47);
+            continue;
+        }
+        l.MT[l.N].IM = lab;
+        l.MT[l.N].STRKI = c.mnt.N;
+        ++l.N;
+    }
+}
+
 }  // namespace
-
-const ZUSR& CURSTMT(Ctx& c) {
-    int s = c.mon.curst;
-    return c.usr.SR[(s >= 1 && s <= MAXU) ? s : 0];
-}
-
-const ZTC& CURCMD(Ctx& c) {
-    int p = CURSTMT(c).PTCMD;
-    return tc[(p >= 1 && p <= NTC) ? p : 0];
-}
 
 bool GENMNT(Ctx& c) {
     PhaseTimer timer(c, phMnt);
@@ -65,6 +81,9 @@ bool GENMNT(Ctx& c) {
     m.opnames.N = 1;
     m.data.N = 1;
     m.vars.N = 1;
+    CLEARNAMES(m.labelNames);
+    CLEARNAMES(m.opnameNames);
+    CLEARNAMES(m.dataNames);
     reset_lines(c);
 
     // First pass: labels, named values, data-line names.
@@ -111,35 +130,21 @@ void SETPASS1(Ctx& c) {
 
 void SETPASS2(Ctx& c) {
     MonState& m = c.mon;
-    for (int i = 0; i < 256; ++i) m.mntproc[i] = NOACTION;
-    for (int i = 1; i <= NTC; ++i) m.mntproc[tc[i].code] = HANDLER_OF(tc[i].code);
+    if (!m.pass2Made) {
+        for (int i = 0; i < 256; ++i) m.pass2[i] = NOACTION;
+        for (int i = 1; i <= NTC; ++i) m.pass2[tc[i].code] = HANDLER_OF(tc[i].code);
+        m.pass2Made = true;
+    }
+    std::copy(std::begin(m.pass2), std::end(m.pass2), m.mntproc);
     for (int i = 1; i <= MAXWRITE; ++i) m.WSTR[i] = "                                                        ";
     m.NWSTR = 1;
 }
 
 void GETLABELS(Ctx& c) {
     const ZUSR& s = CURSTMT(c);
-    VMET& l = c.mon.labels;
-    for (int k = 1; k <= MAXLAB; ++k) {
-        const Str<10>& lab = s.MET[k];
-        if (lab.empty()) continue;
-        for (int i = 1; i < l.N; ++i) {
-            if (l.MT[i].IM == lab) {
-                fault(c, 2);
-                break;
-            }
-        }
-        // A statement with an error enters no further label; a full table
-        // refuses the label and stays as it is.
-        if (s.ERR != 0) continue;
-        if (l.N > MAXCMD) {
-            fault(c, 47);
-            continue;
-        }
-        l.MT[l.N].IM = lab;
-        l.MT[l.N].STRKI = c.mnt.N;
-        ++l.N;
-    }
+    static_assert(MAXLAB == 3, "the three labels of a statement");
+    if (s.MET[1].empty() && s.MET[2].empty() && s.MET[3].empty()) return;  // most statements have none
+    ENTER_LABELS(c, s);
 }
 
 void DEFDATA(Ctx& c) {
@@ -151,12 +156,7 @@ void DEFDATA(Ctx& c) {
     Str<8> name = s.MET[1];
     if (name.empty()) return;
     VDAT& d = c.mon.data;
-    for (int i = 1; i < d.N; ++i) {
-        if (d.DT[i].IM == name) {
-            fault(c, 16);
-            break;
-        }
-    }
+    if (FINDNAME(c.mon.dataNames, d, d.N - 1, name) != 0) fault(c, 16);
     if (d.N > MAXDAT) {
         fault(c, 47);
         return;
@@ -174,12 +174,7 @@ void DEFOPN(Ctx& c) {
     // NOP names no data line; an unnamed DW or DR (the copies of a repeated
     // statement) enters nothing.
     if (CURCMD(c).cls != 'n' && !s.MET[1].empty()) {
-        for (int i = 1; i < o.N; ++i) {
-            if (o.MT[i].IM == s.MET[1]) {
-                fault(c, 31);
-                break;
-            }
-        }
+        if (FINDNAME(c.mon.opnameNames, o, o.N - 1, s.MET[1]) != 0) fault(c, 31);
         if (o.N > MAXCMD) {
             fault(c, 47);
         } else {

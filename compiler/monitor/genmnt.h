@@ -8,8 +8,14 @@
 #include "compiler/monitor/cmdtable.h"
 
 // The statement being processed and its entry in the command table.
-const ZUSR& CURSTMT(Ctx& c);
-const ZTC& CURCMD(Ctx& c);
+inline const ZUSR& CURSTMT(Ctx& c) {
+    int s = c.mon.curst;
+    return c.usr.SR[(s >= 1 && s <= MAXU) ? s : 0];
+}
+inline const ZTC& CURCMD(Ctx& c) {
+    int p = CURSTMT(c).PTCMD;
+    return tc[(p >= 1 && p <= NTC) ? p : 0];
+}
 
 // Fill mntproc for the first and for the second pass.
 void SETPASS1(Ctx& c);

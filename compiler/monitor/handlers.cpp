@@ -5,6 +5,8 @@
 // SETPROC name pair and the file names of the file commands are made here.
 #include "compiler/monitor/handlers.h"
 
+#include <cstring>
+
 #include "compiler/driver/format.h"
 #include "compiler/driver/stats.h"
 #include "compiler/monitor/errors.h"
@@ -31,6 +33,15 @@ struct Job {
     Str<4> L(int n) { return LABREF(c, op(n)); }
     void cmd(uint8_t code_) { l.CMD = static_cast<char>(code_); }
 };
+
+// A value text into a field of the line: one copy of fixed size, as a value
+// text is at most 6 characters.
+template <int N>
+void put(Str<N>& field, const Str<6>& value) {
+    static_assert(N >= 6, "a field that holds every value text");
+    std::memcpy(field.s, value.s, sizeof value.s);
+    field.len = value.len;
+}
 
 bool one_of(uint8_t code, std::initializer_list<uint8_t> codes) {
     for (uint8_t k : codes)
@@ -84,7 +95,7 @@ void GENNONE(Ctx& c) {
 void GENVAL1(Ctx& c) {
     Job j(c);
     j.cmd(j.code);
-    j.l.OP1 = j.V(1, one_of(j.code, {0x67, 0x69, 0xf8}) ? 1 : 2);  // RPP, RPD, DR: the digit
+    put(j.l.OP1, j.V(1, one_of(j.code, {0x67, 0x69, 0xf8}) ? 1 : 2));  // RPP, RPD, DR: the digit
     j.l.OP2 = "000";
     j.l.OP3 = "000";
 }
@@ -92,7 +103,7 @@ void GENVAL1(Ctx& c) {
 void GENVALLAB(Ctx& c) {
     Job j(c);
     j.cmd(j.code);
-    j.l.OP1 = j.V(1, 2);
+    put(j.l.OP1, j.V(1, 2));
     j.l.OP2 = j.L(2);
     j.l.OP3 = "";
 }
@@ -101,15 +112,15 @@ void GENVAL2(Ctx& c) {
     Job j(c);
     if (j.code == 0xee) {  // RP: a MOV of two base digits
         j.cmd(MOV);
-        j.l.OP1 = j.V(1, 1);
-        j.l.OP2 = j.V(2, 1);
+        put(j.l.OP1, j.V(1, 1));
+        put(j.l.OP2, j.V(2, 1));
         j.l.OP3 = "";
         return;
     }
     c.mon.subst = c.job.instanceMode;
     j.cmd(j.code);
-    j.l.OP1 = j.V(1, counter(j.code) ? 1 : 2);
-    j.l.OP2 = j.V(2, 2);
+    put(j.l.OP1, j.V(1, counter(j.code) ? 1 : 2));
+    put(j.l.OP2, j.V(2, 2));
     j.l.OP3 = "";
     c.mon.subst = false;
 }
@@ -126,9 +137,9 @@ void GENCNTCLA(Ctx& c) {
 void GENVAL3(Ctx& c) {
     Job j(c);
     j.cmd(j.code);
-    j.l.OP1 = j.V(1, one_of(j.code, {0x3e, 0x50}) ? 1 : 2);  // SETDAT, SETMENU
-    j.l.OP2 = j.V(2, j.code == 0x26 ? 1 : 2);                 // GETPK
-    j.l.OP3 = j.V(3, 2);
+    put(j.l.OP1, j.V(1, one_of(j.code, {0x3e, 0x50}) ? 1 : 2));  // SETDAT, SETMENU
+    put(j.l.OP2, j.V(2, j.code == 0x26 ? 1 : 2));                 // GETPK
+    put(j.l.OP3, j.V(3, 2));
     // CHKTM0, CHKTM1: only the first operand's kind code is kept.
     if (one_of(j.code, {0x58, 0x65})) j.l.OP4 &= 3;
 }
@@ -136,8 +147,8 @@ void GENVAL3(Ctx& c) {
 void GENCHK(Ctx& c) {
     Job j(c);
     j.cmd(j.code);
-    j.l.OP1 = j.V(1, 1);
-    j.l.OP2 = j.V(2, 2);
+    put(j.l.OP1, j.V(1, 1));
+    put(j.l.OP2, j.V(2, 2));
     j.l.OP3 = j.L(3);
     j.l.TYPES.append('l');
 }
@@ -145,7 +156,7 @@ void GENCHK(Ctx& c) {
 void GENDEF(Ctx& c) {
     Job j(c);
     j.cmd(j.code);
-    j.l.OP1 = j.V(1, 2);
+    put(j.l.OP1, j.V(1, 2));
     j.l.OP2 = CURCMD(c).cls == '0' ? "000" : "999";  // DEFON, DEFOFF
     j.l.OP3 = "";
 }
@@ -190,10 +201,10 @@ void GENLOAD(Ctx& c) {
     Job j(c);
     c.mon.subst = c.job.instanceMode;
     j.cmd(j.code);
-    j.l.OP1 = j.V(1, 2);
+    put(j.l.OP1, j.V(1, 2));
     j.l.OP2 = j.L(2);
     j.l.TYPES.append('l');
-    j.l.OP3 = j.V(3, 2);
+    put(j.l.OP3, j.V(3, 2));
     c.mon.subst = false;
 }
 
@@ -202,8 +213,8 @@ void GENWRITE(Ctx& c) {
     MonState& m = c.mon;
     m.subst = c.job.instanceMode;
     j.cmd(j.code);
-    j.l.OP1 = j.V(1, 2);
-    j.l.OP2 = j.V(2, 2);
+    put(j.l.OP1, j.V(1, 2));
+    put(j.l.OP2, j.V(2, 2));
     if (j.s.OP3.at(1) == '"') {
         // A text written in the statement, kept in the next write string.
         Text t(j.s.OP3);
@@ -231,7 +242,7 @@ void GENWRITE(Ctx& c) {
 void GENSETPROC(Ctx& c) {
     Job j(c);
     j.cmd(j.code);
-    j.l.OP1 = j.V(1, 2);
+    put(j.l.OP1, j.V(1, 2));
     j.l.OP2 = "                ";
 
     // op2 is "first*SECOND": the first name as written, the second up to a
@@ -263,7 +274,7 @@ void GENFILE(Ctx& c) {
 void GENSTART(Ctx& c) {
     Job j(c);
     j.cmd(j.code);
-    j.l.OP1 = j.V(1, 2);
+    put(j.l.OP1, j.V(1, 2));
     j.l.OP2 = STRIP_EXT(j.op(2));
     j.l.OP3 = "";
     CHECK_FOUND(c, cat(c.set.outputBase, "\\M", mechanism_dir(j.l.OP1), "\\", j.l.OP2, ".cm*"));

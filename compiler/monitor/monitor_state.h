@@ -12,6 +12,14 @@
 
 struct Ctx;
 
+// Where the names of one name table stand (compiler/monitor/names.h): slots
+// holding entry numbers, 0 when empty, and how many entries it has taken in.
+struct NameIndex {
+    static constexpr int SLOTS = 512;
+    uint8_t entry[SLOTS] = {};
+    int indexed = 0;
+};
+
 // A handler of one pass, chosen by command code.
 using MntProc = void (*)(Ctx&);
 
@@ -22,12 +30,17 @@ struct MonState {
     VMET opnames;   // names of DW and DR lines
     VDAT data;      // named values of EQU statements
     VVAR vars;      // variables; no statement declares any
+    NameIndex labelNames, opnameNames, dataNames;
 
     int16_t curst = 0;   // statement being processed
     bool subst = false;  // a bare "@" or "@@" stands for the instance's numbers
     uint8_t lines = 0;   // lines counted by the first pass: the range of "*" references
 
     MntProc mntproc[256] = {};
+    // The second-pass table is the same for every program: the first
+    // SETPASS2 works it out, every later one copies it.
+    MntProc pass2[256] = {};
+    bool pass2Made = false;
 
     // Quoted texts of the WRITE group; NWSTR is the next entry to fill. The
     // converter takes them into the 9-byte image as they stand.

@@ -5,10 +5,13 @@
 // current line.
 #include "compiler/monitor/operands.h"
 
+#include <cstring>
+
 #include "common/number.h"
 
 #include "compiler/driver/format.h"
 #include "compiler/monitor/errors.h"
+#include "compiler/monitor/names.h"
 #include "compiler/preprocessor/baselookup.h"
 
 namespace {
@@ -33,7 +36,7 @@ bool begins(std::string_view s, std::string_view w) { return s.substr(0, w.size(
 
 // Data-table names are kept to 8 characters; a longer name in an operand
 // means the entry it was stored as.
-bool same_data_name(const ZDAT& d, std::string_view x) { return d.IM == x.substr(0, 8); }
+std::string_view data_key(std::string_view x) { return x.substr(0, 8); }
 
 // A value found in a base: nothing found, or a value that marks a parameter
 // never set, is a fault of the statement.
@@ -50,15 +53,36 @@ void base_number(Ctx& c, const Text& t, int16_t& number) {
 
 // The result text of an operand value. A number below -9999 keeps all six
 // characters: cut to the five of NUM5 it would read back as another number.
-Str<6> result_text(int16_t v) { return v < -9999 ? Str<6>(DEC(v)) : Str<6>(NUM5(v)); }
+Str<6> result_text(int16_t v) {
+    if (v < -9999) return Str<6>(DEC(v));
+    // NUM5 taken into the six characters by one copy of fixed size.
+    Str<5> t = NUM5(v);
+    Str<6> r;
+    std::memcpy(r.s, t.s, sizeof t.s);
+    r.len = t.len;
+    return r;
+}
 
+
+// OPTYPE for an operand that is not a number: a parameter or named value, a
+// data line, a label, a monitor cell. Kept out of line, so that a number,
+// the most common operand, needs none of its work space.
+[[gnu::noinline]] Str<6> NAMED_OPERAND(Ctx& c, std::string_view s, int k, int sel) {
+    // Names are looked up without a comment that follows them.
+    Text t(s.substr(0, s.find(';')));
+    int16_t number = 0;
+    if (FINDPAR(c, t, number, sel)) {
+        letter(c, 'n');
+    } else if (OPNNUM(c, t, k, number) || LABNUM(c, t, k, number) || CELLREF(c, t, k, number)) {
+        // each applied step gave its own letter and kind code
+    } else {
+        fault(c, 42 + k);
+        return {};
+    }
+    return result_text(number);
+}
 
 }  // namespace
-
-ZNTM& CURLINE(Ctx& c) {
-    int n = c.mnt.N;
-    return (n >= 1 && n <= MAXCMD) ? c.mnt.TR[n] : c.mon.spare;
-}
 
 const ZEQVIP& INSTANCE(Ctx& c) {
     int k = c.job.instance;
@@ -72,10 +96,6 @@ Str<4> FINDBASE(Ctx& c, std::string_view key, int sel) {
 }
 
 Str<6> OPTYPE(Ctx& c, std::string_view s, int k, int sel) {
-    // Names are looked up without a comment that follows them.
-    Text t(s);
-    if (int p = t.pos(';'); p > 0) t.truncate(p - 1);
-
     // A number: the whole operand, 0..32032.
     if (!s.empty() && s[0] >= '0' && s[0] <= '9') {
         int v = DIGITS_VALUE(s);
@@ -86,18 +106,7 @@ Str<6> OPTYPE(Ctx& c, std::string_view s, int k, int sel) {
         letter(c, 'n');
         return result_text(static_cast<int16_t>(v));
     }
-
-    // A parameter or named value, a data line, a label, a monitor cell.
-    int16_t number = 0;
-    if (FINDPAR(c, t, number, sel)) {
-        letter(c, 'n');
-    } else if (OPNNUM(c, t, k, number) || LABNUM(c, t, k, number) || CELLREF(c, t, k, number)) {
-        // each applied step gave its own letter and kind code
-    } else {
-        fault(c, 42 + k);
-        return {};
-    }
-    return result_text(number);
+    return NAMED_OPERAND(c, s, k, sel);
 }
 
 bool FINDPAR(Ctx& c, Text& t, int16_t& number, int sel) {
@@ -117,40 +126,31 @@ bool FINDPAR(Ctx& c, Text& t, int16_t& number, int sel) {
         return true;
     }
     const VDAT& d = c.mon.data;
-    for (int i = 1; i <= d.N && i <= MAXDAT; ++i) {
-        if (same_data_name(d.DT[i], t)) {
-            t = d.DT[i].STRKS;
-            number = d.DT[i].WW;
-            return true;
-        }
-    }
-    return false;
+    int i = FINDNAME(c.mon.dataNames, d, d.N, data_key(t));
+    if (i == 0) return false;
+    t = d.DT[i].STRKS;
+    number = d.DT[i].WW;
+    return true;
 }
 
 bool OPNNUM(Ctx& c, std::string_view t, int k, int16_t& number) {
     const VMET& o = c.mon.opnames;
-    for (int i = 1; i <= o.N && i <= MAXCMD; ++i) {
-        if (o.MT[i].IM == t) {
-            letter(c, 'v');
-            kind(c, k, KIND_NAME);
-            number = o.MT[i].STRKI;
-            return true;
-        }
-    }
-    return false;
+    int i = FINDNAME(c.mon.opnameNames, o, o.N, t);
+    if (i == 0) return false;
+    letter(c, 'v');
+    kind(c, k, KIND_NAME);
+    number = o.MT[i].STRKI;
+    return true;
 }
 
 bool LABNUM(Ctx& c, std::string_view t, int k, int16_t& number) {
     const VMET& l = c.mon.labels;
-    for (int i = 1; i <= l.N && i <= MAXCMD; ++i) {
-        if (l.MT[i].IM == t) {
-            kind(c, k, KIND_NAME);
-            letter(c, 'l');
-            number = l.MT[i].STRKI;
-            return true;
-        }
-    }
-    return false;
+    int i = FINDNAME(c.mon.labelNames, l, l.N, t);
+    if (i == 0) return false;
+    kind(c, k, KIND_NAME);
+    letter(c, 'l');
+    number = l.MT[i].STRKI;
+    return true;
 }
 
 bool CELLREF(Ctx& c, std::string_view t, int k, int16_t& number) {
@@ -198,8 +198,7 @@ Text IDXPAR(Ctx& c, std::string_view x, int sel) {
 
 Str<5> DATVAL(Ctx& c, std::string_view x) {
     const VDAT& d = c.mon.data;
-    for (int i = 1; i <= d.N && i <= MAXDAT; ++i)
-        if (same_data_name(d.DT[i], x)) return d.DT[i].STRKS;
+    if (int i = FINDNAME(c.mon.dataNames, d, d.N, data_key(x)); i != 0) return d.DT[i].STRKS;
     fault(c, 14);
     return {};
 }
@@ -215,8 +214,7 @@ Str<4> LABREF(Ctx& c, std::string_view s) {
         }
     } else {
         const VMET& l = c.mon.labels;
-        for (int i = 1; i <= l.N && i <= MAXCMD; ++i)
-            if (l.MT[i].IM == s) return NUM4(l.MT[i].STRKI);
+        if (int i = FINDNAME(c.mon.labelNames, l, l.N, s); i != 0) return NUM4(l.MT[i].STRKI);
     }
     fault(c, 18);
     return Str<4>("000");

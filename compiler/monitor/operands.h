@@ -9,7 +9,10 @@
 #include "compiler/driver/context.h"
 
 // The line being filled, mnt.TR[mnt.N] (a scratch line past the table).
-ZNTM& CURLINE(Ctx& c);
+inline ZNTM& CURLINE(Ctx& c) {
+    int n = c.mnt.N;
+    return (n >= 1 && n <= MAXCMD) ? c.mnt.TR[n] : c.mon.spare;
+}
 
 // The EQVIP entry being instantiated (entry 0, empty, when none is).
 const ZEQVIP& INSTANCE(Ctx& c);

@@ -4,6 +4,8 @@
 // not know are settled here (colon-less data definitions, "#" definitions,
 // omitted operands with a fixed default, one-operand commands written with
 // several operands), and EQVIP statements go to the EQVIP table.
+#include <cstring>
+
 #include "common/cp866.h"
 #include "compiler/driver/format.h"
 #include "compiler/driver/stats.h"
@@ -25,6 +27,17 @@ constexpr int MAXLINE = MAXU;
 // How building a statement ended: normally or with a recorded error, or by
 // an EQVIP statement that stops the reading.
 enum class Built { ended, stop };
+
+// A line or word into a string of the statement reader: the first bytes
+// copied whole, a copy of fixed size that costs less than one of the value's
+// own length, and the length cut to the string. What lies past the length of
+// these strings is never read.
+template <int N, int M>
+void take(Str<N>& to, const Str<M>& from) {
+    constexpr int K = N < M ? N : M;
+    if (from.len != 0) std::memcpy(to.s, from.s, K);  // most words are empty
+    to.len = static_cast<uint8_t>(from.len < K ? from.len : K);
+}
 
 // The later checks of a statement look at the scanner's words, so a word
 // moves, with its count, wherever its field moves.
@@ -53,7 +66,7 @@ bool closed_quote(PrepState& pp, int k) {
 bool labels(Ctx& c, int i) {
     ZUSR& s = c.usr.SR[i];
     for (int k = MAXLAB; k >= 1; --k) {
-        s.MET[k] = c.pp.tok(-k);
+        take(s.MET[k], c.pp.tok(-k));
         char f = s.MET[k].at(1);
         if (f >= '0' && f <= '9') {
             SETERR(c, i, 1);
@@ -258,13 +271,13 @@ bool READSTMTS(Ctx& c) {
 
     int lines = c.text.N < MAXU ? c.text.N : MAXU;
     for (int line = 1; line <= lines; ++line) {
-        pp.curline = c.text.L[line];
+        take(pp.curline, c.text.L[line]);
         SCANLINE(c);
         ZUSR& s = c.usr.SR[i];
-        s.CMD = pp.tok(0);
-        s.OP1 = pp.tok(1);
-        s.OP2 = pp.tok(2);
-        s.OP3 = pp.tok(3);
+        take(s.CMD, pp.tok(0));
+        take(s.OP1, pp.tok(1));
+        take(s.OP2, pp.tok(2));
+        take(s.OP3, pp.tok(3));
         s.ERR = 0;
         s.PTCMD = 0;  // no entry until the command is found
         if (!pp.noword) {

@@ -2,13 +2,81 @@
 // up to seven operand words.
 #include "compiler/preprocessor/scanner.h"
 
+#include <array>
+#include <cstring>
+
 #include "compiler/driver/stats.h"
 
 namespace {
 
-// Outside a quoted word: , ( ) : ; blank and the codes 0..10 separate words.
-bool is_separator(unsigned char ch) {
-    return ch <= 10 || ch == ' ' || ch == ',' || ch == '(' || ch == ')' || ch == ':' || ch == ';';
+// What a character does outside a quoted word. , ( ) : ; blank and the
+// codes 0..10 separate words; every other character belongs to a word.
+enum CharClass : uint8_t { WORDCH, BLANK, COLON, COMMA, COMMENT };
+
+constexpr std::array<uint8_t, 256> kClass = [] {
+    std::array<uint8_t, 256> t{};
+    for (int ch = 0; ch <= 10; ++ch) t[ch] = BLANK;
+    t[' '] = BLANK;
+    t['('] = BLANK;
+    t[')'] = BLANK;
+    t[':'] = COLON;
+    t[','] = COMMA;
+    t[';'] = COMMENT;
+    return t;
+}();
+
+CharClass class_of(char ch) { return static_cast<CharClass>(kClass[static_cast<unsigned char>(ch)]); }
+
+// Upper-casing by table: only a..z change.
+constexpr std::array<char, 256> kUpper = [] {
+    std::array<char, 256> t{};
+    for (int ch = 0; ch < 256; ++ch) t[ch] = upcase(static_cast<char>(ch));
+    return t;
+}();
+
+// The first character from p on that is not a blank: blanks are passed
+// over eight at a time while eight stand in a row.
+const char* skip_blanks(const char* p, const char* end) {
+    constexpr uint64_t EIGHT_BLANKS = 0x2020202020202020ULL;
+    uint64_t eight;
+    while (end - p >= 8 && (std::memcpy(&eight, p, 8), eight == EIGHT_BLANKS)) p += 8;
+    while (p < end && *p == ' ') ++p;
+    return p;
+}
+
+// Word t := the word that begins at p, count := its length; returns where it
+// ends. A quoted word runs to its closing quote or the line end and is taken
+// unchanged; any other runs to the next separator and is upper-cased. The
+// word keeps its first 80 characters; the count is all of them.
+const char* take_word(Str<80>& t, int& count, const char* p, const char* end) {
+    const char* keep = end - p > Str<80>::CAP ? p + Str<80>::CAP : end;
+    const char* q = p;
+    if (*p == '"') {
+        const void* close = std::memchr(p + 1, '"', static_cast<size_t>(end - p - 1));
+        q = close ? static_cast<const char*>(close) + 1 : end;
+        const char* kept = q < keep ? q : keep;
+        std::memcpy(t.s, p, static_cast<size_t>(kept - p));
+        t.len = static_cast<uint8_t>(kept - p);
+    } else {
+        char* out = t.s;
+        while (q < keep && class_of(*q) == WORDCH) *out++ = kUpper[static_cast<unsigned char>(*q++)];
+        t.len = static_cast<uint8_t>(q - p);
+        if (q == keep)
+            while (q < end && class_of(*q) == WORDCH) ++q;  // counted, not kept
+    }
+    count = static_cast<int>(q - p);
+    return q;
+}
+
+// A ':' before the command word: the words so far are labels, the last
+// written in word -1; a fourth one is lost.
+void shift_labels(PrepState& pp) {
+    for (int k = -3; k < 0; ++k) {
+        pp.tok(k) = pp.tok(k + 1);
+        pp.toklen(k) = pp.toklen(k + 1);
+    }
+    pp.tok(0).len = 0;
+    pp.toklen(0) = 0;
 }
 
 }  // namespace
@@ -16,61 +84,46 @@ bool is_separator(unsigned char ch) {
 void SCANLINE(Ctx& c) {
     PhaseTimer timer(c, phScaner);
     PrepState& pp = c.pp;
-    for (int w = -3; w <= 8; ++w) {
-        pp.tok(w) = "";
-        pp.toklen(w) = 0;
-    }
-    int w = 0;
-    bool inword = false, inquote = false, first = true;
-    bool runHasComma = false;  // the separator run since the last word holds a ','
+    for (Str<80>& t : pp.tokw) t.len = 0;
+    for (int& n : pp.toklenw) n = 0;
     pp.noword = true;
 
-    const Text& line = pp.curline;
-    for (int i = 1; i <= line.length(); ++i) {
-        char ch = line.at(i);
-        unsigned char u = static_cast<unsigned char>(ch);
-        if (inquote) {
-            pp.tok(w).append(ch);
-            ++pp.toklen(w);
-            if (ch == '"') inword = inquote = false;
+    int w = 0;
+    bool first = true;
+    bool runHasComma = false;  // the separator run since the last word holds a ','
+    const char* p = pp.curline.s;
+    const char* const end = p + pp.curline.length();
+    for (;;) {
+        p = skip_blanks(p, end);  // blanks run between most words
+        if (p == end) return;
+        switch (class_of(*p)) {
+        case WORDCH:
+            // A new word begins; the first one takes the current index.
+            pp.noword = false;
+            runHasComma = false;
+            if (first) first = false;
+            else ++w;
+            if (w >= 8) return;  // an eighth operand and the rest are ignored
+            p = take_word(pp.tok(w), pp.toklen(w), p, end);
             continue;
-        }
-        if (ch == ';') break;  // the rest is a comment
-        if (is_separator(u)) {
-            if (ch == ':' && w == 0) {
-                // The words before it are labels; a fourth one is lost.
-                for (int k = -3; k < 0; ++k) {
-                    pp.tok(k) = pp.tok(k + 1);
-                    pp.toklen(k) = pp.toklen(k + 1);
-                }
-                pp.tok(0) = "";
-                pp.toklen(0) = 0;
+        case COMMENT:
+            return;  // the rest is a comment
+        case COLON:
+            if (w == 0) {
+                shift_labels(pp);
                 w = -1;
-            } else if (ch == ':') {
+            } else {
                 pp.tok(w).append(':');
-            } else if (ch == ',' && !inword && runHasComma) {
-                // Two commas with no word between them: an empty operand.
-                if (++w >= 8) break;
             }
-            if (ch == ',') runHasComma = true;
-            inword = false;
-            continue;
+            break;
+        case COMMA:
+            // Two commas with no word between them: an empty operand.
+            if (runHasComma && ++w >= 8) return;
+            runHasComma = true;
+            break;
+        case BLANK:
+            break;
         }
-        if (inword) {
-            pp.tok(w).append(upcase(ch));
-            ++pp.toklen(w);
-            continue;
-        }
-        // A new word begins; the first one takes the current index.
-        inword = true;
-        runHasComma = false;
-        pp.noword = false;
-        if (first) first = false;
-        else ++w;
-        if (w >= 8) break;  // an eighth operand and the rest are ignored
-        pp.tok(w) = "";
-        pp.tok(w).append(upcase(ch));
-        pp.toklen(w) = 1;
-        if (ch == '"') inquote = true;
+        ++p;
     }
 }

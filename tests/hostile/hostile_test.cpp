@@ -177,6 +177,10 @@ const Case CASES[] = {
      [](World& w) { w.file("w/in.trm", std::string(DUP_BASE) + "LAMP         0\r\x7f" "1\n"); }, {}, false, 1,
      "Error digital field->LAMP         0??1\a\n", "", {"w/out.trm", "w/sortbas.ptk"}},
     {"FatalLineWithEscapes", "usmc", {"-E", "\x1b[2Jnope.usm"}, project, {}, false, 2, "", "?[2Jnope.usm", {}},
+    {"DumpOfAMissingFileWithEscapes", "cmmdump", {"\x1b[2Jnope.cmm"}, [](World&) {}, {}, false, 2, "",
+     "cmmdump: ?[2Jnope.cmm: cannot open: No such file or directory", {}},
+    {"DumpOfAForeignFileWithEscapes", "cmmdump", {"\x1b]0;x\x07.cmm"}, [](World& w) { w.file("w/\x1b]0;x\x07.cmm", "ab"); },
+     {}, false, 1, "", "cmmdump: ?]0;x?.cmm: ", {}},
 
     // --- a source that cannot be read fails that file only
     {"SourceWithoutReadPermission", "usmc", {"LINE1"},

@@ -193,6 +193,31 @@ TEST_F(Generation, TheLabel226IsRefusedAndTheTableStays) {
     EXPECT_EQ(c->mon.labels.MT[1].IM.view(), "L1");
 }
 
+// Names are looked up through an index: in nearly full tables every name
+// must still give its own entry, and the next program must not see the
+// names of the one before.
+TEST_F(Generation, EveryNameOfFullTablesIsFoundAndNoneOfAnEarlierProgram) {
+    // EQU names are labels too: 120 of them and 100 labels of lines.
+    for (int i = 1; i <= 120; ++i) add({{"E" + std::to_string(i), "EQU", std::to_string(1000 + i)}});
+    for (int i = 1; i <= 100; ++i) add({{"L" + std::to_string(i), "JMP", "L" + std::to_string(101 - i)}});
+    for (int i = 1; i <= 20; ++i) add({{"", "WAIT", "E" + std::to_string(6 * i)}});
+    EXPECT_TRUE(gen());
+    EXPECT_EQ(errs(), no_errs());
+    ASSERT_EQ(c->mnt.N, 120);
+    for (int i = 1; i <= 100; ++i) {
+        char want[16];
+        std::snprintf(want, sizeof want, " %03d", 101 - i);
+        EXPECT_EQ(line(i).OP1.view(), want) << "line " << i;
+    }
+    for (int i = 1; i <= 20; ++i) EXPECT_EQ(line(100 + i).OP1.view(), std::to_string(1000 + 6 * i)) << i;
+
+    c->usr.N = 0;
+    add({{"M1", "JMP", "M1"}, {"", "JMP", "L1"}, {"", "WAIT", "E10"}});
+    EXPECT_FALSE(gen());
+    EXPECT_EQ(errs(), (V{0, 18, 43}));
+    EXPECT_EQ(line(1).OP1.view(), " 001");
+}
+
 TEST_F(Generation, TheEqu201IsRefusedAndTheTableStays) {
     for (int i = 1; i <= 201; ++i) add({{"E" + std::to_string(i), "EQU", std::to_string(i)}});
     EXPECT_FALSE(gen());
