@@ -842,13 +842,18 @@ uint32_t LinuxDos::ticks() {
     // cheapest to read.
     struct timespec ts;
     if (clock_gettime(CLOCK_REALTIME_COARSE, &ts) != 0) return 0;
+    // It moves a few hundred times a second: most readings give the
+    // counter of the one before.
+    if (ts.tv_nsec == tickNs_ && static_cast<int64_t>(ts.tv_sec) == tickSec_) return tickLast_;
+    return ticksAt(ts);
+}
+
+// The counter at the moment ts of the clock.
+uint32_t LinuxDos::ticksAt(const struct timespec& ts) {
     // Every phase timer reads the counter: the local time of day is worked
     // out once a minute (the clock's offset changes only on a minute).
     // The seconds of the day are worked out once a second.
     time_t t = ts.tv_sec;
-    // The coarse clock moves a few hundred times a second: most readings
-    // give the counter of the one before.
-    if (ts.tv_nsec == tickNs_ && static_cast<int64_t>(t) == tickSec_) return tickLast_;
     if (static_cast<int64_t>(t) != tickSec_) {
         int64_t minute = static_cast<int64_t>(t) / 60;
         if (minute != tickMinute_) {

@@ -123,6 +123,9 @@ private:
     void sendOut();
     void afterOutput();
 
+    // clock
+    [[gnu::noinline]] uint32_t ticksAt(const struct timespec& ts);
+
     // keyboard
     int readByte(int timeoutMs);  // -1: none in time (timeoutMs < 0 waits) or end of input
     void rawOn();
