@@ -163,8 +163,11 @@ DirCache::Slot* DirCache::use(std::string_view dir) {
             if (pathHolds(*s)) return s;
         } else {
             struct stat st;
-            if (::stat(s->dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            bool gone = ::stat(s->dir.c_str(), &st) != 0;
+            if (gone || !S_ISDIR(st.st_mode)) {
+                int err = gone ? errno : ENOTDIR;
                 free(*s);
+                errno = err;
                 return nullptr;
             }
             if (trusted(*s, st)) return s;
@@ -184,7 +187,9 @@ DirCache::Slot* DirCache::use(std::string_view dir) {
         s->used = ++clock_;
     }
     if (read(*s)) return s;
+    int err = errno;  // why the directory could not be read
     free(*s);
+    errno = err;
     return nullptr;
 }
 

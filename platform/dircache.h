@@ -119,6 +119,7 @@ public:
     // the next call of the cache; count() is 0 when it cannot be listed.
     class Names {
     public:
+        bool read() const { return slot_ != nullptr; }  // false: errno tells why
         size_t count() const { return slot_ ? slot_->index.size() : 0; }
         std::string_view operator[](size_t i) const { return slot_->name(slot_->index[i]); }
 

@@ -169,7 +169,9 @@ public:
     // Directory search: every visible entry matching the pattern (DOS
     // wildcards in the last component) and the attribute mask, in ascending
     // order of name. out is cleared first; no entries means "not found".
-    virtual void findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) = 0;
+    // False (errno tells why) when the directory could not be read at all:
+    // the entries it holds are unknown, which is not the same as none.
+    virtual bool findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) = 0;
 
     // Free bytes of the current drive.
     virtual int64_t diskFree() = 0;

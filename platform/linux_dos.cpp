@@ -524,7 +524,7 @@ void LinuxDos::keepText(const std::string& hostPath, const struct stat& st, cons
     texts_.offer(hostPath, st, readAt, bytes);
 }
 
-void LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) {
+bool LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) {
     out.clear();
     size_t cut = std::string_view::npos;
     for (size_t i = 0; i < pattern.size(); ++i)
@@ -539,8 +539,8 @@ void LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<S
     } else {
         last = pattern;
     }
-    if (last.empty() || last == "." || last == "..") return;
-    if (!resolve(dirPart, res_) || !toHost(res_, host_)) return;
+    if (last.empty() || last == "." || last == "..") return true;
+    if (!resolve(dirPart, res_) || !toHost(res_, host_)) return false;
 
     std::string_view patBase, patExt;
     split_name(last, patBase, patExt);
@@ -550,6 +550,7 @@ void LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<S
     found_.clear();
     foundHosts_.clear();
     DirCache::Names names = dirs_.list(host_);
+    if (!names.read()) return false;
     for (size_t i = 0; i < names.count(); ++i) {
         std::string_view hn = names[i];
         if (!from_host_exact(hn, c866_) || !shape_83(c866_)) continue;
@@ -588,6 +589,7 @@ void LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<S
         if (i > 0 && found_[i].rec.Name == found_[i - 1].rec.Name) continue;
         out.push_back(found_[i].rec);
     }
+    return true;
 }
 
 int64_t LinuxDos::diskFree() {

@@ -42,7 +42,7 @@ public:
     bool willKeep(const std::string& hostPath, int fd, const struct stat& st) override;
     void keepText(const std::string& hostPath, const struct stat& st, const struct timespec& readAt,
                   std::string_view bytes) override;
-    void findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) override;
+    bool findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) override;
     int64_t diskFree() override;
 
     void write(std::string_view text) override;
