@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <type_traits>
 
@@ -99,8 +100,14 @@ struct Str {
     constexpr void del(int start, int count) {
         if (start < 1 || start > len || count <= 0) return;
         int n = std::min(count, len - start + 1);
-        for (int i = start - 1; i + n < len; ++i) s[i] = s[i + n];
+        move_in(s + start - 1, s + start - 1 + n, static_cast<size_t>(len - start + 1 - n));
         len = static_cast<uint8_t>(len - n);
+    }
+
+    // v lies in the characters of this string (run time only).
+    bool overlaps(std::string_view v) const {
+        std::less<const char*> before;
+        return before(v.data(), s + N) && before(s, v.data() + v.size());
     }
 
     // Insert: puts v before 1-based position p (p = length + 1 appends);
@@ -108,13 +115,19 @@ struct Str {
     constexpr void insert(std::string_view v, int p) {
         if (p < 1) p = 1;
         if (p > len + 1) p = len + 1;
-        char tmp[N];  // only the first t characters are read
-        int t = 0;
-        for (int i = 0; i < p - 1 && t < N; ++i) tmp[t++] = s[i];
-        for (size_t i = 0; i < v.size() && t < N; ++i) tmp[t++] = v[i];
-        for (int i = p - 1; i < len && t < N; ++i) tmp[t++] = s[i];
-        for (int i = 0; i < t; ++i) s[i] = tmp[i];
-        len = static_cast<uint8_t>(t);
+        const int head = p - 1;
+        const int vn = std::min(static_cast<int>(std::min<size_t>(v.size(), N)), N - head);
+        const int tail = std::min(len - head, N - head - vn);
+        if (!std::is_constant_evaluated() && !overlaps(v)) {
+            move_in(s + head + vn, s + head, static_cast<size_t>(tail));
+            move_in(s + head, v.data(), static_cast<size_t>(vn));
+        } else {
+            char tmp[N];  // v is a view into s: its first vn characters are kept first
+            move_in(tmp, v.data(), static_cast<size_t>(vn));
+            move_in(s + head + vn, s + head, static_cast<size_t>(tail));
+            move_in(s + head, tmp, static_cast<size_t>(vn));
+        }
+        len = static_cast<uint8_t>(head + vn + tail);
     }
 };
 

@@ -101,12 +101,12 @@ bool FuzzDos::chDir(std::string_view dosPath) { return !host_absolute(dosPath) &
 bool FuzzDos::mkDir(std::string_view dosPath) { return !host_absolute(dosPath) && LinuxDos::mkDir(dosPath); }
 bool FuzzDos::erase(std::string_view dosPath) { return !host_absolute(dosPath) && LinuxDos::erase(dosPath); }
 
-void FuzzDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) {
+bool FuzzDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) {
     if (host_absolute(pattern)) {
         out.clear();
-        return;
+        return true;
     }
-    LinuxDos::findAll(pattern, attrMask, out);
+    return LinuxDos::findAll(pattern, attrMask, out);
 }
 
 namespace confine {

@@ -30,7 +30,7 @@ public:
     bool chDir(std::string_view dosPath) override;
     bool mkDir(std::string_view dosPath) override;
     bool erase(std::string_view dosPath) override;
-    void findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) override;
+    bool findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) override;
 };
 
 namespace confine {

@@ -146,22 +146,32 @@ public:
     virtual bool chDir(std::string_view dosPath) = 0;
     virtual bool mkDir(std::string_view dosPath) = 0;
     virtual bool erase(std::string_view dosPath) = 0;  // a file
-    // The file at hostPath (what hostPath() gave) was just created: a layer
-    // that keeps directory listings adds it to them.
-    virtual void noteCreated(std::string_view /*hostPath*/) {}
+    // The file at hostPath (what hostPath() gave) was just created (isNew:
+    // under a name that was free, made exclusively), or this program deleted
+    // it: a layer that keeps directory listings updates them.
+    virtual void noteCreated(std::string_view /*hostPath*/, bool /*isNew*/ = false) {}
+    virtual void noteRemoved(std::string_view /*hostPath*/) {}
+    // True when the last name of hostPath (what hostPath() just gave) is
+    // known to name nothing, without asking the host; false when unknown.
+    virtual bool knownMissing(const std::string& /*hostPath*/) { return false; }
     // Kept copies of small text files read again and again (macro files).
     // keptText: the bytes of the file at hostPath (what hostPath() just gave)
-    // while a kept copy still holds, else empty. keepText: the whole file at
-    // hostPath, status st when it was opened, was read from the time readAt
-    // (the file system's clock) on.
+    // while a kept copy still holds, else empty. willKeep: the file at
+    // hostPath, open at fd with the status st, is about to be read whole;
+    // true when a copy is to be kept, and then keepText must follow with
+    // the whole file as read from the time readAt (the file system's clock)
+    // on, or empty bytes when it could not be read whole.
     virtual std::string_view keptText(const std::string& /*hostPath*/) { return {}; }
+    virtual bool willKeep(const std::string& /*hostPath*/, int /*fd*/, const struct stat& /*st*/) { return false; }
     virtual void keepText(const std::string& /*hostPath*/, const struct stat& /*st*/,
                           const struct timespec& /*readAt*/, std::string_view /*bytes*/) {}
 
     // Directory search: every visible entry matching the pattern (DOS
     // wildcards in the last component) and the attribute mask, in ascending
     // order of name. out is cleared first; no entries means "not found".
-    virtual void findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) = 0;
+    // False (errno tells why) when the directory could not be read at all:
+    // the entries it holds are unknown, which is not the same as none.
+    virtual bool findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) = 0;
 
     // Free bytes of the current drive.
     virtual int64_t diskFree() = 0;

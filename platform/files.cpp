@@ -11,15 +11,6 @@
 
 namespace {
 
-// The bytes that end the run of a line's characters: LF, CR and Ctrl-Z.
-constexpr auto kLineEnd = [] {
-    struct Table {
-        bool at[256] = {};
-    } t;
-    t.at[0x0A] = t.at[0x0D] = t.at[0x1A] = true;  // LF, CR, Ctrl-Z
-    return t;
-}();
-
 // Opens the host file of a DOS path; -1 when it cannot be opened or when it
 // is a directory, with errno saying why (ENOENT for a path that does not
 // resolve). host receives the host path. Nothing is opened with a wait (a
@@ -33,6 +24,20 @@ int open_host(Dos& dos, std::string_view dosPath, int flags, std::string& host, 
     if (dosPath.empty() || !dos.hostPath(dosPath, host) || host.empty()) {
         errno = ENOENT;
         return -1;
+    }
+    if ((flags & O_CREAT) && dos.knownMissing(host)) {
+        // A name known to be free is made exclusively: what opens is then a
+        // new regular file, and needs no status. Taken meanwhile: as usual.
+        int fd;
+        do {
+            fd = ::open(host.c_str(), flags | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            regular = true;
+            dos.noteCreated(host, true);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
     }
     return open_resolved(dos, flags, host, regular);
 }
@@ -119,8 +124,12 @@ bool TextIn::open(Dos& dos, std::string_view dosPath) {
         return false;
     }
     dosPath_ = dosPath;
-    ended_ = false;
+    ended_ = lastBlock_ = regular_ = false;
     pos_ = fill_ = 0;
+    if (dos.knownMissing(hostPath_)) {  // the kept listing of its directory has no such name
+        errno = ENOENT;
+        return false;
+    }
     // A macro file read before comes from its kept copy.
     std::string_view kept = dos.keptText(hostPath_);
     if (!kept.empty() && kept.size() <= sizeof buf_) {
@@ -128,20 +137,24 @@ bool TextIn::open(Dos& dos, std::string_view dosPath) {
         fill_ = kept.size();
         ended_ = true;
         fd_ = FROM_COPY;
+        cutAtCtrlZ();
         return true;
     }
     bool regular;
     struct stat st;
     fd_ = open_resolved(dos, O_RDONLY, hostPath_, regular, &st);
     if (fd_ < 0) return false;
-    // A small file is read whole at once and offered for keeping.
-    if (regular && st.st_size > 0 && static_cast<size_t>(st.st_size) <= sizeof buf_) {
+    regular_ = regular;
+    // A small file is read whole at once and, read before, kept.
+    if (regular && st.st_size > 0 && static_cast<size_t>(st.st_size) <= sizeof buf_ &&
+        dos.willKeep(hostPath_, fd_, st)) {
         struct timespec readAt;
         // A clock that cannot be read counts as the epoch: the copy is then
         // never trusted by its age.
         if (clock_gettime(CLOCK_REALTIME_COARSE, &readAt) != 0) readAt = {0, 0};
-        if (peek() >= 0 && fill_ == static_cast<size_t>(st.st_size))
-            dos.keepText(hostPath_, st, readAt, std::string_view(reinterpret_cast<const char*>(buf_), fill_));
+        bool whole = fillBlock() && got_ == static_cast<size_t>(st.st_size);
+        dos.keepText(hostPath_, st, readAt,
+                     whole ? std::string_view(reinterpret_cast<const char*>(buf_), got_) : std::string_view());
     }
     return true;
 }
@@ -149,67 +162,73 @@ bool TextIn::open(Dos& dos, std::string_view dosPath) {
 void TextIn::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    ended_ = false;
+    ended_ = lastBlock_ = false;
     pos_ = fill_ = 0;
+}
+
+// Reads the next block of the file; false at its end. A Ctrl-Z ends the
+// file: the block is cut there.
+bool TextIn::fillBlock() {
+    ssize_t n;
+    do {
+        n = ::read(fd_, buf_, sizeof buf_);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        int err = errno;
+        ended_ = true;
+        pos_ = fill_ = got_ = 0;
+        fatal_sys(dosPath_, hostPath_, "cannot read", err, IoStep::Read);
+    }
+    pos_ = 0;
+    fill_ = got_ = static_cast<size_t>(n);
+    // A regular file gives fewer bytes than asked only at its end.
+    lastBlock_ = regular_ && fill_ < sizeof buf_;
+    cutAtCtrlZ();
+    return n > 0;
+}
+
+void TextIn::cutAtCtrlZ() {
+    if (const void* z = std::memchr(buf_ + pos_, 0x1A, fill_ - pos_)) {
+        fill_ = static_cast<size_t>(static_cast<const unsigned char*>(z) - buf_);
+        lastBlock_ = true;
+    }
 }
 
 int TextIn::peek() {
     if (fd_ == -1) return -1;
-    if (pos_ >= fill_) {
-        if (ended_) return -1;
-        ssize_t n;
-        do {
-            n = ::read(fd_, buf_, sizeof buf_);
-        } while (n < 0 && errno == EINTR);
-        if (n < 0) {
-            int err = errno;
-            ended_ = true;
-            pos_ = fill_ = 0;
-            fatal_sys(dosPath_, hostPath_, "cannot read", err, IoStep::Read);
-        }
-        if (n == 0) {
-            ended_ = true;
-            pos_ = fill_ = 0;
-            return -1;
-        }
-        pos_ = 0;
-        fill_ = static_cast<size_t>(n);
-    }
-    unsigned char c = buf_[pos_];
-    if (c == 0x1A) {  // Ctrl-Z ends the file
+    if (pos_ >= fill_ && (ended_ || lastBlock_ || !fillBlock() || pos_ >= fill_)) {
         ended_ = true;
         pos_ = fill_ = 0;
         return -1;
     }
-    return c;
+    return buf_[pos_];
 }
 
 bool TextIn::eof() { return peek() < 0; }
 
 int TextIn::readLineInto(char* dst, int cap) {
     int n = 0;
-    for (;;) {
-        if (pos_ >= fill_ && peek() < 0) break;  // reads the next block
-        // The bytes up to the line end (or Ctrl-Z) go at once.
+    while (peek() >= 0) {  // the buffer holds the next bytes of the line
         const unsigned char* b = buf_ + pos_;
-        size_t avail = fill_ - pos_, k = 0;
-        while (k < avail && !kLineEnd.at[b[k]]) ++k;
-        size_t take = std::min(k, static_cast<size_t>(cap - n));
+        size_t avail = fill_ - pos_;
+        const auto* lf = static_cast<const unsigned char*>(std::memchr(b, '\n', avail));
+        size_t k = lf ? static_cast<size_t>(lf - b) : avail;
+        bool cr = k > 0 && b[k - 1] == '\r';  // before the LF, or the block's last byte
+        size_t len = cr ? k - 1 : k;
+        size_t take = std::min(len, static_cast<size_t>(cap - n));
         std::memcpy(dst + n, b, take);
         n += static_cast<int>(take);
         pos_ += k;
-        if (k == avail) continue;
-        if (b[k] == 0x1A) {
-            peek();  // ends the file
-            break;
-        }
-        ++pos_;
-        if (b[k] == '\n') break;
-        if (peek() == '\n') {  // CR LF; a CR alone is a character of the line
+        if (lf) {  // LF or CR LF ends the line
             ++pos_;
             break;
         }
-        if (n < cap) dst[n++] = '\r';
+        if (!cr) continue;  // the line goes on in the next block
+        if (peek() == '\n') {  // CR LF across two blocks
+            ++pos_;
+            break;
+        }
+        if (n < cap) dst[n++] = '\r';  // a CR alone is a character of the line
     }
     return n;
 }
@@ -364,7 +383,7 @@ void BinFile::close() {
 bool dos_exists(Dos& dos, std::string_view dosPath) {
     if (dosPath.empty()) return false;
     thread_local std::string host;  // kept between calls: its capacity is reused
-    if (!dos.hostPath(dosPath, host) || host.empty()) return false;
+    if (!dos.hostPath(dosPath, host) || host.empty() || dos.knownMissing(host)) return false;
     struct stat st;
     return ::stat(host.c_str(), &st) == 0;
 }
@@ -372,7 +391,7 @@ bool dos_exists(Dos& dos, std::string_view dosPath) {
 bool dos_entry_exists(Dos& dos, std::string_view dosPath) {
     if (dosPath.empty()) return false;
     std::string host;
-    if (!dos.hostPath(dosPath, host) || host.empty()) return false;
+    if (!dos.hostPath(dosPath, host) || host.empty() || dos.knownMissing(host)) return false;
     struct stat st;
     return ::lstat(host.c_str(), &st) == 0;
 }
@@ -380,9 +399,20 @@ bool dos_entry_exists(Dos& dos, std::string_view dosPath) {
 bool dos_regular_file(Dos& dos, std::string_view dosPath) {
     if (dosPath.empty()) return false;
     thread_local std::string host;  // kept between calls: its capacity is reused
-    if (!dos.hostPath(dosPath, host) || host.empty()) return false;
+    if (!dos.hostPath(dosPath, host) || host.empty() || dos.knownMissing(host)) return false;
     struct stat st;
     return ::lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool dos_erase_regular(Dos& dos, std::string_view dosPath) {
+    if (dosPath.empty()) return true;
+    thread_local std::string host;  // kept between calls: its capacity is reused
+    if (!dos.hostPath(dosPath, host) || host.empty() || dos.knownMissing(host)) return true;
+    struct stat st;
+    if (::lstat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    if (::unlink(host.c_str()) != 0) return false;
+    dos.noteRemoved(host);
+    return true;
 }
 
 void files_on_signal() {

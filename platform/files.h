@@ -47,12 +47,17 @@ public:
 private:
     int readLineInto(char* dst, int cap);
     int peek();  // next byte or -1 at end (Ctrl-Z counts as end)
+    bool fillBlock();
+    void cutAtCtrlZ();
     static constexpr int FROM_COPY = -2;  // fd_ of a file read from its kept copy
     int fd_ = -1;
     bool ended_ = false;
+    bool regular_ = false;    // a regular file: a short read is its end
+    bool lastBlock_ = false;  // the buffer holds the file's last bytes
     Text dosPath_;
     std::string hostPath_;
     size_t pos_ = 0, fill_ = 0;
+    size_t got_ = 0;  // bytes the last read gave (fill_ ends at a Ctrl-Z)
     unsigned char buf_[8192];
 };
 
@@ -123,6 +128,10 @@ bool dos_entry_exists(Dos& dos, std::string_view dosPath);
 // True when a regular file (not a directory, link or device) is found under
 // that DOS path; it is not opened.
 bool dos_regular_file(Dos& dos, std::string_view dosPath);
+// Deletes the regular file found under that DOS path (any case), without
+// opening it; a directory, a link, a device or no entry is left alone.
+// False, with errno set, only when the deletion fails.
+bool dos_erase_regular(Dos& dos, std::string_view dosPath);
 
 // Files are opened for reading only when they are regular files (never
 // waiting on a FIFO or a device); a refused opening leaves errNotRegular in

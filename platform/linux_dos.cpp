@@ -180,7 +180,7 @@ void linux_dos_flush_active() {
     if (g_active) g_active->flush();
 }
 
-LinuxDos::LinuxDos(int outFd, int inFd) : outFd_(outFd), inFd_(inFd) {
+LinuxDos::LinuxDos(int outFd, int inFd, bool watch) : dirs_(watch), texts_(dirs_), outFd_(outFd), inFd_(inFd) {
     std::memset(row_, ' ', sizeof row_);
     // Screen output is sent in blocks of SCREEN_BLOCK bytes. What one call
     // adds on top (a text of up to 255 characters, four rows, up to three
@@ -371,9 +371,61 @@ bool LinuxDos::hostComps(std::string_view rest, Resolved& r) {
 }
 
 bool LinuxDos::hostPath(std::string_view dosPath, std::string& out) {
+    if (recalled(dosPath, out)) return true;
     out.clear();
     if (!resolve(dosPath, res_)) return false;
-    return toHost(res_, out);
+    if (!toHost(res_, out)) return false;
+    remember(dosPath, out);
+    return true;
+}
+
+namespace {
+
+// The last 8 bytes of a path (fewer for a shorter one) and its length as a
+// number: the paths of one directory differ there.
+uint64_t tail_key(std::string_view p) {
+    uint64_t k = 0;
+    size_t n = std::min<size_t>(p.size(), 8);
+    std::memcpy(&k, p.data() + p.size() - n, n);
+    return k ^ p.size();
+}
+
+// The place of a key among 2^bits: its bits mixed, the top ones taken.
+size_t place_of(uint64_t key, int bits) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits)); }
+
+}  // namespace
+
+// The same DOS path resolved again (an INCLUDE of a macro file): the host
+// path found before, while the listing that answered it holds.
+bool LinuxDos::recalled(std::string_view dosPath, std::string& out) {
+    uint64_t key = tail_key(dosPath);
+    Recent& r = recent_[place_of(key, RECENT_BITS)];
+    if (r.version == 0 || r.key != key || r.dirsGen != dirsGen_ || std::string_view(r.dos, r.dosLen) != dosPath)
+        return false;
+    if (dirs_.watchedVersion(std::string_view(r.host, r.dirLen)) != r.version) {
+        r.version = 0;
+        return false;
+    }
+    out.assign(r.host, r.hostLen);
+    dirs_.recall(out, r.missing);
+    return true;
+}
+
+void LinuxDos::remember(std::string_view dosPath, const std::string& host) {
+    uint64_t version = dirs_.answeredBy();
+    if (version == 0 || host.empty() || host.back() == '/') return;
+    Recent& r = recent_[place_of(tail_key(dosPath), RECENT_BITS)];
+    size_t slash = host.rfind('/');
+    if (dosPath.size() > sizeof r.dos || host.size() > sizeof r.host || slash == std::string::npos) return;
+    r.key = tail_key(dosPath);
+    r.version = version;
+    r.dirsGen = dirsGen_;
+    r.dosLen = static_cast<uint16_t>(dosPath.size());
+    r.hostLen = static_cast<uint16_t>(host.size());
+    r.dirLen = static_cast<uint16_t>(slash == 0 ? 1 : slash);
+    r.missing = dirs_.answeredMissing();
+    std::memcpy(r.dos, dosPath.data(), dosPath.size());
+    std::memcpy(r.host, host.data(), host.size());
 }
 
 Text LinuxDos::getDir() {
@@ -419,6 +471,7 @@ bool LinuxDos::chDir(std::string_view dosPath) {
             curDrive_ = -1;
             hostDir_ = res_.comps;
             hostCur_ = real;
+            ++dirsGen_;
             return true;
         }
     } else {
@@ -426,6 +479,7 @@ bool LinuxDos::chDir(std::string_view dosPath) {
     }
     curDrive_ = res_.drive;
     curDir_[res_.drive] = res_.comps;
+    ++dirsGen_;
     return true;
 }
 
@@ -434,7 +488,7 @@ bool LinuxDos::mkDir(std::string_view dosPath) {
     if (dosPath.empty()) return false;
     if (!hostPath(dosPath, host_)) return false;
     if (::mkdir(host_.c_str(), 0777) != 0) return false;
-    dirs_.created(host_);
+    dirs_.created(host_, true);
     return true;
 }
 
@@ -453,17 +507,16 @@ bool LinuxDos::erase(std::string_view dosPath) {
     return true;
 }
 
-void LinuxDos::noteCreated(std::string_view hostPath) { dirs_.created(hostPath); }
+void LinuxDos::noteCreated(std::string_view hostPath, bool isNew) { dirs_.created(hostPath, isNew); }
 
-std::string_view LinuxDos::keptText(const std::string& hostPath) {
-    // The status from the name's lookup, or asked for when there is a copy.
-    const struct stat* st = dirs_.lastStat(hostPath);
-    struct stat own;
-    if (!st) {
-        if (!texts_.has(hostPath) || lstat(hostPath.c_str(), &own) != 0) return {};
-        st = &own;
-    }
-    return texts_.find(hostPath, *st);
+void LinuxDos::noteRemoved(std::string_view hostPath) { dirs_.removed(hostPath); }
+
+bool LinuxDos::knownMissing(const std::string& hostPath) { return dirs_.knownMissing(hostPath); }
+
+std::string_view LinuxDos::keptText(const std::string& hostPath) { return texts_.find(hostPath); }
+
+bool LinuxDos::willKeep(const std::string& hostPath, int fd, const struct stat& st) {
+    return texts_.wanted(hostPath, fd, st);
 }
 
 void LinuxDos::keepText(const std::string& hostPath, const struct stat& st, const struct timespec& readAt,
@@ -471,7 +524,7 @@ void LinuxDos::keepText(const std::string& hostPath, const struct stat& st, cons
     texts_.offer(hostPath, st, readAt, bytes);
 }
 
-void LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) {
+bool LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) {
     out.clear();
     size_t cut = std::string_view::npos;
     for (size_t i = 0; i < pattern.size(); ++i)
@@ -486,8 +539,8 @@ void LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<S
     } else {
         last = pattern;
     }
-    if (last.empty() || last == "." || last == "..") return;
-    if (!resolve(dirPart, res_) || !toHost(res_, host_)) return;
+    if (last.empty() || last == "." || last == "..") return true;
+    if (!resolve(dirPart, res_) || !toHost(res_, host_)) return false;
 
     std::string_view patBase, patExt;
     split_name(last, patBase, patExt);
@@ -497,6 +550,7 @@ void LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<S
     found_.clear();
     foundHosts_.clear();
     DirCache::Names names = dirs_.list(host_);
+    if (!names.read()) return false;
     for (size_t i = 0; i < names.count(); ++i) {
         std::string_view hn = names[i];
         if (!from_host_exact(hn, c866_) || !shape_83(c866_)) continue;
@@ -535,6 +589,7 @@ void LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<S
         if (i > 0 && found_[i].rec.Name == found_[i - 1].rec.Name) continue;
         out.push_back(found_[i].rec);
     }
+    return true;
 }
 
 int64_t LinuxDos::diskFree() {
@@ -789,6 +844,14 @@ uint32_t LinuxDos::ticks() {
     // cheapest to read.
     struct timespec ts;
     if (clock_gettime(CLOCK_REALTIME_COARSE, &ts) != 0) return 0;
+    // It moves a few hundred times a second: most readings give the
+    // counter of the one before.
+    if (ts.tv_nsec == tickNs_ && static_cast<int64_t>(ts.tv_sec) == tickSec_) return tickLast_;
+    return ticksAt(ts);
+}
+
+// The counter at the moment ts of the clock.
+uint32_t LinuxDos::ticksAt(const struct timespec& ts) {
     // Every phase timer reads the counter: the local time of day is worked
     // out once a minute (the clock's offset changes only on a minute).
     // The seconds of the day are worked out once a second.
@@ -808,7 +871,9 @@ uint32_t LinuxDos::ticks() {
         tickSecUs_ = secs * 1000000;
     }
     int64_t us = tickSecUs_ + ts.tv_nsec / 1000;
-    return static_cast<uint32_t>(us * 1193180 / (INT64_C(65536) * 1000000));
+    tickNs_ = ts.tv_nsec;
+    tickLast_ = static_cast<uint32_t>(us * 1193180 / (INT64_C(65536) * 1000000));
+    return tickLast_;
 }
 
 DateTime LinuxDos::now() {

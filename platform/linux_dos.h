@@ -23,7 +23,9 @@ class LinuxDos : public Dos {
 public:
     // outFd: the screen (standard output); inFd: the keyboard (standard
     // input). Tests hand in other descriptors; they are not closed here.
-    explicit LinuxDos(int outFd = 1, int inFd = 0);
+    // watch false: directories and files are checked by their times only
+    // (as where the kernel cannot report changes), for tests.
+    explicit LinuxDos(int outFd = 1, int inFd = 0, bool watch = true);
     ~LinuxDos() override;
     LinuxDos(const LinuxDos&) = delete;
     LinuxDos& operator=(const LinuxDos&) = delete;
@@ -33,11 +35,14 @@ public:
     bool chDir(std::string_view dosPath) override;
     bool mkDir(std::string_view dosPath) override;
     bool erase(std::string_view dosPath) override;
-    void noteCreated(std::string_view hostPath) override;
+    void noteCreated(std::string_view hostPath, bool isNew = false) override;
+    void noteRemoved(std::string_view hostPath) override;
+    bool knownMissing(const std::string& hostPath) override;
     std::string_view keptText(const std::string& hostPath) override;
+    bool willKeep(const std::string& hostPath, int fd, const struct stat& st) override;
     void keepText(const std::string& hostPath, const struct stat& st, const struct timespec& readAt,
                   std::string_view bytes) override;
-    void findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) override;
+    bool findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) override;
     int64_t diskFree() override;
 
     void write(std::string_view text) override;
@@ -58,6 +63,9 @@ public:
     // end), to the output descriptor. Done by itself at the end, before a
     // fatal error report and before waiting for input.
     void flush();
+
+    // Files given from their kept copies so far (for tests).
+    long keptCopiesGiven() const { return texts_.given(); }
 
     // Host directory of a drive ('A'..'Z'), empty when it is not mapped.
     std::string driveRoot(char drive) const;
@@ -115,6 +123,9 @@ private:
     void sendOut();
     void afterOutput();
 
+    // clock
+    [[gnu::noinline]] uint32_t ticksAt(const struct timespec& ts);
+
     // keyboard
     int readByte(int timeoutMs);  // -1: none in time (timeoutMs < 0 waits) or end of input
     void rawOn();
@@ -132,6 +143,24 @@ private:
     std::string host_;      // host path of chDir, mkDir, erase and findAll
     std::string c866_;      // a host name in code page 866
     std::string entry_;     // host path of a search entry
+    // Paths resolved lately whose last directory a watched listing answered:
+    // the same DOS path gives the same host path while that listing keeps
+    // its version and the current directories stay. In fixed storage, the
+    // place given by the tail of the DOS path (a later path takes it).
+    struct Recent {
+        uint64_t key = 0;        // tail_key(dos)
+        uint64_t version = 0;    // 0: free
+        uint64_t dirsGen = 0;
+        uint16_t dosLen = 0, hostLen = 0, dirLen = 0;
+        bool missing = false;
+        char dos[256];
+        char host[512];
+    };
+    bool recalled(std::string_view dosPath, std::string& out);
+    void remember(std::string_view dosPath, const std::string& host);
+    static constexpr int RECENT_BITS = 6;
+    std::array<Recent, size_t{1} << RECENT_BITS> recent_;
+    uint64_t dirsGen_ = 1;   // changes with every change of a current directory
     DirCache dirs_;         // listings for the case-insensitive match and the search
     TextCache texts_;       // copies of the macro files
     struct Found {          // a search result before sorting
@@ -159,6 +188,8 @@ private:
     int64_t tickMinuteSecs_ = 0;  // local seconds of the day at its start
     int64_t tickSec_ = -1;        // the second (of the epoch) tickSecUs_ is for:
     int64_t tickSecUs_ = 0;       // local microseconds of the day at its start
+    long tickNs_ = -1;            // the last reading (within that second)...
+    uint32_t tickLast_ = 0;       // ...and the counter it gave
     bool epochSet_ = false;
     int64_t epoch_ = 0;
     bool freeSet_ = false;

@@ -22,7 +22,33 @@ int64_t step_after(const struct timespec& t) {
     return t.tv_nsec % 1000000 == 0 ? std::max<int64_t>(tick, 2000000000) : tick;
 }
 
+// The directory part of a host path ("/" for a name at the root).
+size_t dir_length(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : (slash == 0 ? 1 : slash);
+}
+
+// The last 8 bytes of a path (fewer for a shorter one) as a number: paths
+// of one directory differ there, so most places are passed over by it.
+uint64_t tail_key(const std::string& path) {
+    uint64_t k = 0;
+    size_t n = std::min<size_t>(path.size(), 8);
+    std::memcpy(&k, path.data() + path.size() - n, n);
+    return k ^ path.size();
+}
+
 }  // namespace
+
+TextCache::~TextCache() {
+    for (Place& p : places_) clear(p);
+    dirs_.unwatchFile(pendingWd_);
+}
+
+void TextCache::clear(Place& p) {
+    dirs_.unwatchFile(p.wd);
+    p.wd = -1;
+    p.path.clear();
+}
 
 bool TextCache::holds(const Place& p, const struct stat& st) const {
     if (p.dev != st.st_dev || p.ino != st.st_ino || p.size != st.st_size) return false;
@@ -31,32 +57,61 @@ bool TextCache::holds(const Place& p, const struct stat& st) const {
     return nanos(p.readAt) - last >= std::max(step_after(p.mtime), step_after(p.ctime));
 }
 
-std::string_view TextCache::find(const std::string& hostPath, const struct stat& st) {
-    if (!S_ISREG(st.st_mode) || st.st_size <= 0 || static_cast<size_t>(st.st_size) > MAX_BYTES) return {};
+// Nothing reported of the file or of the names of its directory since the
+// file was read.
+bool TextCache::watchedHolds(const Place& p) {
+    std::string_view dir = std::string_view(p.path).substr(0, p.dirLen);
+    return dirs_.watchedVersion(dir) == p.version && dirs_.fileIntact(p.wd);
+}
+
+std::string_view TextCache::find(const std::string& hostPath) {
+    uint64_t key = tail_key(hostPath);
     for (size_t i = 0; i < PLACES; ++i) {
         Place& p = places_[i];
-        if (p.path.empty() || p.path != hostPath) continue;
-        if (!holds(p, st)) {
-            p.path.clear();
+        if (p.key != key || p.path.empty() || p.path != hostPath) continue;
+        bool ok;
+        if (p.wd >= 0) {
+            ok = watchedHolds(p);
+        } else {
+            const struct stat* st = dirs_.lastStat(hostPath);
+            struct stat own;
+            if (!st && lstat(hostPath.c_str(), &own) == 0) st = &own;
+            ok = st && S_ISREG(st->st_mode) && holds(p, *st);
+        }
+        if (!ok) {
+            clear(p);
             return {};
         }
         p.used = ++clock_;
+        ++given_;
         return std::string_view(bytes_.data() + i * MAX_BYTES, static_cast<size_t>(p.size));
     }
     return {};
 }
 
+bool TextCache::wanted(const std::string& hostPath, int fd, const struct stat& st) {
+    if (!S_ISREG(st.st_mode) || st.st_size <= 0 || static_cast<size_t>(st.st_size) > MAX_BYTES) return false;
+    Seen& seen = seen_[static_cast<size_t>(st.st_ino) % seen_.size()];
+    if (seen.dev != st.st_dev || seen.ino != st.st_ino || st.st_ino == 0) {
+        seen = Seen{st.st_dev, st.st_ino};
+        return false;
+    }
+    // The listing as it stood when the name was looked up, before the file
+    // was opened; the file watched before a byte of it is read.
+    dirs_.unwatchFile(pendingWd_);
+    pendingWd_ = -1;
+    pendingVersion_ = dirs_.versionNow(std::string_view(hostPath).substr(0, dir_length(hostPath)));
+    if (pendingVersion_ != 0) pendingWd_ = dirs_.watchFile(fd);
+    return true;
+}
+
 void TextCache::offer(const std::string& hostPath, const struct stat& st, const struct timespec& readAt,
                       std::string_view bytes) {
+    int wd = pendingWd_;
+    pendingWd_ = -1;
     if (!S_ISREG(st.st_mode) || bytes.empty() || bytes.size() > MAX_BYTES ||
-        static_cast<off_t>(bytes.size()) != st.st_size)
-        return;
-    bool again = false;
-    for (const Seen& s : seen_)
-        if (s.dev == st.st_dev && s.ino == st.st_ino && s.ino != 0) again = true;
-    if (!again) {
-        seen_[seenNext_] = Seen{st.st_dev, st.st_ino};
-        seenNext_ = (seenNext_ + 1) % seen_.size();
+        static_cast<off_t>(bytes.size()) != st.st_size) {
+        dirs_.unwatchFile(wd);
         return;
     }
     if (bytes_.empty()) bytes_.resize(PLACES * MAX_BYTES);
@@ -70,7 +125,12 @@ void TextCache::offer(const std::string& hostPath, const struct stat& st, const 
         if (p.path.empty() || (!places_[at].path.empty() && p.used < places_[at].used)) at = i;
     }
     Place& p = places_[at];
+    clear(p);
     p.path.assign(hostPath);
+    p.key = tail_key(hostPath);
+    p.dirLen = dir_length(hostPath);
+    p.wd = wd;
+    p.version = wd >= 0 ? pendingVersion_ : 0;
     p.dev = st.st_dev;
     p.ino = st.st_ino;
     p.size = st.st_size;

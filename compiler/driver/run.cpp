@@ -69,7 +69,13 @@ void MAX_AVAIL(Ctx& c) {
 void FIND_SOURCES(Ctx& c, std::string_view mask) {
     JobState& j = c.job;
     j.foundCount = 0;
-    c.dos.findAll(SOURCE_MASK(c, mask), faAnyFile, j.search);
+    if (!c.dos.findAll(SOURCE_MASK(c, mask), faAnyFile, j.search)) {
+        // A directory that cannot be listed is not an empty one: the item's
+        // sources are unknown, and the run says so.
+        std::string reason = io_reason(errno);
+        c.dos.writeln(cat(j.sourceDir, ": cannot read: ", reason));
+        c.st.incomplete = true;
+    }
     for (const SearchRec& e : j.search) {
         if (e.Attr & faDirectory) continue;
         if (j.foundCount == MAXFOUND) {

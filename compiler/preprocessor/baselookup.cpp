@@ -3,6 +3,10 @@
 // base from its start.
 #include "compiler/preprocessor/baselookup.h"
 
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
 #include "compiler/driver/stats.h"
 
 namespace {
@@ -10,14 +14,27 @@ namespace {
 constexpr std::string_view kEmptyKey = "___________ ";
 constexpr int ATTRPOS = 7;  // start of the attribute part in a base name
 
-// Reads a word from pos: up to a blank, a control character or '_'.
-void read_part(std::string_view s, int& pos, Text& w) {
-    w = "";
-    while (pos <= static_cast<int>(s.size())) {
-        unsigned char ch = static_cast<unsigned char>(s[pos - 1]);
-        if (ch <= 32 || ch == '_') break;
-        w.append(upcase(static_cast<char>(ch)));
-        ++pos;
+// A character of a name as it goes into a key: upper-cased, or 0 for the
+// characters that end a word (a blank, a control character, '_').
+constexpr auto kKeyChar = [] {
+    struct Table {
+        char of[256] = {};
+    } t;
+    for (int i = 33; i < 256; ++i) t.of[i] = i == '_' ? '\0' : upcase(static_cast<char>(i));
+    return t;
+}();
+
+// Reads a word from pos: up to a blank, a control character or '_'; its
+// first n characters, upper-cased, are written over key from position p.
+// pos is left on the character that ended the word.
+void put_part(std::string_view s, int& pos, Str<12>& key, int p, int n) {
+    const int end = static_cast<int>(s.size());
+    if (n > Str<12>::CAP - (p - 1)) n = Str<12>::CAP - (p - 1);
+    char* to = key.s + (p - 1);
+    for (int i = 0; pos <= end; ++i, ++pos) {
+        char ch = kKeyChar.of[static_cast<unsigned char>(s[pos - 1])];
+        if (ch == '\0') break;
+        if (i < n) to[i] = ch;
     }
 }
 
@@ -28,18 +45,52 @@ void put_over(Str<12>& key, std::string_view part, int p, int n) {
 
 std::string_view name_of(const ZZZ& z) { return std::string_view(z.NAME, sizeof z.NAME); }
 
+// The first K bytes at p (8 or 4) as a number, the first byte highest:
+// numbers so made order as the bytes do.
+template <int K>
+uint64_t high_first(const char* p) {
+    using Word = std::conditional_t<K == 8, uint64_t, uint32_t>;
+    Word v;
+    std::memcpy(&v, p, K);
+    if constexpr (std::endian::native == std::endian::little) {
+        if constexpr (K == 8) v = __builtin_bswap64(v);
+        else v = __builtin_bswap32(v);
+    }
+    return v;
+}
+
+// Orders a key against the names of a base as compare_bytes does. A key of
+// 12 characters (every key BASEKEY and INSTKEY make) is compared as two
+// numbers, without a call per comparison.
+class KeyOrder {
+public:
+    explicit KeyOrder(std::string_view key)
+        : key_(key), whole_(key.size() == sizeof(ZZZ::NAME)),
+          hi_(whole_ ? high_first<8>(key.data()) : 0), lo_(whole_ ? high_first<4>(key.data() + 8) : 0) {}
+
+    int operator()(const ZZZ& z) const {
+        if (!whole_) return compare_bytes(key_, name_of(z));
+        uint64_t hi = high_first<8>(z.NAME);
+        if (hi != hi_) return hi_ < hi ? -1 : 1;
+        uint64_t lo = high_first<4>(z.NAME + 8);
+        return lo_ < lo ? -1 : (lo_ > lo ? 1 : 0);
+    }
+
+private:
+    std::string_view key_;
+    bool whole_;
+    uint64_t hi_, lo_;
+};
+
 }  // namespace
 
 Str<12> BASEKEY(Ctx& c, std::string_view name) {
     Str<12>& key = c.pp.key;
     key = kEmptyKey;
-    Text part;
     int pos = 1;
-    read_part(name, pos, part);
-    put_over(key, part, 1, 12);
+    put_part(name, pos, key, 1, 12);
     ++pos;  // one separating character: '_', a blank or a control character
-    read_part(name, pos, part);
-    put_over(key, part, ATTRPOS, 6);
+    put_part(name, pos, key, ATTRPOS, 6);
     return key;
 }
 
@@ -65,15 +116,18 @@ Str<4> LOOKBASE(Ctx& c, std::string_view key, int mode) {
     if (!b.loaded) return Str<4>("0001");
 
     const int n = b.count < MAXBASE ? b.count : MAXBASE;
+    const KeyOrder compare(key);
     int found = 0;
     if (n == 1) {
         // A base of one entry: the halving below would not look at it.
-        if (compare_bytes(key, name_of(b.block[1])) == 0) found = 1;
+        if (compare(b.block[1]) == 0) found = 1;
     } else if (n >= 2) {
-        int mid = n / 2, hi = n, lo = 1;
+        // lo <= mid <= hi throughout: the halvings work on counts that are
+        // never negative.
+        unsigned mid = n / 2, hi = n, lo = 1;
         int cmp;
         do {
-            cmp = compare_bytes(key, name_of(b.block[mid]));
+            cmp = compare(b.block[mid]);
             if (cmp > 0) {
                 lo = mid;
                 mid = mid + (hi - mid) / 2;
@@ -82,9 +136,9 @@ Str<4> LOOKBASE(Ctx& c, std::string_view key, int mode) {
                 mid = lo + (mid - lo) / 2;
             }
         } while (cmp != 0 && lo != hi && hi - 1 != lo);
-        if (cmp == 0) found = mid;
-        else if (compare_bytes(key, name_of(b.block[1])) == 0) found = 1;
-        else if (compare_bytes(key, name_of(b.block[n])) == 0) found = n;
+        if (cmp == 0) found = static_cast<int>(mid);
+        else if (compare(b.block[1]) == 0) found = 1;
+        else if (compare(b.block[n]) == 0) found = n;
     }
     if (found == 0) return Str<4>();
 
@@ -101,9 +155,10 @@ Str<4> SCANBASE(Ctx& c, std::string_view key, int mode) {
     // An empty base has no entry to compare.
     const int n = b.count < MAXBASE ? b.count : MAXBASE;
     if (n <= 0) return Str<4>();
+    const KeyOrder compare(key);
     int i = 1;
-    while (i < n && compare_bytes(key, name_of(b.block[i])) != 0) ++i;
-    if (compare_bytes(key, name_of(b.block[i])) != 0) return Str<4>();
+    while (i < n && compare(b.block[i]) != 0) ++i;
+    if (compare(b.block[i]) != 0) return Str<4>();
     // The field the mode selects, as the halving search gives it, so that
     // both searches give the same operand value.
     const ZZZ& z = b.block[i];

@@ -2,6 +2,8 @@
 // angle brackets, base values in braces and the "?" mark.
 #include "compiler/preprocessor/cond.h"
 
+#include <cstring>
+
 #include "compiler/driver/stats.h"
 #include "compiler/preprocessor/baselookup.h"
 #include "compiler/preprocessor/reader.h"
@@ -9,21 +11,48 @@
 namespace {
 
 // s begins with w: the first occurrence of w is at position 1.
-bool begins(const Text& s, std::string_view w) { return s.view().substr(0, w.size()) == w; }
+bool begins(const Text& s, std::string_view w) {
+    return s.len >= w.size() && std::memcmp(s.s, w.data(), w.size()) == 0;
+}
 
 // A line holds at most 255 characters and so at most 127 bracket pairs; a
 // name that brings in brackets of its own could otherwise rebuild them for
 // ever ("<@>" standing for "<@>"). No real line comes near this bound.
 constexpr int MAXROUNDS = 255;
 
+// Replaces the count characters of s from position p (all within s) by
+// neu; the result is cut to 255 characters. neu may be a view into s.
+void replace_at(Text& s, int p, int count, std::string_view neu) {
+    char kept[Text::CAP];
+    const int n = static_cast<int>(neu.size() < sizeof kept ? neu.size() : sizeof kept);
+    std::memcpy(kept, neu.data(), static_cast<size_t>(n));
+    const int head = p - 1;
+    const int put = n < Text::CAP - head ? n : Text::CAP - head;
+    const int rest = s.len - head - count;
+    const int tail = rest < Text::CAP - head - put ? rest : Text::CAP - head - put;
+    std::memmove(s.s + head + put, s.s + head + count, static_cast<size_t>(tail));
+    std::memcpy(s.s + head, kept, static_cast<size_t>(put));
+    s.len = static_cast<uint8_t>(head + put + tail);
+}
+
+// The key of the name in braces: "@ATTR" is the name, '_' and ATTR (object
+// and attribute part).
+Str<12> brace_key(Ctx& c, std::string_view inner, std::string_view at) {
+    size_t q = inner.find('@');
+    if (q == std::string_view::npos) return BASEKEY(c, inner);
+    Text name(inner);
+    int after = static_cast<int>(q) + 2;
+    if (name.at(after) != '_') name.insert("_", after);
+    REPFIRST(name, "@", at);
+    return BASEKEY(c, name);
+}
+
 }  // namespace
 
 bool REPFIRSTF(Text& s, std::string_view old, std::string_view neu) {
     int p = s.pos(old);
     if (p == 0) return false;
-    Text n(neu);  // neu may be a view into s
-    s.del(p, static_cast<int>(old.size()));
-    s.insert(n, p);
+    replace_at(s, p, static_cast<int>(old.size()), neu);
     return true;
 }
 
@@ -34,8 +63,9 @@ void CONDLINE(Ctx& c, Text& s, std::string_view at) {
     PrepState& pp = c.pp;
     pp.condline = false;
 
-    // Section keywords; they count only in column 1.
-    if (s.pos("IF") > 0) {
+    // Section keywords; they count only in column 1. (They are looked for
+    // when the line holds "IF"; each of them does.)
+    if (s.at(1) == 'E' || s.at(1) == 'I') {
         if (begins(s, "ENDIF")) {
             pp.incond = false;
             pp.condtrue = true;
@@ -48,37 +78,39 @@ void CONDLINE(Ctx& c, Text& s, std::string_view at) {
         }
     }
 
-    // Names in angle brackets: the brackets go, "@" inside becomes at.
+    // Names in angle brackets: the brackets go, "@" inside becomes at. A
+    // round works on the first '<' before the comment and the first '>'
+    // after it; the bracketed text occurs first where that '<' stands.
     for (int round = 0; round < MAXROUNDS; ++round) {
         int pa = s.pos('<');
+        if (pa == 0 || pa >= CMTPOS(s)) break;
         int pb = s.pos('>');
-        if (pa == 0 || pa >= CMTPOS(s) || pb <= pa) break;
-        Text whole(s.copy(pa, pb - pa + 1));
-        Text inner(s.copy(pa + 1, pb - pa - 1));
-        REPFIRST(inner, "@", at);
-        REPFIRST(s, whole, inner);
+        if (pb <= pa) break;
+        std::string_view inner = s.copy(pa + 1, pb - pa - 1);
+        if (inner.find('@') == std::string_view::npos) {
+            s.del(pb, 1);
+            s.del(pa, 1);
+            continue;
+        }
+        Text named(inner);
+        REPFIRST(named, "@", at);
+        replace_at(s, pa, pb - pa + 1, named);
     }
 
-    // Names in braces: replaced by their value in the parameter base.
+    // Names in braces: replaced by their value in the parameter base (the
+    // rounds as above).
     bool any = false;
     bool ok = true;
     for (int round = 0; ok && round < MAXROUNDS; ++round) {
         int pa = s.pos('{');
+        if (pa == 0 || pa >= CMTPOS(s)) break;
         int pb = s.pos('}');
-        if (pa == 0 || pa >= CMTPOS(s) || pb <= pa) break;
+        if (pb <= pa) break;
         if (c.set.source2) PUTLINE(c, cat(";--->", s));
         any = true;
-        Text whole(s.copy(pa, pb - pa + 1));
-        Text inner(s.copy(pa + 1, pb - pa - 1));
-        int q = inner.pos('@');
-        if (q > 0) {
-            // "@ATTR" is the name, '_' and ATTR: object and attribute part.
-            if (inner.at(q + 1) != '_') inner.insert("_", q + 1);
-            REPFIRST(inner, "@", at);
-        }
-        Str<4> v = LOOKBASE(c, BASEKEY(c, inner), 2);
+        Str<4> v = LOOKBASE(c, brace_key(c, s.copy(pa + 1, pb - pa - 1), at), 2);
         if (!v.empty()) {
-            REPFIRST(s, whole, v);
+            replace_at(s, pa, pb - pa + 1, v);
         } else {
             ok = false;
             if (pp.condline) pp.condtrue = false;
@@ -88,7 +120,7 @@ void CONDLINE(Ctx& c, Text& s, std::string_view at) {
     // The "?" mark keeps the rest of the line or makes it a comment.
     if (any) {
         int q = s.pos('?');
-        if (q > 0 && q < CMTPOS(s)) REPFIRST(s, "?", ok ? " " : ";?");
+        if (q > 0 && q < CMTPOS(s)) replace_at(s, q, 1, ok ? " " : ";?");
     }
 
     // (Every section keyword begins with 'I' or 'E'.)

@@ -26,24 +26,25 @@ void INCLUDEPASSES(Ctx& c, std::string_view name, std::string_view dir) {
         // lines) are new.
         bool more = false;
         for (int k = 1; k <= prev.N; ++k) {
-            pp.curline = prev.L[k];
+            // HASKEY leaves a line that is no INCLUDE line as it stands: the
+            // lines up to the next INCLUDE line are copied as they are.
+            int j = k;
+            while (j <= prev.N && !INCLUDE_LINE(prev.L[j])) ++j;
+            if (j > k && PUTLINES(c, prev, k, j - k)) return;  // the generation message is the only report
+            if (j > prev.N) break;
+            k = j;
             ORIGIN_COPY(c, &prev, k);
+            pp.curline = prev.L[k];
             pp.cmtpos = CMTPOS(pp.curline);
-            if (HASKEY(c, "INCLUDE")) {
-                includeSeen = true;
-                int from = pp.linecnt + 1;
-                EXPINCLUDE(c, dir);
-                if (c.job.ferr) {
-                    ADD_WRONG_FILE(c, WRONG_NAME(c, name));
-                    return;
-                }
-                for (int j = from; j <= pp.linecnt && j <= MAXU && !more; ++j) {
-                    int p = KEYPOS(pp.cur->L[j].view(), "INCLUDE");
-                    more = p > 0 && p <= CMTPOS(pp.cur->L[j].view());
-                }
-            } else if (PUTLINE(c, pp.curline)) {
-                return;  // the generation message is the only report
+            HASKEY(c, "INCLUDE");  // upper-cases the line and notes keypos
+            includeSeen = true;
+            int from = pp.linecnt + 1;
+            EXPINCLUDE(c, dir);
+            if (c.job.ferr) {
+                ADD_WRONG_FILE(c, WRONG_NAME(c, name));
+                return;
             }
+            for (int m = from; m <= pp.linecnt && m <= MAXU && !more; ++m) more = INCLUDE_LINE(pp.cur->L[m]);
         }
         if (c.job.ferr || !includeSeen || !more) return;
     }
@@ -77,7 +78,8 @@ void EXPINCLUDE(Ctx& c, std::string_view dir) {
     else if (form == '2') mdir = cat(STRIP_SLASH(c.set.sourceBase), "\\", "MEXUSM", "\\");
     else mdir = cat(STRIP_SLASH(c.set.sourceBase), "\\", "TYPMEX", "\\");
 
-    if (!pp.macroFile.open(c.dos, cat(mdir, file, ".usm"))) {
+    const Text path = cat(mdir, file, ".usm");
+    if (!pp.macroFile.open(c.dos, path)) {
         pp.curline = cat(";***** Отсутствует МАКРО-файл "_cp, file, "*****");
         c.dos.writeln(pp.curline);
         PUTLINE(c, pp.curline);
@@ -85,7 +87,7 @@ void EXPINCLUDE(Ctx& c, std::string_view dir) {
         return;
     }
     ++pp.macrocnt;
-    ORIGIN_MACRO(c, cat(mdir, file, ".usm"));
+    ORIGIN_MACRO(c, path);
     READMACRO(c);
     pp.macroFile.close();
 }

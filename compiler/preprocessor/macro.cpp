@@ -17,23 +17,20 @@ namespace {
 
 // Every "$" becomes the label suffix, from left to right.
 void put_suffix(Text& w, int macrocnt) {
+    size_t i = w.view().find('$');
+    if (i == std::string_view::npos) return;
     Text suffix = cat("_ML", PAD3(static_cast<int16_t>(macrocnt)));
-    for (int i = 1; i <= w.length(); ++i) {
-        if (w.at(i) != '$') continue;
-        w.del(i, 1);
-        w.insert(suffix, i);
-        i += suffix.length() - 1;
-    }
+    do {
+        w.del(static_cast<int>(i) + 1, 1);
+        w.insert(suffix, static_cast<int>(i) + 1);
+        i = w.view().find('$', i + suffix.length());
+    } while (i != std::string_view::npos);
 }
 
 // Every run of "%" becomes its argument; inserted text is not searched again.
 void put_arguments(Text& w, const Str<40>* mpar) {
-    int i = 1;
-    while (i <= w.length()) {
-        if (w.at(i) != '%') {
-            ++i;
-            continue;
-        }
+    for (size_t q = w.view().find('%'); q != std::string_view::npos;) {
+        int i = static_cast<int>(q) + 1;
         int run = 0;
         while (w.at(i + run) == '%') ++run;
         int k = run < 6 ? run : 6;
@@ -41,7 +38,7 @@ void put_arguments(Text& w, const Str<40>* mpar) {
         if (i <= w.length() && w.at(i) == '.') w.del(i, 1);
         const Str<40>& arg = mpar[k + 2];
         w.insert(arg, i);
-        i += arg.length();
+        q = w.view().find('%', q + arg.length());
     }
 }
 

@@ -6,6 +6,8 @@
 // origin of the line they stand for.
 #include "compiler/preprocessor/origin.h"
 
+#include <algorithm>
+
 #include "compiler/driver/context.h"
 
 namespace {
@@ -24,16 +26,9 @@ uint8_t file_index(Origins& o, std::string_view path) {
 
 }  // namespace
 
-LineOrigin* ORIGINS(Ctx& c, const TextBuf* b) { return b == &c.text2 ? c.pp.org.of2 : c.pp.org.of1; }
-
 const LineOrigin& ORIGIN_OF(const Ctx& c, int line) {
     static const LineOrigin none;
     return in_buffer(line) ? c.pp.org.of1[line] : none;
-}
-
-int32_t ORIGIN_SITE(const LineOrigin& o) {
-    if (o.call != 0) return o.call;
-    return o.file == 1 ? o.line : 0;
 }
 
 void ORIGIN_START(Ctx& c, std::string_view path) {
@@ -47,16 +42,6 @@ void ORIGIN_START(Ctx& c, std::string_view path) {
     o.macroLine = 0;
 }
 
-void ORIGIN_READ(Ctx& c) {
-    Origins& o = c.pp.org;
-    ++o.srcLine;
-    o.next = LineOrigin{o.srcLine, 0, 1, 0};
-}
-
-void ORIGIN_PUT(Ctx& c, int line) {
-    if (in_buffer(line)) ORIGINS(c, c.pp.cur)[line] = c.pp.org.next;
-}
-
 void ORIGIN_UNREAD(Ctx& c, int line) {
     Origins& o = c.pp.org;
     if (in_buffer(line)) ORIGINS(c, c.pp.cur)[line] = LineOrigin{o.srcLine + 1, 0, 1, 0};
@@ -64,6 +49,13 @@ void ORIGIN_UNREAD(Ctx& c, int line) {
 
 void ORIGIN_COPY(Ctx& c, const TextBuf* b, int k) {
     if (in_buffer(k)) c.pp.org.next = ORIGINS(c, b)[k];
+}
+
+void ORIGIN_COPY_LINES(Ctx& c, const TextBuf* b, int k, int n, int at) {
+    if (n <= 0 || !in_buffer(k) || !in_buffer(k + n - 1) || !in_buffer(at) || !in_buffer(at + n - 1)) return;
+    const LineOrigin* from = ORIGINS(c, b) + k;
+    std::copy(from, from + n, ORIGINS(c, c.pp.cur) + at);
+    c.pp.org.next = from[n - 1];
 }
 
 void ORIGIN_FINISH(Ctx& c, int n) {
@@ -76,13 +68,6 @@ void ORIGIN_MACRO(Ctx& c, std::string_view path) {
     o.include = o.next;
     o.macroFile = file_index(o, path);
     o.macroLine = 0;
-}
-
-void ORIGIN_MACRO_LINE(Ctx& c) {
-    Origins& o = c.pp.org;
-    ++o.macroLine;
-    int32_t line = o.macroFile != 0 ? o.macroLine : 0;
-    o.next = LineOrigin{line, ORIGIN_SITE(o.include), o.macroFile, 0};
 }
 
 void ORIGIN_MACRO_ID(Ctx& c, char id) { c.pp.org.next.macro = id; }

@@ -7,8 +7,32 @@
 
 #include "common/str.h"
 #include "common/values.h"
-#include "compiler/preprocessor/origin.h"
 #include "platform/files.h"
+
+// Where each buffer line came from (compiler/preprocessor/origin.h says how
+// they are kept). Files of one source: 1 is the source itself, the others macro files in
+// the order they were first opened. A macro file found when the table is
+// full gets no entry: its lines then name only the INCLUDE line.
+constexpr int MAXORIGINFILE = 32;
+
+struct LineOrigin {
+    int32_t line = 0;  // line of that file, 0 when unknown
+    int32_t call = 0;  // for a macro line: the source line of the INCLUDE that called it
+    uint8_t file = 0;  // index in the file table, 0 when unknown
+    char macro = 0;    // for a macro line: the identifier of its macro
+};
+
+struct Origins {
+    LineOrigin of1[MAXU + 1];      // lines of the source text buffer
+    LineOrigin of2[MAXU + 1];      // lines of the second buffer
+    int nfiles = 0;
+    Text file[MAXORIGINFILE + 1];  // DOS paths, 1..nfiles
+    LineOrigin next;               // what PUTLINE stamps on the lines it appends
+    int32_t srcLine = 0;           // lines read so far from the source
+    LineOrigin include;            // the INCLUDE line being expanded
+    uint8_t macroFile = 0;         // its macro file, 0 when the table was full
+    int32_t macroLine = 0;         // lines read so far from the macro file
+};
 
 // Source text buffer: 350 lines of string[80] and a line count. While the
 // INCLUDE passes alternate between the two buffers, N of a buffer is the

@@ -3,7 +3,10 @@
 // of labels that stand alone on a line.
 #include "compiler/preprocessor/reader.h"
 
+#include <bit>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include "common/cp866.h"
 #include "compiler/driver/stats.h"
@@ -16,14 +19,26 @@ namespace {
 
 constexpr std::string_view kTooManyGenerated = ";**** Превышено число СТРОК при  ГЕНЕРАЦИИ файла ****"_cp;
 
-inline unsigned char uc(char ch) { return static_cast<unsigned char>(ch); }
+constexpr unsigned char uc(char ch) { return static_cast<unsigned char>(ch); }
+
+// A character as the key test sees it: blanks and control characters as
+// blanks, Latin letters upper-cased. (Looked up in a table made once.)
+constexpr auto kSeen = [] {
+    struct Table {
+        char of[256] = {};
+    } t;
+    for (int i = 0; i < 256; ++i) t.of[i] = i <= 32 ? ' ' : upcase(static_cast<char>(i));
+    return t;
+}();
+char seen(char ch) { return kSeen.of[uc(ch)]; }
 
 // Leaves the text of the current buffer in the source text buffer.
 void PREPFINISH(Ctx& c) {
     PrepState& pp = c.pp;
     pp.cur->N = pp.linecnt;
     if (pp.cur == &c.text2) {
-        for (int i = 1; i <= pp.linecnt; ++i) c.text.L[i] = c.text2.L[i];
+        // Only the characters of each line, not its whole slot.
+        for (int i = 1; i <= pp.linecnt; ++i) c.text.L[i].assign(c.text2.L[i].view());
         ORIGIN_FINISH(c, pp.linecnt);
     }
     c.text.N = pp.linecnt;
@@ -40,28 +55,79 @@ bool has_content(const Str<80>& l) {
     return false;
 }
 
-// The line tests below look for INCLUDE or IF (an 'I' that starts at the
-// comment position at the latest), or a '<' or '{' before the comment. A
-// line with none of these characters in that part passes every test as
-// false, so it is not tested at all.
-bool may_hold_key(const Text& l, int cmtpos) {
-    int n = l.length() < cmtpos ? l.length() : cmtpos;
-    for (int i = 0; i < n; ++i) {
-        char ch = l.s[i];
-        if (ch == 'I' || ch == 'i' || ch == '<' || ch == '{') return true;
-    }
-    return false;
+// Curline in the form the key test sees: control characters and blanks as
+// blanks, Latin letters upper-cased.
+void as_seen(Text& l) {
+    for (int i = 0; i < l.len; ++i) l.s[i] = seen(l.s[i]);
 }
+
+// l[i] starts kw as the key test sees the line.
+bool starts_key(std::string_view l, size_t i, std::string_view kw) {
+    if (l.size() - i < kw.size()) return false;
+    for (size_t k = 0; k < kw.size(); ++k)
+        if (seen(l[i + k]) != kw[k]) return false;
+    return true;
+}
+
+// The characters the line tests look for, by class.
+enum : uint8_t { kLetterI = 1, kLt = 2, kGt = 4, kLb = 8, kRb = 16 };
+constexpr auto kMark = [] {
+    struct Table {
+        uint8_t of[256] = {};
+    } t;
+    t.of[uc('I')] = t.of[uc('i')] = kLetterI;
+    t.of[uc('<')] = kLt;
+    t.of[uc('>')] = kGt;
+    t.of[uc('{')] = kLb;
+    t.of[uc('}')] = kRb;
+    return t;
+}();
+
+// What the line tests find in the first r characters of l (1-based
+// positions, 0 when absent): the first INCLUDE and IF as the key test sees
+// the line, and the first '<', '>', '{' and '}'. key: an 'I', '<' or '{'
+// stands there. The walk ends at an INCLUDE, the first test that succeeds.
+struct Marks {
+    int include = 0, ifkw = 0, lt = 0, gt = 0, lb = 0, rb = 0;
+    bool key = false;
+};
+Marks line_marks(std::string_view l, int r) {
+    Marks m;
+    const auto* const from = reinterpret_cast<const unsigned char*>(l.data());
+    for (const unsigned char* q = from; q != from + r; ++q) {
+        const uint8_t k = kMark.of[*q];
+        if (k == 0) continue;
+        const size_t i = static_cast<size_t>(q - from);
+        const int p = static_cast<int>(i) + 1;
+        if (k == kLetterI) {
+            m.key = true;
+            if (starts_key(l, i, "INCLUDE")) {
+                m.include = p;
+                return m;
+            }
+            if (m.ifkw == 0 && starts_key(l, i, "IF")) m.ifkw = p;
+        } else if (k == kLt) {
+            m.key = true;
+            if (m.lt == 0) m.lt = p;
+        } else if (k == kLb) {
+            m.key = true;
+            if (m.lb == 0) m.lb = p;
+        } else if (k == kGt) {
+            if (m.gt == 0) m.gt = p;
+        } else if (m.rb == 0) {
+            m.rb = p;
+        }
+    }
+    return m;
+}
+
+// HASPAIR from the first positions of its two characters before the comment.
+bool pair_before(int pa, int pb, int cmtpos) { return pa > 0 && pa < cmtpos && pa < pb && pb < cmtpos; }
 
 }  // namespace
 
 std::string_view WRONG_NAME(const Ctx& c, std::string_view name) {
     return c.job.wrongName.empty() ? name : std::string_view(c.job.wrongName);
-}
-
-int CMTPOS(std::string_view s) {
-    size_t p = s.find(';');
-    return p == std::string_view::npos ? 81 : static_cast<int>(p) + 1;
 }
 
 void READSOURCE(Ctx& c, std::string_view path, std::string_view name, std::string_view dir) {
@@ -142,9 +208,8 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
         c.src.readLine(pp.curline);
         ORIGIN_READ(c);
         pp.cmtpos = CMTPOS(pp.curline);
-        bool tested = pp.incond || may_hold_key(pp.curline, pp.cmtpos);
-        bool include = tested && HASKEY(c, "INCLUDE");
-        if (tested && (include || HASKEY(c, "IF") || HASPAIR(c, "<>") || HASPAIR(c, "{}") || pp.incond)) {
+        bool include = false;
+        if (LINE_OF_INTEREST(c, include)) {
             if (!include && c.set.source2 && PUTLINE(c, cat(";--->", pp.curline))) {
                 full = true;
                 break;
@@ -162,6 +227,30 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
     PREPFINISH(c);
 }
 
+bool LINE_OF_INTEREST(Ctx& c, bool& include) {
+    PrepState& pp = c.pp;
+    Text& l = pp.curline;
+    include = false;
+    // Every test looks at the line before its comment only (INCLUDE and IF
+    // may start at the comment position at the latest).
+    const int r = l.length() < pp.cmtpos ? l.length() : pp.cmtpos;
+    const Marks m = line_marks(l.view(), r);
+    // With no 'I', '<' or '{' there only the last test can succeed.
+    if (!m.key && !pp.incond) return false;
+    // HASKEY("INCLUDE"); keypos is where the word stands first, also in the comment.
+    pp.keypos = m.include;
+    if (m.include == 0) {
+        int p = KEYPOS(l.from(r + 1), "INCLUDE");
+        if (p > 0) pp.keypos = p + r;
+    }
+    if (m.include > 0 || m.ifkw > 0) {  // HASKEY("INCLUDE"), HASKEY("IF")
+        include = m.include > 0;
+        as_seen(l);
+        return true;
+    }
+    return pair_before(m.lt, m.gt, pp.cmtpos) || pair_before(m.lb, m.rb, pp.cmtpos) || pp.incond;
+}
+
 bool PUTLINE(Ctx& c, std::string_view s) {
     PrepState& pp = c.pp;
     if (pp.cur == nullptr) pp.cur = &c.text;
@@ -177,30 +266,64 @@ bool PUTLINE(Ctx& c, std::string_view s) {
     return true;
 }
 
+bool PUTLINES(Ctx& c, const TextBuf& from, int k, int n) {
+    PrepState& pp = c.pp;
+    if (pp.cur == nullptr) pp.cur = &c.text;
+    const int fit = n < MAXU - pp.linecnt ? n : MAXU - pp.linecnt;
+    for (int i = 0; i < fit; ++i) pp.cur->L[pp.linecnt + 1 + i].assign(from.L[k + i].view());
+    ORIGIN_COPY_LINES(c, &from, k, fit, pp.linecnt + 1);
+    pp.linecnt = static_cast<int16_t>(pp.linecnt + fit);
+    if (fit == n) return false;
+    ORIGIN_COPY(c, &from, k + fit);
+    return PUTLINE(c, from.L[k + fit]);  // the buffer is full: the generation message
+}
+
 namespace {
 
-// A character as the key test sees it: blanks and control characters as
-// blanks, Latin letters upper-cased. (Looked up in a table made once.)
-constexpr auto kSeen = [] {
-    struct Table {
-        char of[256] = {};
-    } t;
-    for (int i = 0; i < 256; ++i) t.of[i] = i <= 32 ? ' ' : upcase(static_cast<char>(i));
-    return t;
-}();
-char seen(char ch) { return kSeen.of[uc(ch)]; }
+// The first position from i to last (0-based) whose character the key test
+// sees as ch, npos when there is none. A letter is looked for eight
+// characters at a time, in either case: a byte of (w | 0x20..) ^ want is
+// zero where it stands, and the lowest byte so marked is the first one.
+size_t find_seen(std::string_view line, size_t i, size_t last, char ch) {
+    if (std::endian::native == std::endian::little && ch >= 'A' && ch <= 'Z') {
+        constexpr uint64_t ones = 0x0101010101010101u;
+        const uint64_t want = ones * (uc(ch) | 0x20u);
+        for (; i + 8 <= line.size(); i += 8) {
+            uint64_t w;
+            std::memcpy(&w, line.data() + i, 8);
+            uint64_t y = (w | ones * 0x20u) ^ want;
+            uint64_t zero = (y - ones) & ~y & ones * 0x80u;
+            if (zero != 0) {
+                size_t at = i + static_cast<size_t>(std::countr_zero(zero)) / 8;
+                return at <= last ? at : std::string_view::npos;
+            }
+            if (i + 8 > last) return std::string_view::npos;
+        }
+    }
+    for (; i <= last; ++i)
+        if (seen(line[i]) == ch) return i;
+    return std::string_view::npos;
+}
 
 }  // namespace
 
 int KEYPOS(std::string_view line, std::string_view kw) {
-    size_t n = kw.size();
-    for (size_t i = 0; i + n <= line.size(); ++i) {
-        if (n > 0 && seen(line[i]) != kw[0]) continue;  // the common case, made quick
-        size_t k = 0;
+    const size_t n = kw.size();
+    if (n == 0) return 1;
+    if (line.size() < n) return 0;
+    const size_t last = line.size() - n;
+    for (size_t i = find_seen(line, 0, last, kw[0]); i != std::string_view::npos;
+         i = find_seen(line, i + 1, last, kw[0])) {
+        size_t k = 1;
         while (k < n && seen(line[i + k]) == kw[k]) ++k;
         if (k == n) return static_cast<int>(i) + 1;
     }
     return 0;
+}
+
+bool INCLUDE_LINE(std::string_view line) {
+    int p = KEYPOS(line, "INCLUDE");
+    return p > 0 && p <= CMTPOS(line);
 }
 
 bool HASKEY(Ctx& c, std::string_view kw) {
@@ -210,15 +333,16 @@ bool HASKEY(Ctx& c, std::string_view kw) {
     int p = KEYPOS(l.view(), kw);
     if (kw == "INCLUDE") pp.keypos = p;
     if (p == 0 || p > pp.cmtpos) return false;
-    for (int i = 0; i < l.len; ++i) l.s[i] = seen(l.s[i]);
+    as_seen(l);
     return true;
 }
 
 bool HASPAIR(Ctx& c, std::string_view pair) {
     const PrepState& pp = c.pp;
     int pa = pp.curline.pos(pair.at(0));
+    if (pa == 0 || pa >= pp.cmtpos) return false;
     int pb = pp.curline.pos(pair.at(1));
-    return pa > 0 && pa < pp.cmtpos && pa < pb && pb < pp.cmtpos;
+    return pa < pb && pb < pp.cmtpos;
 }
 
 void JOINLABELS(Ctx& c) {
@@ -227,8 +351,9 @@ void JOINLABELS(Ctx& c) {
     for (int i = 1; i <= b.N; ++i) {
         Str<80>& line = b.L[i];
         int p = line.pos(':');
+        if (p < 1 || p > 9) continue;
         int cm = line.pos(';');
-        if (p < 1 || p > 9 || (cm != 0 && p >= cm)) continue;
+        if (cm != 0 && p >= cm) continue;
         // A line may hold two labels.
         int p2 = 0;
         for (int q = p + 1; q <= line.length() && p2 == 0; ++q)

@@ -12,9 +12,22 @@
 // INCLUDE form refers to (no trailing "\"). Leaves the text in c.text.
 void PREPFILE(Ctx& c, std::string_view name, std::string_view dir);
 
+// The tests that make curline a line the first pass hands to CONDLINE, in
+// their order, stopping at the first success: HASKEY("INCLUDE"),
+// HASKEY("IF"), HASPAIR("<>"), HASPAIR("{}") and whether a conditional
+// section is open; their effects on curline and keypos included. They are
+// made from one walk over the line before its comment. include: the first
+// test succeeded. cmtpos must be that of curline.
+bool LINE_OF_INTEREST(Ctx& c, bool& include);
+
 // Appends s (cut to 80) to the current buffer; true when the buffer was
 // already full (the overflow message then stands in line 350 and ferr is set).
 bool PUTLINE(Ctx& c, std::string_view s);
+
+// Appends lines k..k+n-1 of buffer from with their origins, as PUTLINE
+// would one by one: true when the buffer became full on the way (the
+// overflow message then stands in line 350 and ferr is set).
+bool PUTLINES(Ctx& c, const TextBuf& from, int k, int n);
 
 // Keyword test on curline: kw anywhere before the comment, in any case;
 // finding it rewrites curline upper-cased with control characters as blanks.
@@ -22,6 +35,10 @@ bool HASKEY(Ctx& c, std::string_view kw);
 // Where HASKEY finds kw in line (blanks, control characters and the case of
 // Latin letters as it sees them), 0 when not; the line is not changed.
 int KEYPOS(std::string_view line, std::string_view kw);
+
+// line holds INCLUDE before its comment, as HASKEY sees it: the test that
+// makes a line an INCLUDE line. The line is not changed.
+bool INCLUDE_LINE(std::string_view line);
 
 // pair holds two characters a and b: true when the first a and the first b
 // of curline stand in that order before the comment.
@@ -36,7 +53,10 @@ void JOINLABELS(Ctx& c);
 std::string_view WRONG_NAME(const Ctx& c, std::string_view name);
 
 // The first ';' of s, or 81 when it has none.
-int CMTPOS(std::string_view s);
+inline int CMTPOS(std::string_view s) {
+    size_t p = s.find(';');
+    return p == std::string_view::npos ? 81 : static_cast<int>(p) + 1;
+}
 
 // Opens the source file path (its absence is the fatal input/output error),
 // reads it with PREPFILE and, when that succeeded, joins the lone labels.

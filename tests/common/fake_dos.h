@@ -27,7 +27,10 @@ public:
     bool chDir(std::string_view) override { return false; }
     bool mkDir(std::string_view) override { return false; }
     bool erase(std::string_view) override { return false; }
-    void findAll(std::string_view, uint8_t, std::vector<SearchRec>& out) override { out.clear(); }
+    bool findAll(std::string_view, uint8_t, std::vector<SearchRec>& out) override {
+        out.clear();
+        return true;
+    }
     int64_t diskFree() override { return 1 << 30; }
 
     void write(std::string_view text) override { screen.append(text); }

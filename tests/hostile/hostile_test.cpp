@@ -192,6 +192,15 @@ const Case CASES[] = {
      },
      {}, true, 1, S("D:\\USM\\LINE1usm\\A.usm: cannot read: Permission denied\nНекорректный файл LINE1USM\\A.USM"_cp),
      "", RUN_FILES},
+    {"SourceDirectoryWithoutReadPermission", "usmc", {"LINE1"},
+     [](World& w) {
+         project(w);
+         w.openToAll();
+         fs::permissions(w.at("d/USM/LINE1usm"), fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+     },
+     {}, true, 1,
+     S("D:\\USM\\LINE1usm: cannot read: Permission denied\n+++ Пункт задания  1 из  1 +++\n+++ В директории  LINE1 - 0 файлов +++"_cp),
+     "", RUN_FILES},
     {"ParameterBaseWithoutReadPermission", "usmc", {"LINE1"},
      [](World& w) { project(w); w.openToAll(); fs::permissions(w.at("d/BASE/BASA.TRM"), fs::perms::none); }, {}, true,
      0, "No file - BASA.TRK", "", RUN_FILES},

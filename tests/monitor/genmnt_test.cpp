@@ -356,9 +356,10 @@ TEST_F(Generation, OutputBaseWithItsBackslash) {
 class FindingDos : public FakeDos {
 public:
     std::string present;
-    void findAll(std::string_view pattern, uint8_t, std::vector<SearchRec>& out) override {
+    bool findAll(std::string_view pattern, uint8_t, std::vector<SearchRec>& out) override {
         out.clear();
         if (pattern == present) out.push_back(SearchRec{Str<12>("PROG.CMM"), 0, 0, 0});
+        return true;
     }
 };
 

@@ -70,6 +70,54 @@ TEST_F(FilesTest, TextLinesEndAtLfOrCrLfAndCtrlZEndsTheFile) {
     }
 }
 
+// Line ends and Ctrl-Z where the reader's 8 KB blocks meet: 81 lines of 99
+// characters and CR LF fill 8181 bytes, so the 11th byte of the next line
+// is the last of the first block.
+TEST_F(FilesTest, LineEndsWhereTwoBlocksMeet) {
+    setenv("USMC_DRIVE_D", tmp.c_str(), 1);
+    LinuxDos dos(nullFd, nullFd);
+    using V = std::vector<std::string>;
+    std::string head;
+    V headLines;
+    for (int i = 0; i < 81; ++i) {
+        headLines.push_back(std::string(99, static_cast<char>('a' + i % 26)));
+        head += headLines.back() + "\r\n";
+    }
+    ASSERT_EQ(head.size(), 8181u);
+    struct Case {
+        const char* what;
+        std::string tail;
+        V lines;
+    } cases[] = {
+        {"cr_lf_split", "abcdefghij\r\nnext\r\n", {"abcdefghij", "next"}},
+        {"lone_cr_last_of_block", "abcdefghij\rk\r\n", {"abcdefghij\rk"}},
+        {"lone_cr_last_of_file", "abcdefghij\r", {"abcdefghij\r"}},
+        {"ctrl_z_in_second_block", "abcdefghij\r\nlast\x1Ajunk\r\n", {"abcdefghij", "last"}},
+        {"file_of_one_whole_block", "abcdefghi\r\n", {"abcdefghi"}},
+        {"lf_first_of_second_block", "abcdefghijk\nnext", {"abcdefghijk", "next"}},
+    };
+    for (const Case& c : cases) {
+        put(std::string(c.what) + ".txt", head + c.tail);
+        V want = headLines;
+        want.insert(want.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(read_lines<255>(dos, "D:\\" + std::string(c.what) + ".txt"), want) << c.what;
+    }
+}
+
+// A small file read again comes from its kept copy: the same lines, the
+// same end at a Ctrl-Z.
+TEST_F(FilesTest, SameLinesFromTheFileAndFromItsKeptCopy) {
+    setenv("USMC_DRIVE_D", tmp.c_str(), 1);
+    LinuxDos dos(nullFd, nullFd);
+    put("m.usm", "one\r\ntwo\x1AGARBAGE\r\n");
+    put("n.usm", "x\ry\r\n\r\nlast");
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(read_lines<80>(dos, "D:\\M.USM"), (std::vector<std::string>{"one", "two"})) << round;
+        EXPECT_EQ(read_lines<80>(dos, "D:\\N.USM"), (std::vector<std::string>{"x\ry", "", "last"})) << round;
+    }
+    EXPECT_EQ(dos.keptCopiesGiven(), 2);  // the third round
+}
+
 TEST_F(FilesTest, LongLineIsCutAndTheRestOfItSkipped) {
     std::string longLine(300, 'x');
     for (int k = 0; k < 300; ++k) longLine[k] = static_cast<char>('a' + k % 26);

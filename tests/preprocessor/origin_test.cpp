@@ -127,6 +127,22 @@ TEST_F(OriginTest, GenerationOverflowInAMacroStandsOnTheMacroLine) {
     EXPECT_EQ(w[349], "MOTOR.usm:4 A<-349");
 }
 
+TEST_F(OriginTest, GenerationOverflowWhileCopyingStandsOnTheLineThatDidNotFit) {
+    // The INCLUDE comment and three macro lines, then 346 of the 347 plain
+    // lines fill the buffer in the pass; the 347th (source line 348) does not fit.
+    std::string bytes = "INCLUDE MOTOR,AB,X\r\n";
+    for (int i = 0; i < 347; ++i) bytes += "  NOP\r\n";
+    putBytes("SRC/LINE1usm/A.USM", bytes);
+    openusm("A.USM");
+    ASSERT_TRUE(c->job.ferr);
+    V w = where();
+    ASSERT_EQ(w.size(), 350u);
+    EXPECT_EQ(w[3], "MOTOR.usm:4 A<-1");
+    EXPECT_EQ(w[4], "A.usm:2");
+    EXPECT_EQ(w[348], "A.usm:346");
+    EXPECT_EQ(w[349], "A.usm:348");
+}
+
 TEST_F(OriginTest, MacroFilesBeyondTheTableNameOnlyTheirCall) {
     std::vector<std::string> src;
     for (int i = 1; i <= MAXORIGINFILE; ++i) {

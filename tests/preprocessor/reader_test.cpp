@@ -1,5 +1,6 @@
 // The source line reader: the first pass over a source file, its overflow
 // messages, the line tests and the joining of lone labels.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,71 @@ TEST_F(ReaderTest, PairTest) {
         c->pp.cmtpos = CMTPOS(line);
         EXPECT_EQ(HASPAIR(*c, "<>"), want) << line;
         EXPECT_EQ(std::string(c->pp.curline.view()), line);
+    }
+}
+
+struct InterestCase {
+    const char* what;
+    std::string line;
+    bool incond;
+    bool interest, include;
+    std::string after;  // curline after the tests
+    int keypos;         // -7: HASKEY("INCLUDE") not reached
+};
+
+// The tests of the first pass as one walk over the line: the same answer,
+// the same curline and keypos as HASKEY and HASPAIR one after the other.
+TEST_F(ReaderTest, LineOfInterestIsTheChainOfTheLineTests) {
+    const std::string x80(80, 'x');
+    const InterestCase cases[] = {
+        {"no key character", "  NOP 1", false, false, false, "  NOP 1", -7},
+        {"open section", "  NOP 1", true, true, false, "  NOP 1", 0},
+        {"empty line", "", false, false, false, "", -7},
+        {"empty line in a section", "", true, true, false, "", 0},
+        {"include before the comment", "l: include m,a ; x", false, true, true, "L: INCLUDE M,A ; X", 4},
+        {"include in the comment, IF before it", "IFDEF {X} ; include", false, true, false, "IFDEF {X} ; INCLUDE", 13},
+        {"include in the comment only", "nop {A} ; include", false, true, false, "nop {A} ; include", 11},
+        {"include in the comment of a section line", "nop ; include", true, true, false, "nop ; include", 7},
+        {"if inside a word", "  diff\tx", false, true, false, "  DIFF X", 0},
+        {"letter I without a keyword", "  WAIT 1", false, false, false, "  WAIT 1", 0},
+        {"angle pair", "MOV <A>,B", false, true, false, "MOV <A>,B", 0},
+        {"angle pair reversed", "MOV >A<", false, false, false, "MOV >A<", 0},
+        {"brace pair across the comment", "MOV {A ; }", false, false, false, "MOV {A ; }", 0},
+        {"brace pair before the comment", "MOV {A} ; c", false, true, false, "MOV {A} ; c", 0},
+        {"close before open", "MOV } {A", false, false, false, "MOV } {A", 0},
+        {"only a comment", "; if <a> {b}", false, false, false, "; if <a> {b}", -7},
+        {"bracket at column 81", x80 + "<a>", false, false, false, x80 + "<a>", 0},
+        {"keyword at column 81", x80 + "if", false, true, false, std::string(80, 'X') + "IF", 0},
+        {"include at column 81", x80 + "include", false, true, true, std::string(80, 'X') + "INCLUDE", 81},
+        {"include past column 81 without a comment", "{" + x80 + " include", false, false, false, "{" + x80 + " include", 83},
+    };
+    for (const InterestCase& k : cases) {
+        // The chain, as the tests would be made one by one.
+        c->pp.curline = k.line;
+        c->pp.cmtpos = CMTPOS(k.line);
+        c->pp.incond = k.incond;
+        c->pp.keypos = -7;
+        const size_t before = std::min<size_t>(k.line.size(), static_cast<size_t>(c->pp.cmtpos));
+        bool tested = k.incond || k.line.substr(0, before).find_first_of("Ii<{") != std::string::npos;
+        bool include = tested && HASKEY(*c, "INCLUDE");
+        bool interest = tested && (include || HASKEY(*c, "IF") || HASPAIR(*c, "<>") || HASPAIR(*c, "{}") || k.incond);
+        const std::string chainLine(c->pp.curline.view());
+        const int chainKeypos = c->pp.keypos;
+
+        c->pp.curline = k.line;
+        c->pp.keypos = -7;
+        bool gotInclude = true;
+        EXPECT_EQ(LINE_OF_INTEREST(*c, gotInclude), k.interest) << k.what;
+        EXPECT_EQ(gotInclude, k.include) << k.what;
+        EXPECT_EQ(std::string(c->pp.curline.view()), k.after) << k.what;
+        EXPECT_EQ(c->pp.keypos, k.keypos) << k.what;
+
+        EXPECT_EQ(interest, k.interest) << k.what;
+        EXPECT_EQ(include, k.include) << k.what;
+        EXPECT_EQ(chainLine, k.after) << k.what;
+        if (tested) {
+            EXPECT_EQ(chainKeypos, k.keypos) << k.what;
+        }
     }
 }
 

@@ -1,0 +1,82 @@
+// The kernel's reports of changes in the directories and files whose
+// listings and copies a run keeps (inotify).
+//
+// One descriptor, read without waiting. The kernel raises a real-time
+// signal on the thread for every report it queues, and the handler only
+// counts; so asking whether anything happened costs no system call, and the
+// queue is read only after the kernel said it holds something. The
+// program's own changes are reported too: each one whose report is certain
+// is announced (expect()), and as long as the count of signals is exactly
+// that of the reports announced, nobody else changed anything and the queue
+// need not be read yet (it is read once a thousand of them wait, or with
+// the next report of another's change; applying them again changes
+// nothing). Where the real-time signal cannot be had, SIGIO counts (it does
+// not queue, so every signal means a read); where neither can (blocked or
+// handled by someone else at start), every question reads the queue once
+// (an empty queue answers at once).
+//
+// Only file systems whose every change passes through this kernel report
+// all changes: on network and user-space file systems another host or the
+// server changes files without an event, so nothing there is watched.
+#pragma once
+
+#include <sys/inotify.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+class Watcher {
+public:
+    struct Event {
+        int wd = -1;            // -1 with IN_Q_OVERFLOW: events were lost
+        uint32_t mask = 0;
+        std::string_view name;  // the entry of a watched directory, else empty
+    };
+
+    // What a directory watch reports: names coming and going, and the
+    // directory itself going away or changing.
+    static constexpr uint32_t DIR_EVENTS = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                           IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
+    // What a file watch reports: any write, any change of its status (links,
+    // times, mode), the file going away.
+    static constexpr uint32_t FILE_EVENTS =
+        IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
+
+    // enabled false: nothing is watched (the checks by time are used).
+    explicit Watcher(bool enabled);
+    ~Watcher();
+    Watcher(const Watcher&) = delete;
+    Watcher& operator=(const Watcher&) = delete;
+
+    bool on() const { return fd_ >= 0; }
+
+    // A watch on what the descriptor fd has open (its inode: two paths of one
+    // directory give the same watch); -1 when it cannot be watched.
+    int watch(int fd, uint32_t events);
+    void unwatch(int wd);
+
+    // One report of a change of this program's own is certain to come.
+    void expect() { ++expected_; }
+    // True when events may be waiting; next() then gives them in order.
+    bool pending();
+    bool next(Event& e);
+
+    // Whether every change of the file system that holds what fd has open
+    // is reported (a local file system).
+    static bool reportsChanges(int fd);
+
+private:
+    static constexpr uint32_t UNREAD_MAX = 1024;
+    int fd_ = -1;
+    bool signalled_ = false;  // the kernel raises a signal for this descriptor
+    bool exact_ = false;      // one signal for every report (a real-time signal)
+    uint32_t seen_ = 0;       // signals counted when the queue was last asked
+    uint32_t seenPlain_ = 0;  // plain SIGIO signals then
+    uint32_t expected_ = 0;   // reports of our own changes announced since
+    uint32_t unread_ = 0;     // reports of our own changes left in the queue
+    bool more_ = false;       // the queue may hold more than was read
+    size_t pos_ = 0, len_ = 0;
+    alignas(struct inotify_event) char buf_[16384];
+};
