@@ -380,8 +380,13 @@ uint32_t ticks_of_clock() {
 
 TEST_F(PathsTest, TickCounterMovesOnWithTheClock) {
     // Once it has moved on, the counter holds the tick of the clock (or the
-    // one before, when the clock has just moved on again).
+    // one before, when the clock has just moved on again), counted from
+    // local midnight: three hours east of UTC here.
     constexpr uint32_t DAY = 0x1800B0;
+    const char* tz = std::getenv("TZ");
+    std::string oldTz = tz ? tz : "";
+    setenv("TZ", "EAST-3", 1);
+    tzset();
     LinuxDos dos(nullFd, nullFd);
     uint32_t first = dos.ticks();
     uint32_t seen = first, clock = 0;
@@ -394,4 +399,7 @@ TEST_F(PathsTest, TickCounterMovesOnWithTheClock) {
     EXPECT_LT(seen, DAY);
     uint32_t behind = (clock + DAY - seen) % DAY;
     EXPECT_LE(behind, 18u) << "counter " << seen << ", clock " << clock;  // within a second under load
+    if (tz) setenv("TZ", oldTz.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }
