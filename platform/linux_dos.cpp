@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <system_error>
 
 namespace {
 
@@ -217,10 +219,8 @@ LinuxDos::LinuxDos(int outFd, int inFd, bool watch) : dirs_(watch), texts_(dirs_
     const char* con = std::getenv("USMC_CONSOLE");
     rawConsole_ = con && ieq_latin(con, "cp866");
     int64_t v;
-    if (env_int("USMC_TICKS", v)) {
-        ticksFixed_ = true;
-        ticksValue_ = static_cast<uint32_t>(v);
-    }
+    bool ticksFixed = env_int("USMC_TICKS", v);
+    if (ticksFixed) ticks_.store(static_cast<uint32_t>(v), std::memory_order_relaxed);
     if (env_int("SOURCE_DATE_EPOCH", v)) {
         epochSet_ = true;
         epoch_ = v;
@@ -236,9 +236,31 @@ LinuxDos::LinuxDos(int outFd, int inFd, bool watch) : dirs_(watch), texts_(dirs_
     install_hooks();
     install_signal_hooks(false);
     if (inTty_) rawOn();
+    if (!ticksFixed) {
+        ticks_.store(ticksNow(), std::memory_order_relaxed);
+        // The ticker takes none of the process's signals: they stay with
+        // the program's own thread, as before.
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old);
+        try {
+            ticker_ = std::thread([this] { advanceTicks(); });
+        } catch (const std::system_error&) {
+            ticksByClock_ = true;
+        }
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
 }
 
 LinuxDos::~LinuxDos() {
+    if (ticker_.joinable()) {
+        {
+            std::lock_guard<std::mutex> hold(tickerMu_);
+            tickerStop_ = true;
+        }
+        tickerWake_.notify_one();
+        ticker_.join();
+    }
     flush();
     if (inTty_ && g_termFd == inFd_) restore_terminal();
     if (g_active == this) g_active = nullptr;
@@ -838,42 +860,51 @@ void LinuxDos::readLine() {
 
 // --- clock -----------------------------------------------------------------
 
-uint32_t LinuxDos::ticks() {
-    if (ticksFixed_) return ticksValue_;
-    // The coarse clock (a few ms) is far finer than a tick (55 ms) and the
-    // cheapest to read.
+// The counter now, from the clock.
+uint32_t LinuxDos::ticksNow() {
     struct timespec ts;
-    if (clock_gettime(CLOCK_REALTIME_COARSE, &ts) != 0) return 0;
-    // It moves a few hundred times a second: most readings give the
-    // counter of the one before.
-    if (ts.tv_nsec == tickNs_ && static_cast<int64_t>(ts.tv_sec) == tickSec_) return tickLast_;
-    return ticksAt(ts);
+    if (clock_gettime(CLOCK_REALTIME, &ts) != 0) return 0;
+    int64_t toNextUs;
+    return ticksAt(ts, toNextUs);
 }
 
-// The counter at the moment ts of the clock.
-uint32_t LinuxDos::ticksAt(const struct timespec& ts) {
-    // Every phase timer reads the counter: the local time of day is worked
-    // out once a minute (the clock's offset changes only on a minute).
-    // The seconds of the day are worked out once a second.
-    time_t t = ts.tv_sec;
-    if (static_cast<int64_t>(t) != tickSec_) {
-        int64_t minute = static_cast<int64_t>(t) / 60;
-        if (minute != tickMinute_) {
-            struct tm tm;
-            if (!localtime_r(&t, &tm)) return 0;
-            tickMinute_ = minute;
-            tickMinuteSecs_ = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec - static_cast<int64_t>(t) % 60;
-        }
-        int64_t secs = tickMinuteSecs_ + static_cast<int64_t>(t) % 60;
-        if (secs >= 86400) secs -= 86400;
-        if (secs < 0) secs += 86400;
-        tickSec_ = static_cast<int64_t>(t);
-        tickSecUs_ = secs * 1000000;
+// The ticker: sets the counter at every tick until the LinuxDos goes. It
+// wakes at least once a tick, so a step of the clock shows within one.
+void LinuxDos::advanceTicks() {
+    std::unique_lock<std::mutex> hold(tickerMu_);
+    while (!tickerStop_) {
+        struct timespec ts;
+        int64_t toNextUs = 1000;
+        if (clock_gettime(CLOCK_REALTIME, &ts) == 0)
+            ticks_.store(ticksAt(ts, toNextUs), std::memory_order_relaxed);
+        tickerWake_.wait_for(hold, std::chrono::microseconds(toNextUs), [this] { return tickerStop_; });
     }
-    int64_t us = tickSecUs_ + ts.tv_nsec / 1000;
-    tickNs_ = ts.tv_nsec;
-    tickLast_ = static_cast<uint32_t>(us * 1193180 / (INT64_C(65536) * 1000000));
-    return tickLast_;
+}
+
+// The counter at the moment ts of the clock: 1193180/65536 ticks a second
+// since local midnight; toNextUs: the microseconds until it moves on.
+uint32_t LinuxDos::ticksAt(const struct timespec& ts, int64_t& toNextUs) {
+    // The local time of day is worked out once a minute (the clock's offset
+    // changes only on a minute).
+    time_t t = ts.tv_sec;
+    int64_t minute = static_cast<int64_t>(t) / 60;
+    if (minute != tickMinute_) {
+        struct tm tm;
+        toNextUs = 1000;
+        if (!localtime_r(&t, &tm)) return 0;
+        tickMinute_ = minute;
+        tickMinuteSecs_ = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec - static_cast<int64_t>(t) % 60;
+    }
+    constexpr int64_t DAY_US = INT64_C(86400) * 1000000;
+    constexpr int64_t TICK_NUM = 1193180, TICK_DEN = INT64_C(65536) * 1000000;
+    int64_t secs = tickMinuteSecs_ + static_cast<int64_t>(t) % 60;
+    if (secs >= 86400) secs -= 86400;
+    if (secs < 0) secs += 86400;
+    int64_t us = secs * 1000000 + ts.tv_nsec / 1000;
+    int64_t n = us * TICK_NUM / TICK_DEN;
+    int64_t next = std::min(((n + 1) * TICK_DEN + TICK_NUM - 1) / TICK_NUM, DAY_US);  // at midnight: 0
+    toNextUs = std::max<int64_t>(next - us, 1);
+    return static_cast<uint32_t>(n);
 }
 
 DateTime LinuxDos::now() {

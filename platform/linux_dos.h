@@ -10,9 +10,13 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/dircache.h"
@@ -56,7 +60,9 @@ public:
     uint8_t readKey() override;
     void readLine() override;
 
-    uint32_t ticks() override;
+    uint32_t ticks() override {
+        return ticksByClock_ ? ticksNow() : ticks_.load(std::memory_order_relaxed);
+    }
     DateTime now() override;
 
     // Sends everything written so far, the open row included (without a line
@@ -124,7 +130,9 @@ private:
     void afterOutput();
 
     // clock
-    [[gnu::noinline]] uint32_t ticksAt(const struct timespec& ts);
+    [[gnu::noinline]] uint32_t ticksNow();  // keeps a reading to its load
+    uint32_t ticksAt(const struct timespec& ts, int64_t& toNextUs);
+    void advanceTicks();
 
     // keyboard
     int readByte(int timeoutMs);  // -1: none in time (timeoutMs < 0 waits) or end of input
@@ -182,14 +190,19 @@ private:
     int pushback_ = -1;
     bool inEnd_ = false;
 
-    bool ticksFixed_ = false;
-    uint32_t ticksValue_ = 0;
+    // The tick counter is a word in memory that a thread of its own sets at
+    // every tick from the clock, as the timer interrupt advances it under
+    // DOS: a reading is one load. Frozen, it is set once and no thread runs;
+    // where no thread can be started, every reading asks the clock.
+    std::atomic<uint32_t> ticks_{0};
+    bool ticksByClock_ = false;
+    std::thread ticker_;
+    std::mutex tickerMu_;
+    std::condition_variable tickerWake_;
+    bool tickerStop_ = false;
+    // Owned by the ticker (by the reader where none runs):
     int64_t tickMinute_ = -1;     // the minute (of the epoch) tickMinuteSecs_ is for:
     int64_t tickMinuteSecs_ = 0;  // local seconds of the day at its start
-    int64_t tickSec_ = -1;        // the second (of the epoch) tickSecUs_ is for:
-    int64_t tickSecUs_ = 0;       // local microseconds of the day at its start
-    long tickNs_ = -1;            // the last reading (within that second)...
-    uint32_t tickLast_ = 0;       // ...and the counter it gave
     bool epochSet_ = false;
     int64_t epoch_ = 0;
     bool freeSet_ = false;

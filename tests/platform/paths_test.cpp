@@ -366,3 +366,40 @@ TEST_F(PathsTest, ClockAndFreeSpaceFollowTheEnvironment) {
     EXPECT_EQ(d.minute, 13);
     EXPECT_EQ(d.second, 20);
 }
+
+// The tick counter at the moment of the clock, worked out from the local
+// time of day: 1193180 / 65536 ticks a second since midnight.
+uint32_t ticks_of_clock() {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    struct tm tm;
+    localtime_r(&ts.tv_sec, &tm);
+    int64_t us = (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) * INT64_C(1000000) + ts.tv_nsec / 1000;
+    return static_cast<uint32_t>(us * 1193180 / (INT64_C(65536) * 1000000));
+}
+
+TEST_F(PathsTest, TickCounterMovesOnWithTheClock) {
+    // Once it has moved on, the counter holds the tick of the clock (or the
+    // one before, when the clock has just moved on again), counted from
+    // local midnight: three hours east of UTC here.
+    constexpr uint32_t DAY = 0x1800B0;
+    const char* tz = std::getenv("TZ");
+    std::string oldTz = tz ? tz : "";
+    setenv("TZ", "EAST-3", 1);
+    tzset();
+    LinuxDos dos(nullFd, nullFd);
+    uint32_t first = dos.ticks();
+    uint32_t seen = first, clock = 0;
+    for (int i = 0; i < 5000 && seen == first; ++i) {
+        usleep(1000);
+        seen = dos.ticks();
+        clock = ticks_of_clock();
+    }
+    ASSERT_NE(seen, first) << "the counter stayed at " << first;
+    EXPECT_LT(seen, DAY);
+    uint32_t behind = (clock + DAY - seen) % DAY;
+    EXPECT_LE(behind, 18u) << "counter " << seen << ", clock " << clock;  // within a second under load
+    if (tz) setenv("TZ", oldTz.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}
