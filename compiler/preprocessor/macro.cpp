@@ -7,6 +7,9 @@
 //   @ <> {} ? IF...   as in source lines, "@" standing for the file's name
 #include "compiler/preprocessor/macro.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "common/cp866.h"
 #include "compiler/driver/format.h"
 #include "compiler/preprocessor/cond.h"
@@ -42,21 +45,64 @@ void put_arguments(Text& w, const Str<40>* mpar) {
     }
 }
 
+// Where "MACRO" first stands in line, npos when nowhere; most macro lines
+// begin with it.
+size_t macro_word(std::string_view line) {
+    if (line.size() >= 5 && std::memcmp(line.data(), "MACRO", 5) == 0) return 0;
+    return line.find("MACRO");
+}
+
+// The lines of the open macro file: walked in place when the rest of the
+// file lies in its buffer, else read one by one into the work line.
+struct MacroLines {
+    TextIn& file;
+    Text& w;
+    std::string_view rest;
+    bool inPlace;
+    MacroLines(TextIn& f, Text& work) : file(f), w(work), inPlace(f.bufferedRest(rest)) {}
+    bool next(std::string_view& line) {
+        if (inPlace) {
+            if (rest.empty()) return false;
+            line = NEXT_LINE(rest);
+            return true;
+        }
+        if (file.eof()) return false;
+        file.readLine(w);
+        line = w.view();
+        return true;
+    }
+};
+
 }  // namespace
+
+std::string_view NEXT_LINE(std::string_view& rest) {
+    if (rest.empty()) return {};
+    const char* b = rest.data();
+    const auto* lf = static_cast<const char*>(std::memchr(b, '\n', rest.size()));
+    size_t len = lf ? static_cast<size_t>(lf - b) : rest.size();
+    rest.remove_prefix(lf ? len + 1 : len);
+    if (lf && len > 0 && b[len - 1] == '\r') --len;  // CR LF ends the line
+    return std::string_view(b, std::min(len, static_cast<size_t>(Text::CAP)));
+}
 
 void READMACRO(Ctx& c) {
     PrepState& pp = c.pp;
     int selected = 0;
+    bool named[256] = {};  // the identifiers the INCLUDE line names
+    for (char ch : pp.mpar[2].view()) named[static_cast<unsigned char>(ch)] = true;
     Text w;
-    while (!pp.macroFile.eof()) {
-        pp.macroFile.readLine(w);
+    MacroLines lines(pp.macroFile, w);
+    std::string_view line;
+    while (lines.next(line)) {
         ORIGIN_MACRO_LINE(c);
-        int p = w.pos("MACRO");
-        if (p == 0 || p + 5 > w.length()) continue;
-        if (pp.mpar[2].pos(w.at(p + 5)) == 0) continue;
+        // "MACRO", then the identifier, then the macro line.
+        size_t p = macro_word(line);
+        if (p == std::string_view::npos || p + 5 >= line.size()) continue;
+        const char id = line[p + 5];
+        if (!named[static_cast<unsigned char>(id)]) continue;
         ++selected;
-        ORIGIN_MACRO_ID(c, w.at(p + 5));
-        w.del(1, p + 5);
+        ORIGIN_MACRO_ID(c, id);
+        w = line.substr(p + 6);
         put_suffix(w, pp.macrocnt);
         put_arguments(w, pp.mpar);
         CONDLINE(c, w, pp.mpar[1]);
