@@ -7,7 +7,6 @@
 //   @ <> {} ? IF...   as in source lines, "@" standing for the file's name
 #include "compiler/preprocessor/macro.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "common/cp866.h"
@@ -52,38 +51,7 @@ size_t macro_word(std::string_view line) {
     return line.find("MACRO");
 }
 
-// The lines of the open macro file: walked in place when the rest of the
-// file lies in its buffer, else read one by one into the work line.
-struct MacroLines {
-    TextIn& file;
-    Text& w;
-    std::string_view rest;
-    bool inPlace;
-    MacroLines(TextIn& f, Text& work) : file(f), w(work), inPlace(f.bufferedRest(rest)) {}
-    bool next(std::string_view& line) {
-        if (inPlace) {
-            if (rest.empty()) return false;
-            line = NEXT_LINE(rest);
-            return true;
-        }
-        if (file.eof()) return false;
-        file.readLine(w);
-        line = w.view();
-        return true;
-    }
-};
-
 }  // namespace
-
-std::string_view NEXT_LINE(std::string_view& rest) {
-    if (rest.empty()) return {};
-    const char* b = rest.data();
-    const auto* lf = static_cast<const char*>(std::memchr(b, '\n', rest.size()));
-    size_t len = lf ? static_cast<size_t>(lf - b) : rest.size();
-    rest.remove_prefix(lf ? len + 1 : len);
-    if (lf && len > 0 && b[len - 1] == '\r') --len;  // CR LF ends the line
-    return std::string_view(b, std::min(len, static_cast<size_t>(Text::CAP)));
-}
 
 void READMACRO(Ctx& c) {
     PrepState& pp = c.pp;
@@ -91,9 +59,9 @@ void READMACRO(Ctx& c) {
     bool named[256] = {};  // the identifiers the INCLUDE line names
     for (char ch : pp.mpar[2].view()) named[static_cast<unsigned char>(ch)] = true;
     Text w;
-    MacroLines lines(pp.macroFile, w);
-    std::string_view line;
-    while (lines.next(line)) {
+    TextLines lines(pp.macroFile, w);
+    while (!lines.atEnd()) {
+        std::string_view line = lines.next();
         ORIGIN_MACRO_LINE(c);
         // "MACRO", then the identifier, then the macro line.
         size_t p = macro_word(line);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler/preprocessor/macro.h"
 #include "compiler/preprocessor/preprocessor.h"
+#include "compiler/preprocessor/reader.h"
 #include "platform/files.h"
 #include "tests/preprocessor/prep_fixture.h"
 
