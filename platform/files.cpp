@@ -206,6 +206,12 @@ int TextIn::peek() {
 
 bool TextIn::eof() { return peek() < 0; }
 
+bool TextIn::bufferedRest(std::string_view& rest) {
+    if (peek() >= 0 && !ended_ && !lastBlock_) return false;
+    rest = std::string_view(reinterpret_cast<const char*>(buf_ + pos_), fill_ - pos_);
+    return true;
+}
+
 int TextIn::readLineInto(char* dst, int cap) {
     int n = 0;
     while (peek() >= 0) {  // the buffer holds the next bytes of the line

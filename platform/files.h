@@ -42,6 +42,12 @@ public:
         line.len = static_cast<uint8_t>(n);
     }
 
+    // The bytes from the reading position to the end of the file (before a
+    // Ctrl-Z) when they all lie in the buffer: a kept copy, or a file no
+    // larger than the buffer. False when more is still to be read. Reads at
+    // most the first block (as eof() does); the position does not move.
+    bool bufferedRest(std::string_view& rest);
+
     void close();
 
 private:

@@ -7,6 +7,8 @@
 //   @ <> {} ? IF...   as in source lines, "@" standing for the file's name
 #include "compiler/preprocessor/macro.h"
 
+#include <cstring>
+
 #include "common/cp866.h"
 #include "compiler/driver/format.h"
 #include "compiler/preprocessor/cond.h"
@@ -42,21 +44,33 @@ void put_arguments(Text& w, const Str<40>* mpar) {
     }
 }
 
+// Where "MACRO" first stands in line, npos when nowhere; most macro lines
+// begin with it.
+size_t macro_word(std::string_view line) {
+    if (line.size() >= 5 && std::memcmp(line.data(), "MACRO", 5) == 0) return 0;
+    return line.find("MACRO");
+}
+
 }  // namespace
 
 void READMACRO(Ctx& c) {
     PrepState& pp = c.pp;
     int selected = 0;
+    bool named[256] = {};  // the identifiers the INCLUDE line names
+    for (char ch : pp.mpar[2].view()) named[static_cast<unsigned char>(ch)] = true;
     Text w;
-    while (!pp.macroFile.eof()) {
-        pp.macroFile.readLine(w);
+    TextLines lines(pp.macroFile, w);
+    while (!lines.atEnd()) {
+        std::string_view line = lines.next();
         ORIGIN_MACRO_LINE(c);
-        int p = w.pos("MACRO");
-        if (p == 0 || p + 5 > w.length()) continue;
-        if (pp.mpar[2].pos(w.at(p + 5)) == 0) continue;
+        // "MACRO", then the identifier, then the macro line.
+        size_t p = macro_word(line);
+        if (p == std::string_view::npos || p + 5 >= line.size()) continue;
+        const char id = line[p + 5];
+        if (!named[static_cast<unsigned char>(id)]) continue;
         ++selected;
-        ORIGIN_MACRO_ID(c, w.at(p + 5));
-        w.del(1, p + 5);
+        ORIGIN_MACRO_ID(c, id);
+        w = line.substr(p + 6);
         put_suffix(w, pp.macrocnt);
         put_arguments(w, pp.mpar);
         CONDLINE(c, w, pp.mpar[1]);

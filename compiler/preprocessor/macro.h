@@ -8,3 +8,4 @@
 // operand words are in c.pp.mpar, appending the selected lines to the
 // current buffer. No selected line is a failure (ferr).
 void READMACRO(Ctx& c);
+

@@ -3,6 +3,7 @@
 // of labels that stand alone on a line.
 #include "compiler/preprocessor/reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -184,6 +185,16 @@ bool OPENPROTO(Ctx& c, std::string_view path, std::string_view inst) {
     return READFOUND(c, p, nm, dir);
 }
 
+std::string_view NEXT_LINE(std::string_view& rest) {
+    if (rest.empty()) return {};
+    const char* b = rest.data();
+    const auto* lf = static_cast<const char*>(std::memchr(b, '\n', rest.size()));
+    size_t len = lf ? static_cast<size_t>(lf - b) : rest.size();
+    rest.remove_prefix(lf ? len + 1 : len);
+    if (lf && len > 0 && b[len - 1] == '\r') --len;  // CR LF ends the line
+    return std::string_view(b, std::min(len, static_cast<size_t>(Text::CAP)));
+}
+
 void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
     PrepState& pp = c.pp;
     pp.cur = &c.text;
@@ -193,7 +204,8 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
     pp.incond = false;
     pp.condtrue = true;
     bool full = false;
-    while (!c.src.eof()) {
+    TextLines lines(c.src, pp.curline);
+    while (!lines.atEnd()) {
         if (pp.linecnt >= MAXU) {
             // More lines follow but the buffer is full.
             Text msg = cat(";**** Превышено число строк ("_cp, "350", ") при чтении файла ****"_cp);
@@ -205,7 +217,7 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
             full = true;
             break;
         }
-        c.src.readLine(pp.curline);
+        pp.curline = lines.next();
         ORIGIN_READ(c);
         pp.cmtpos = CMTPOS(pp.curline);
         bool include = false;

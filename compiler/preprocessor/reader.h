@@ -6,6 +6,33 @@
 #include <string_view>
 
 #include "compiler/driver/context.h"
+#include "platform/files.h"
+
+// Takes the next line off the bytes rest of a text file (which end where a
+// Ctrl-Z would): the line is ended by LF, CR LF or the end of the bytes, a
+// lone CR is a character of it, and it is cut at 255 characters; the lines
+// TextIn::readLine gives from the same file.
+std::string_view NEXT_LINE(std::string_view& rest);
+
+// The lines of an open text file: walked in place when the rest of the file
+// lies in its buffer, else read one by one into the work line w.
+class TextLines {
+public:
+    TextLines(TextIn& file, Text& w) : file_(file), w_(w), inPlace_(file.bufferedRest(rest_)) {}
+    bool atEnd() { return inPlace_ ? rest_.empty() : file_.eof(); }
+    // The next line; a view into the file's buffer or into w.
+    std::string_view next() {
+        if (inPlace_) return NEXT_LINE(rest_);
+        file_.readLine(w_);
+        return w_.view();
+    }
+
+private:
+    TextIn& file_;
+    Text& w_;
+    std::string_view rest_;
+    bool inPlace_;
+};
 
 // Reads the already opened source file c.src. name: how the file is named in
 // messages and the text "@" stands for; dir: the directory the own-directory

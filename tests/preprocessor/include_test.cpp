@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "compiler/preprocessor/preprocessor.h"
+#include "compiler/preprocessor/reader.h"
+#include "platform/files.h"
 #include "tests/preprocessor/prep_fixture.h"
 
 namespace {
@@ -187,6 +189,97 @@ TEST_F(IncludeTest, BinaryMacroFile) {
     EXPECT_EQ(run({"INCLUDE BIN,A"}),
               (V{";--->INCLUDE BIN,A", std::string(";***** BIN : НЕТ МАКРО \"A\" *****"_cp)}));
     EXPECT_TRUE(c->job.ferr);
+}
+
+// The lines of a macro file walked in place are the lines TextIn reads one
+// by one, whether the file is read anew or comes from its kept copy.
+TEST_F(IncludeTest, MacroFileLinesInPlaceAreTheLinesReadOneByOne) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        V lines;
+    } cases[] = {
+        {"cr_lf_and_lf", "a\r\nb\nc\r\n", {"a", "b", "c"}},
+        {"lone_cr_inside", "x\ry\r\n", {"x\ry"}},
+        {"cr_cr_lf", "x\r\r\n", {"x\r"}},
+        {"lone_cr_last", "x\r", {"x\r"}},
+        {"no_final_line_end", "one\r\ntwo", {"one", "two"}},
+        {"empty_lines", "\r\n\n\r\n", {"", "", ""}},
+        {"ctrl_z_in_the_middle", "one\r\ntw\x1Ao\r\nthree\r\n", {"one", "tw"}},
+        {"ctrl_z_first", "\x1A" "MACROA x\r\n", {}},
+        {"empty_file", "", {}},
+        {"line_over_255", std::string(300, 'q') + "\r\nnext", {std::string(255, 'q'), "next"}},
+        {"cut_before_its_cr", std::string(255, 'r') + "\r\r\n" + std::string(256, 's'),
+         {std::string(255, 'r'), std::string(255, 's')}},
+    };
+    const long keptBefore = dos->keptCopiesGiven();
+    for (const Case& k : cases) {
+        putBytes(std::string("SRC/") + k.what + ".usm", k.bytes);
+        const std::string path = std::string("D:\\SRC\\") + k.what + ".usm";
+        for (int round = 0; round < 3; ++round) {
+            TextIn in;
+            ASSERT_TRUE(in.open(*dos, path)) << k.what;
+            V oneByOne;
+            Text line;
+            while (!in.eof()) {
+                in.readLine(line);
+                oneByOne.emplace_back(line.view());
+            }
+            EXPECT_EQ(oneByOne, k.lines) << k.what << " round " << round;
+            ASSERT_TRUE(in.open(*dos, path)) << k.what;
+            std::string_view rest;
+            ASSERT_TRUE(in.bufferedRest(rest)) << k.what;
+            V inPlace;
+            while (!rest.empty()) inPlace.emplace_back(NEXT_LINE(rest));
+            EXPECT_EQ(inPlace, k.lines) << k.what << " round " << round;
+        }
+    }
+    EXPECT_GT(dos->keptCopiesGiven(), keptBefore);
+}
+
+// A file larger than the reader's buffer is not given in place; asking
+// leaves the reading where it was.
+TEST_F(IncludeTest, LargeMacroFileIsNotInTheBufferAndIsReadOnAsBefore) {
+    V lines;
+    std::string bytes;
+    for (int i = 0; i < 200; ++i) {
+        lines.push_back("line " + std::to_string(i) + std::string(50, 'x'));
+        bytes += lines.back() + "\r\n";
+    }
+    ASSERT_GT(bytes.size(), 8192u);
+    putBytes("SRC/LARGE.usm", bytes);
+    TextIn in;
+    ASSERT_TRUE(in.open(*dos, "D:\\SRC\\LARGE.usm"));
+    std::string_view rest;
+    EXPECT_FALSE(in.bufferedRest(rest));
+    V got;
+    Text line;
+    while (!in.eof()) {
+        in.readLine(line);
+        got.emplace_back(line.view());
+    }
+    EXPECT_EQ(got, lines);
+}
+
+// The same macro lines are selected from a small file and from one larger
+// than the reader's buffer: the word and its identifier must lie within
+// the first 255 characters of the line.
+TEST_F(IncludeTest, SmallAndLargeMacroFilesExpandAlike) {
+    const std::string far = std::string(249, 'x') + "MACROA far";  // identifier at 255
+    const std::string cut = std::string(250, 'x') + "MACROA cut";  // identifier at 256
+    std::string filler;
+    for (int i = 0; i < 200; ++i) filler += "; description line " + std::string(40, 'd') + "\n";
+    const std::string head = "MACROA  first\r\nMACROB  other\n" + far + "\r\n" + cut + "\r\n";
+    const std::string tail = "MACROA  x\rlast";  // a lone CR, no final line end
+    putBytes("SRC/TYPMEX/SMALL.usm", head + tail);
+    putBytes("SRC/TYPMEX/LARGE.usm", head + filler + tail + "\x1AMACROA junk\r\n");
+    const V want{"  first", "", "  x\rlast"};
+    for (const char* name : {"SMALL", "LARGE", "SMALL", "LARGE", "SMALL"}) {
+        V got = run({std::string("INCLUDE ") + name + ",A"});
+        ASSERT_FALSE(got.empty()) << name;
+        EXPECT_EQ(V(got.begin() + 1, got.end()), want) << name;
+        EXPECT_FALSE(c->job.ferr) << name;
+    }
 }
 
 TEST_F(IncludeTest, IncludeInAFalseSectionIsNotExpanded) {

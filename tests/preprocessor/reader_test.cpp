@@ -51,6 +51,32 @@ TEST_F(ReaderTest, TheThreeHundredFiftyFirstLineGivesTheReadingMessage) {
     EXPECT_EQ(std::string(c->st.wrong.FL[1].view()), "A");
 }
 
+// A source larger than the reader's buffer is read line by line, a smaller
+// one in place: the same lines either way.
+TEST_F(ReaderTest, LargeAndSmallSourcesGiveTheSameLines) {
+    const std::string wide = "NOP" + std::string(40, ' ');  // 351 lines of it pass 8 KB
+    struct Case {
+        const char* what;
+        int filler;
+    } cases[] = {{"small", 2}, {"large", 200}};
+    for (const Case& k : cases) {
+        source(lines(k.filler, wide) + "x\ry\r\n" + std::string(300, 'q') + "\nend\x1Ajunk\r\n");
+        openusm("A.USM");
+        EXPECT_FALSE(c->job.ferr) << k.what;
+        ASSERT_EQ(c->text.N, k.filler + 3) << k.what;
+        EXPECT_EQ(std::string(c->text.L[k.filler].view()), wide + std::to_string(k.filler)) << k.what;
+        EXPECT_EQ(std::string(c->text.L[k.filler + 1].view()), "x\ry") << k.what;
+        EXPECT_EQ(std::string(c->text.L[k.filler + 2].view()), std::string(80, 'q')) << k.what;
+        EXPECT_EQ(std::string(c->text.L[k.filler + 3].view()), "end") << k.what;
+    }
+    source(lines(351, wide));
+    openusm("A.USM");
+    EXPECT_TRUE(c->job.ferr);
+    ASSERT_EQ(c->text.N, 350);
+    EXPECT_EQ(std::string(c->text.L[349].view()), wide + "349");
+    EXPECT_EQ(std::string(c->text.L[350].view()), kReadMsg);
+}
+
 TEST_F(ReaderTest, EchoLinesCanOverflowOnlyWithTheSourceTraceOn) {
     source(lines(349) + "ifdef\r\n");
     openusm("A.USM");
