@@ -36,16 +36,18 @@ project() {
 }
 
 echo "generating the projects in $work"
-project "$work/job" 50 150 200
-project "$work/job5" 5 150 200
+# Both jobs lie at paths of one length: what start-up allocates depends on
+# the length of the current directory, not on the job.
+project "$work/job50" 50 150 200
+project "$work/job05" 5 150 200
 project "$work/tree" 20 150 150
 project "$work/tree10" 20 10 150
 
 clean_outputs='rm -rf d/CMM trmp.itg; find d/USM -name "*.LST" -delete'
 
 # --- usmc over the whole job and the I/O floor ------------------------------
-cd "$work/job"
-export USMC_DRIVE_D=$work/job/d
+cd "$work/job50"
+export USMC_DRIVE_D=$work/job50/d
 find . -type f -printf '%P\n' | sort > "$work/before.txt"
 "$bin/usmc" < /dev/null > /dev/null || true
 find . -type f -printf '%s %P\n' | sort -k2 > "$work/after.txt"
@@ -53,7 +55,7 @@ sources=$(find d/USM -path '*/LINE*' -name '*.USM' | wc -l)
 # The floor reads every file of the project (sources, macros, prototypes,
 # base, configuration, job) and writes, under its own root, every file that
 # usmc wrote (the run log included), with the same size.
-awk -v root="$work/job" -v floor="$work/floor" '
+awk -v root="$work/job50" -v floor="$work/floor" '
     NR == FNR { old[$0] = 1; print "R " root "/" $0; next }
     !($2 in old) || $2 == "trmp.itg" {
         n = split($2, part, "/"); p = floor
@@ -74,8 +76,8 @@ allocs() {
     USMC_COUNT_NEW=$work/count.txt "$bin/usmc_counted" < /dev/null > /dev/null || true
     cat "$work/count.txt"
 }
-a5=$(allocs "$work/job5")
-a50=$(allocs "$work/job")
+a5=$(allocs "$work/job05")
+a50=$(allocs "$work/job50")
 
 # --- system calls per source on the 20 x 150 and 20 x 10 trees --------------
 # strace -c: calls and errors per system call, and the total.
@@ -103,7 +105,7 @@ if [ $have_strace = yes ]; then
 fi
 
 # --- the sorters against sort(1) on the base --------------------------------
-cd "$work/job"
+cd "$work/job50"
 base=base.raw
 read -r t_name _ _ < <(timed "" -- "$bin/namesort" $base byname.trm groups.trm)
 read -r t_num _ _ < <(timed "" -- "$bin/numsort" $base bynum.trm groups2.trm)

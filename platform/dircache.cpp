@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 
 #include "common/str.h"
@@ -182,6 +183,7 @@ DirCache::Slot* DirCache::use(std::string_view dir) {
             if (!s || x.used < s->used) s = &x;
         }
         free(*s);
+        if (s->dir.capacity() < PATH_MAX) s->dir.reserve(PATH_MAX);  // room once, for any path
         s->dir.assign(dir);
         s->ownMtime = {};
         s->used = ++clock_;

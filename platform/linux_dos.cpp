@@ -325,6 +325,9 @@ bool LinuxDos::toHost(const Resolved& r, std::string& out) {
     std::string_view root = r.drive >= 0 ? std::string_view(drives_[r.drive]) : std::string_view("/");
     // Most paths name directories in their host spelling: then only the
     // last name needs matching, in the listing of its directory.
+    // A host path string takes room for the longest path at its first use:
+    // the heap is touched once per string, whatever the lengths of the paths.
+    if (out.capacity() < PATH_MAX) out.reserve(PATH_MAX);
     out.assign(root);
     size_t lastAt = 0;
     for (size_t i = 0; i < r.comps.size(); ++i) {

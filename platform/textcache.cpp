@@ -2,6 +2,7 @@
 #include "platform/textcache.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -126,6 +127,7 @@ void TextCache::offer(const std::string& hostPath, const struct stat& st, const 
     }
     Place& p = places_[at];
     clear(p);
+    if (p.path.capacity() < PATH_MAX) p.path.reserve(PATH_MAX);  // room once, for any path
     p.path.assign(hostPath);
     p.key = tail_key(hostPath);
     p.dirLen = dir_length(hostPath);
