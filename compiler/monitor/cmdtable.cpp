@@ -4,6 +4,8 @@
 #include "compiler/monitor/cmdtable.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "compiler/monitor/monitor.h"
 
@@ -167,22 +169,40 @@ constexpr bool keys_sound() {
 }
 static_assert(keys_sound(), "a mnemonic longer than 8 characters, or two commands with the same mnemonic");
 
-}  // namespace
-
-// First entry whose mnemonic equals the word, whole string against whole
-// string: DEFOFF does not stop at DEFON.
-bool FINDCMD(std::string_view mnemonic, int& index) {
-    if (mnemonic.size() > 8) return false;  // longer than every mnemonic
-    const uint64_t word = pack(mnemonic);
+// The entry of a packed mnemonic of len characters, from the index.
+bool find_packed(uint64_t word, size_t len, int& index) {
     for (size_t h = home(word); kSlots[h].index != 0; h = (h + 1) % SLOTS) {
         const Slot& s = kSlots[h];
-        if (s.word == word && s.len == mnemonic.size()) {
+        if (s.word == word && s.len == len) {
             index = s.index;
             return true;
         }
     }
     return false;
 }
+
+}  // namespace
+
+// First entry whose mnemonic equals the word, whole string against whole
+// string: DEFOFF does not stop at DEFON.
+bool FINDCMD(std::string_view mnemonic, int& index) {
+    if (mnemonic.size() > 8) return false;  // longer than every mnemonic
+    return find_packed(pack(mnemonic), mnemonic.size(), index);
+}
+
+// The first eight bytes of the field taken at once and those past its
+// length cleared: on a little-endian machine the number pack gives.
+template <int N>
+bool FINDCMD(const Str<N>& mnemonic, int& index) {
+    static_assert(N >= 8, "a field of at least eight bytes");
+    if constexpr (std::endian::native != std::endian::little) return FINDCMD(mnemonic.view(), index);
+    if (mnemonic.len > 8) return false;  // longer than every mnemonic
+    uint64_t word;
+    std::memcpy(&word, mnemonic.s, 8);
+    if (mnemonic.len < 8) word &= (uint64_t{1} << (8 * mnemonic.len)) - 1;
+    return find_packed(word, mnemonic.len, index);
+}
+template bool FINDCMD(const Str<10>& mnemonic, int& index);
 
 // Every code empty, then each command's pattern in table order; the codes
 // that two commands share carry equal patterns.

@@ -25,3 +25,7 @@ extern const ZTC tc[NTC + 1];
 // are all different: the search goes through an index made when the
 // program is compiled.)
 bool FINDCMD(std::string_view mnemonic, int& index);
+// The same for the command field of a statement (Str<10>), read eight bytes
+// at once.
+template <int N>
+bool FINDCMD(const Str<N>& mnemonic, int& index);

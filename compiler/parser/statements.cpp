@@ -271,8 +271,7 @@ bool READSTMTS(Ctx& c) {
 
     int lines = c.text.N < MAXU ? c.text.N : MAXU;
     for (int line = 1; line <= lines; ++line) {
-        take(pp.curline, c.text.L[line]);
-        SCANLINE(c);
+        SCANLINE(c, c.text.L[line].view());
         ZUSR& s = c.usr.SR[i];
         take(s.CMD, pp.tok(0));
         take(s.OP1, pp.tok(1));

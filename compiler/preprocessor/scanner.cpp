@@ -81,7 +81,9 @@ void shift_labels(PrepState& pp) {
 
 }  // namespace
 
-void SCANLINE(Ctx& c) {
+void SCANLINE(Ctx& c) { SCANLINE(c, c.pp.curline.view()); }
+
+void SCANLINE(Ctx& c, std::string_view line) {
     PhaseTimer timer(c, phScaner);
     PrepState& pp = c.pp;
     for (Str<80>& t : pp.tokw) t.len = 0;
@@ -91,8 +93,8 @@ void SCANLINE(Ctx& c) {
     int w = 0;
     bool first = true;
     bool runHasComma = false;  // the separator run since the last word holds a ','
-    const char* p = pp.curline.s;
-    const char* const end = p + pp.curline.length();
+    const char* p = line.data();
+    const char* const end = p + line.size();
     for (;;) {
         p = skip_blanks(p, end);  // blanks run between most words
         if (p == end) return;

@@ -7,6 +7,12 @@
 // 80 the word keeps, and not a ':' appended to a word.
 #pragma once
 
+#include <string_view>
+
 #include "compiler/driver/context.h"
 
 void SCANLINE(Ctx& c);
+// The same for a line that stands elsewhere (never one of the words): the
+// statement reader scans each line of the text buffer where it stands
+// instead of copying it into curline first.
+void SCANLINE(Ctx& c, std::string_view line);

@@ -144,3 +144,42 @@ TEST(FillTpat, PatternsByCodeWithTheirBlanks) {
 }
 
 }  // namespace
+
+// A statement's command field is looked up eight bytes at once: what a
+// longer word left in it past its length does not count.
+TEST(FindCmd, FieldFindsWhatItsWordFinds) {
+    const char* words[] = {"DEFOFF", "DEFON", "JNE", "INTERVAL", "INTERVALS", "MOV ", "MO", "", "A", "\xff"};
+    for (const char* w : words) {
+        Str<10> field("ZZZZZZZZZZ");
+        field = std::string_view(w);
+        int byWord = -1, byField = -1;
+        EXPECT_EQ(FINDCMD(field, byField), FINDCMD(std::string_view(w), byWord)) << w;
+        EXPECT_EQ(byField, byWord) << w;
+    }
+    for (int k = 1; k <= NTC; ++k) {
+        Str<10> field("ZZZZZZZZZZ");
+        field = tc[k].idtf;
+        int i = 0;
+        ASSERT_TRUE(FINDCMD(field, i)) << k;
+        EXPECT_EQ(i, k) << k;
+    }
+    struct Cut {
+        const char* word;
+        int keep;
+        int index;  // 0: not found
+    } cuts[] = {
+        {"DEFONX", 5, 23},
+        {"DEFOFF", 5, 0},
+        {"JNEJNE", 3, 37},
+        {"INTERVALS", 8, 35},
+    };
+    for (const Cut& k : cuts) {
+        Str<10> field(k.word);
+        field.truncate(k.keep);
+        int i = 0;
+        EXPECT_EQ(FINDCMD(field, i), k.index != 0) << k.word;
+        if (k.index != 0) {
+            EXPECT_EQ(i, k.index) << k.word;
+        }
+    }
+}
