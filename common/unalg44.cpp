@@ -23,7 +23,7 @@ bool greater(const Str<N>& a, const Str<N>& b) {
 }
 
 void put_gap(Dos& dos, int gap) {
-    char buf[8];
+    char buf[12];  // any int: sign and ten digits
     std::snprintf(buf, sizeof buf, "%d", gap);
     dos.outln(buf);
 }
