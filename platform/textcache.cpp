@@ -38,6 +38,9 @@ uint64_t tail_key(const std::string& path) {
     return k ^ path.size();
 }
 
+// The hint slot of a key.
+size_t hint_slot(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 58); }
+
 }  // namespace
 
 TextCache::~TextCache() {
@@ -65,29 +68,39 @@ bool TextCache::watchedHolds(const Place& p) {
     return dirs_.watchedVersion(dir) == p.version && dirs_.fileIntact(p.wd);
 }
 
+// The place that holds hostPath (a path has one place at most), PLACES when
+// none does.
+size_t TextCache::placeOf(const std::string& hostPath, uint64_t key) const {
+    auto holdsPath = [&](const Place& p) { return p.key == key && !p.path.empty() && p.path == hostPath; };
+    const size_t h = hint_[hint_slot(key)];
+    if (holdsPath(places_[h])) return h;
+    for (size_t i = 0; i < PLACES; ++i)
+        if (holdsPath(places_[i])) return i;
+    return PLACES;
+}
+
 std::string_view TextCache::find(const std::string& hostPath) {
-    uint64_t key = tail_key(hostPath);
-    for (size_t i = 0; i < PLACES; ++i) {
-        Place& p = places_[i];
-        if (p.key != key || p.path.empty() || p.path != hostPath) continue;
-        bool ok;
-        if (p.wd >= 0) {
-            ok = watchedHolds(p);
-        } else {
-            const struct stat* st = dirs_.lastStat(hostPath);
-            struct stat own;
-            if (!st && lstat(hostPath.c_str(), &own) == 0) st = &own;
-            ok = st && S_ISREG(st->st_mode) && holds(p, *st);
-        }
-        if (!ok) {
-            clear(p);
-            return {};
-        }
-        p.used = ++clock_;
-        ++given_;
-        return std::string_view(bytes_.data() + i * MAX_BYTES, static_cast<size_t>(p.size));
+    const uint64_t key = tail_key(hostPath);
+    const size_t i = placeOf(hostPath, key);
+    if (i == PLACES) return {};
+    Place& p = places_[i];
+    hint_[hint_slot(key)] = static_cast<uint8_t>(i);
+    bool ok;
+    if (p.wd >= 0) {
+        ok = watchedHolds(p);
+    } else {
+        const struct stat* st = dirs_.lastStat(hostPath);
+        struct stat own;
+        if (!st && lstat(hostPath.c_str(), &own) == 0) st = &own;
+        ok = st && S_ISREG(st->st_mode) && holds(p, *st);
     }
-    return {};
+    if (!ok) {
+        clear(p);
+        return {};
+    }
+    p.used = ++clock_;
+    ++given_;
+    return std::string_view(bytes_.data() + i * MAX_BYTES, static_cast<size_t>(p.size));
 }
 
 bool TextCache::wanted(const std::string& hostPath, int fd, const struct stat& st) {
@@ -140,5 +153,6 @@ void TextCache::offer(const std::string& hostPath, const struct stat& st, const 
     p.ctime = st.st_ctim;
     p.readAt = readAt;
     p.used = ++clock_;
+    hint_[hint_slot(p.key)] = static_cast<uint8_t>(at);
     std::memcpy(bytes_.data() + at * MAX_BYTES, bytes.data(), bytes.size());
 }

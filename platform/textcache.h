@@ -65,6 +65,7 @@ private:
         struct timespec mtime {}, ctime {}, readAt {};
         uint64_t used = 0;
     };
+    size_t placeOf(const std::string& hostPath, uint64_t key) const;
     bool holds(const Place& p, const struct stat& st) const;
     bool watchedHolds(const Place& p);
     void clear(Place& p);
@@ -79,6 +80,9 @@ private:
         ino_t ino = 0;
     };
     std::array<Seen, 1024> seen_{};
+    // The place last given to a path, by a hash of its key: looked at
+    // first, so that a copy found is mostly found at once.
+    std::array<uint8_t, 64> hint_{};
     uint64_t clock_ = 0;
     long given_ = 0;
     // The watch of the file wanted() said yes to, until offer().

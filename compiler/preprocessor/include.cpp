@@ -29,7 +29,7 @@ void INCLUDEPASSES(Ctx& c, std::string_view name, std::string_view dir) {
             // HASKEY leaves a line that is no INCLUDE line as it stands: the
             // lines up to the next INCLUDE line are copied as they are.
             int j = k;
-            while (j <= prev.N && !INCLUDE_LINE(prev.L[j])) ++j;
+            while (j <= prev.N && (prev.plain[j] || !INCLUDE_LINE(prev.L[j]))) ++j;
             if (j > k && PUTLINES(c, prev, k, j - k)) return;  // the generation message is the only report
             if (j > prev.N) break;
             k = j;
@@ -44,7 +44,10 @@ void INCLUDEPASSES(Ctx& c, std::string_view name, std::string_view dir) {
                 ADD_WRONG_FILE(c, WRONG_NAME(c, name));
                 return;
             }
-            for (int m = from; m <= pp.linecnt && m <= MAXU && !more; ++m) more = INCLUDE_LINE(pp.cur->L[m]);
+            for (int m = from; m <= pp.linecnt && m <= MAXU && !more; ++m) {
+                more = INCLUDE_LINE(pp.cur->L[m]);
+                pp.cur->plain[m] = !more;
+            }
         }
         if (c.job.ferr || !includeSeen || !more) return;
     }

@@ -36,10 +36,13 @@ struct Origins {
 
 // Source text buffer: 350 lines of string[80] and a line count. While the
 // INCLUDE passes alternate between the two buffers, N of a buffer is the
-// count it had when the pass that filled it ended.
+// count it had when the pass that filled it ended. plain marks the lines
+// known to be no INCLUDE line (tested, or read and left as they stood); the
+// INCLUDE passes test only the others.
 struct TextBuf {
     int16_t N = 0;
-    Str<80> L[MAXU + 1];  // lines 1..MAXU
+    Str<80> L[MAXU + 1];      // lines 1..MAXU
+    bool plain[MAXU + 1] = {};
 };
 
 struct PrepState {

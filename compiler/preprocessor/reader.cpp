@@ -210,6 +210,7 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
             // More lines follow but the buffer is full.
             Text msg = cat(";**** Превышено число строк ("_cp, "350", ") при чтении файла ****"_cp);
             pp.cur->L[MAXU] = msg;
+            pp.cur->plain[MAXU] = false;
             ORIGIN_UNREAD(c, MAXU);
             c.dos.writeln(cat(name, " : ", msg));
             ADD_WRONG_FILE(c, WRONG_NAME(c, name));
@@ -221,7 +222,8 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
         ORIGIN_READ(c);
         pp.cmtpos = CMTPOS(pp.curline);
         bool include = false;
-        if (LINE_OF_INTEREST(c, include)) {
+        const bool interest = LINE_OF_INTEREST(c, include);
+        if (interest) {
             if (!include && c.set.source2 && PUTLINE(c, cat(";--->", pp.curline))) {
                 full = true;
                 break;
@@ -233,6 +235,8 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
             full = true;
             break;
         }
+        // A line none of the tests took holds no INCLUDE before its comment.
+        pp.cur->plain[pp.linecnt] = !interest;
     }
     c.src.close();
     if (!full && !c.job.ferr && includeSeen) INCLUDEPASSES(c, name, dir);
@@ -268,11 +272,13 @@ bool PUTLINE(Ctx& c, std::string_view s) {
     if (pp.cur == nullptr) pp.cur = &c.text;
     if (pp.linecnt < MAXU) {
         pp.cur->L[++pp.linecnt] = s;
+        pp.cur->plain[pp.linecnt] = false;
         ORIGIN_PUT(c, pp.linecnt);
         return false;
     }
     c.dos.writeln(kTooManyGenerated);
     pp.cur->L[MAXU] = kTooManyGenerated;
+    pp.cur->plain[MAXU] = false;
     ORIGIN_PUT(c, MAXU);
     c.job.ferr = true;
     return true;
@@ -282,7 +288,10 @@ bool PUTLINES(Ctx& c, const TextBuf& from, int k, int n) {
     PrepState& pp = c.pp;
     if (pp.cur == nullptr) pp.cur = &c.text;
     const int fit = n < MAXU - pp.linecnt ? n : MAXU - pp.linecnt;
-    for (int i = 0; i < fit; ++i) pp.cur->L[pp.linecnt + 1 + i].assign(from.L[k + i].view());
+    for (int i = 0; i < fit; ++i) {
+        pp.cur->L[pp.linecnt + 1 + i].assign(from.L[k + i].view());
+        pp.cur->plain[pp.linecnt + 1 + i] = true;
+    }
     ORIGIN_COPY_LINES(c, &from, k, fit, pp.linecnt + 1);
     pp.linecnt = static_cast<int16_t>(pp.linecnt + fit);
     if (fit == n) return false;

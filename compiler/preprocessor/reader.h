@@ -53,7 +53,8 @@ bool PUTLINE(Ctx& c, std::string_view s);
 
 // Appends lines k..k+n-1 of buffer from with their origins, as PUTLINE
 // would one by one: true when the buffer became full on the way (the
-// overflow message then stands in line 350 and ferr is set).
+// overflow message then stands in line 350 and ferr is set). The lines are
+// ones just found to be no INCLUDE line: they are marked plain.
 bool PUTLINES(Ctx& c, const TextBuf& from, int k, int n);
 
 // Keyword test on curline: kw anywhere before the comment, in any case;

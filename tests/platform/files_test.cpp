@@ -118,6 +118,20 @@ TEST_F(FilesTest, SameLinesFromTheFileAndFromItsKeptCopy) {
     EXPECT_EQ(dos.keptCopiesGiven(), 2);  // the third round
 }
 
+// Many kept copies at once, of names alike: each read gives its own file.
+TEST_F(FilesTest, EveryKeptCopyIsOfItsOwnFile) {
+    setenv("USMC_DRIVE_D", tmp.c_str(), 1);
+    LinuxDos dos(nullFd, nullFd);
+    constexpr int kFiles = 30;  // the copies all stay
+    for (int i = 1; i <= kFiles; ++i) put("M" + std::to_string(i) + ".usm", "file " + std::to_string(i) + "\r\n");
+    for (int round = 0; round < 3; ++round)
+        for (int i = 1; i <= kFiles; ++i)
+            EXPECT_EQ(read_lines<80>(dos, "D:\\M" + std::to_string(i) + ".USM"),
+                      (std::vector<std::string>{"file " + std::to_string(i)}))
+                << round << " " << i;
+    EXPECT_EQ(dos.keptCopiesGiven(), kFiles);  // the third round
+}
+
 TEST_F(FilesTest, LongLineIsCutAndTheRestOfItSkipped) {
     std::string longLine(300, 'x');
     for (int k = 0; k < 300; ++k) longLine[k] = static_cast<char>('a' + k % 26);

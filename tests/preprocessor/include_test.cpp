@@ -125,6 +125,14 @@ TEST_F(IncludeTest, MacroIncludingAnotherIsExpandedInTheNextPass) {
               (V{";--->INCLUDE MOTOR,F", "  ;--->INCLUDE2 OTHER,A", "  CALL _ML002,"}));
 }
 
+TEST_F(IncludeTest, LineThatBracketsMakeAnIncludeIsExpandedWithTheOthers) {
+    // Read as it stands the second line is no INCLUDE line; the pass sees it
+    // as the brackets left it.
+    EXPECT_EQ(run({"INCLUDE MOTOR,B", "<INCL>UDE2 OTHER,A", "<NOP> 1"}),
+              (V{";--->INCLUDE MOTOR,B", "  NOP _ML001", ";--->INCLUDE2 OTHER,A", "  CALL _ML002,", "NOP 1"}));
+    EXPECT_FALSE(c->job.ferr);
+}
+
 TEST_F(IncludeTest, SelfIncludingMacroGrowsUntilTheTextIsFull) {
     put("SRC/TYPMEX/REC.usm", {"MACROR  NOP", "MACROR  INCLUDE REC,R"});
     V t = run({"INCLUDE REC,R"});
