@@ -54,7 +54,7 @@ const char USAGE[] =
 // usmc -E: the configuration as for a run, but no run log and the screen on
 // standard error; the preprocessed text goes to standard output.
 int PREPROCESS_MAIN(const Text& file, bool diagnostics) {
-    LinuxDos dos(2, 0);
+    LinuxDos dos(2, 0, false);  // one file: no directory is worth watching
     auto c = std::make_unique<Ctx>(dos);
     try {
         c->job.paramCount = 2;
