@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -37,12 +38,17 @@ protected:
     // An hour ahead: no listing read before then can be trusted by its time.
     void future(const std::string& rel) const { stamp(rel, 3600); }
     void stamp(const std::string& rel, int seconds) const {
-        struct timespec t[2];
-        clock_gettime(CLOCK_REALTIME, &t[0]);
-        t[0].tv_sec += seconds;
-        t[0].tv_nsec = 123456789;
-        t[1] = t[0];
-        ASSERT_EQ(utimensat(AT_FDCWD, path(rel).c_str(), t, 0), 0);
+        std::array<struct timespec, 2> t = timesFromNow(seconds);
+        ASSERT_EQ(utimensat(AT_FDCWD, path(rel).c_str(), t.data(), 0), 0);
+    }
+    // Access and modification times seconds from now, with nanoseconds as
+    // the file system keeps them.
+    static std::array<struct timespec, 2> timesFromNow(int seconds) {
+        struct timespec t;
+        clock_gettime(CLOCK_REALTIME, &t);
+        t.tv_sec += seconds;
+        t.tv_nsec = 123456789;
+        return {t, t};
     }
 
     // Runs change in a process of its own, behind the cache's back.
@@ -509,11 +515,8 @@ TEST_F(DirCacheTest, LostReportsDropEveryListingAndCopy) {
 TEST_P(DirCacheModes, KeptCopyOfAMacroFileNeverHidesAChange) {
     put("typmex/MOTOR.usm", "MACROA  ICON {M_ON}\r\n");
     setenv("USMC_DRIVE_D", tmp.c_str(), 1);
-    struct timespec old[2];
-    clock_gettime(CLOCK_REALTIME, &old[0]);
-    old[0].tv_sec -= 3600;
-    old[0].tv_nsec = 123456789;
-    old[1] = old[0];
+    const std::array<struct timespec, 2> hourBack = timesFromNow(-3600);
+    const struct timespec* old = hourBack.data();
     ASSERT_EQ(utimensat(AT_FDCWD, path("typmex/MOTOR.usm").c_str(), old, 0), 0);
     // Checked by time, a copy may be kept only a step after the status
     // change time too; watched, right away.
@@ -552,11 +555,8 @@ TEST_P(DirCacheModes, HardLinkedMacroFileChangedThroughItsOtherLink) {
     put("typmex/PUMP.usm", "MACROB  ICON {B_ON}\r\n");
     dir("other");
     ASSERT_EQ(link(path("typmex/MOTOR.usm").c_str(), path("other/motor.lnk").c_str()), 0);
-    struct timespec old[2];
-    clock_gettime(CLOCK_REALTIME, &old[0]);
-    old[0].tv_sec -= 3600;
-    old[0].tv_nsec = 123456789;
-    old[1] = old[0];
+    const std::array<struct timespec, 2> hourBack = timesFromNow(-3600);
+    const struct timespec* old = hourBack.data();
     ASSERT_EQ(utimensat(AT_FDCWD, path("typmex/MOTOR.usm").c_str(), old, 0), 0);
     ASSERT_EQ(utimensat(AT_FDCWD, path("typmex/PUMP.usm").c_str(), old, 0), 0);
     settle("typmex/MOTOR.usm");
