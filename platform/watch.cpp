@@ -107,6 +107,7 @@ void Watcher::unwatch(int wd) {
 
 bool Watcher::pending() {
     if (fd_ < 0) return false;
+    expected_ += announced_.exchange(0, std::memory_order_acq_rel);
     if (signalled_) {
         uint32_t now = g_signals.load(std::memory_order_relaxed);
         uint32_t plain = g_plain.load(std::memory_order_relaxed);

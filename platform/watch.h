@@ -23,6 +23,7 @@
 #include <sys/inotify.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -59,6 +60,9 @@ public:
 
     // One report of a change of this program's own is certain to come.
     void expect() { ++expected_; }
+    // The same from another thread (the writer's): it adds one here just
+    // before it makes the change.
+    std::atomic<uint32_t>* announced() { return &announced_; }
     // True when events may be waiting; next() then gives them in order.
     bool pending();
     bool next(Event& e);
@@ -75,6 +79,7 @@ private:
     uint32_t seen_ = 0;       // signals counted when the queue was last asked
     uint32_t seenPlain_ = 0;  // plain SIGIO signals then
     uint32_t expected_ = 0;   // reports of our own changes announced since
+    std::atomic<uint32_t> announced_{0};  // announced by the writer, not yet counted
     uint32_t unread_ = 0;     // reports of our own changes left in the queue
     bool more_ = false;       // the queue may hold more than was read
     size_t pos_ = 0, len_ = 0;
