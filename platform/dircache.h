@@ -138,9 +138,9 @@ public:
     void removed(std::string_view hostPath) { changed(hostPath, false, true); }
     // The same for a change the writer makes later (platform/writer.h): true
     // when the kernel will report it, and the writer is to announce it to
-    // the watcher (through announced()) just before it makes it.
+    // the watcher (watcher()) just before it makes it.
     bool changedLater(std::string_view hostPath, bool exists, bool reported);
-    std::atomic<uint32_t>* announced() { return watch_.announced(); }
+    Watcher& watcher() { return watch_; }
     // A directory is read only once the writer has carried out the changes
     // queued in it.
     void setWriter(Writer* w) { writer_ = w; }

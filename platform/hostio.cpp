@@ -10,8 +10,9 @@
 
 #include "platform/dos.h"
 
-int host_create(const char* host, bool exclusive, bool& regular) {
+int host_create(const char* host, bool exclusive, bool& regular, bool* made) {
     regular = false;
+    if (made) *made = false;
     int fd;
     if (exclusive) {
         do {
@@ -19,6 +20,7 @@ int host_create(const char* host, bool exclusive, bool& regular) {
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) {
             regular = true;
+            if (made) *made = true;
             return fd;
         }
         if (errno != EEXIST) return -1;

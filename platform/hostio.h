@@ -11,7 +11,8 @@
 // errno when it cannot be created (EISDIR for a directory, errNotRegular
 // for a FIFO without a reader); regular tells
 // whether a regular file was opened.
-int host_create(const char* host, bool exclusive, bool& regular);
+// made: set when the file was made exclusively.
+int host_create(const char* host, bool exclusive, bool& regular, bool* made = nullptr);
 
 // Writes all of count bytes; false (with errno set) when that fails or
 // stops (ENOSPC when the system takes nothing).

@@ -511,11 +511,12 @@ bool LinuxDos::chDir(std::string_view dosPath) {
 }
 
 void LinuxDos::writeBehind() {
-    if (behind_ || !writer_.start()) return;
-    behind_ = true;
+    if (behind_) return;
     writer_.setScreenHook(&LinuxDos::handOver, this);
-    writer_.setAnnounceCounter(dirs_.announced());
+    writer_.setWatcher(&dirs_.watcher());
     writer_.setEndHook(&restore_terminal);
+    if (!writer_.start()) return;
+    behind_ = true;
     dirs_.setWriter(&writer_);
 }
 
@@ -598,7 +599,6 @@ void LinuxDos::keepText(const std::string& hostPath, const struct stat& st, cons
 
 bool LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) {
     out.clear();
-    if (behind_) writer_.drain();  // the entries' sizes and times are those the queued changes leave
     size_t cut = std::string_view::npos;
     for (size_t i = 0; i < pattern.size(); ++i)
         if (is_sep(pattern[i])) cut = i;
@@ -633,6 +633,7 @@ bool LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<S
         entry_.assign(host_);
         if (entry_.back() != '/') entry_ += '/';
         entry_.append(hn);
+        if (behind_) writer_.waitFor(entry_);  // its size and time are those the queued changes leave
         struct stat st;
         if (::stat(entry_.c_str(), &st) != 0) continue;
         bool isDir = S_ISDIR(st.st_mode);

@@ -38,7 +38,6 @@ Writer::~Writer() {
 bool Writer::start() {
     if (thread_.joinable()) return true;
     ring_ = new char[RING];
-    for (Named& n : named_) n.path.reserve(PATH_MAX);
     for (File& f : files_) {
         f.host.reserve(PATH_MAX);
         f.dosPath.reserve(256);
@@ -108,7 +107,9 @@ void Writer::wake() {
 
 // Waits until need bytes are free after pos_.
 void Writer::waitRoom(size_t need) {
-    if (RING - (pos_ - tail_.load(std::memory_order_acquire)) >= need) return;
+    if (RING - (pos_ - tailSeen_) >= need) return;
+    tailSeen_ = tail_.load(std::memory_order_acquire);
+    if (RING - (pos_ - tailSeen_) >= need) return;
     // Only what is published can be carried out: publish up to the record
     // being laid out (its bytes are complete).
     head_.store(pos_, std::memory_order_seq_cst);
@@ -117,15 +118,20 @@ void Writer::waitRoom(size_t need) {
         wake_.notify_one();
     }
     std::unique_lock<std::mutex> hold(mu_);
+    wantTail_.store(pos_ + need - RING, std::memory_order_relaxed);
+    wantDone_.store(0, std::memory_order_relaxed);
     waiting_.store(true, std::memory_order_seq_cst);
     done_cv_.wait(hold, [&] { return RING - (pos_ - tail_.load(std::memory_order_acquire)) >= need; });
     waiting_.store(false);
+    tailSeen_ = tail_.load(std::memory_order_acquire);
 }
 
 void Writer::waitDone(uint64_t seq) {
     if (done_.load(std::memory_order_acquire) >= seq) return;
     wake();
     std::unique_lock<std::mutex> hold(mu_);
+    wantTail_.store(0, std::memory_order_relaxed);
+    wantDone_.store(seq, std::memory_order_relaxed);
     waiting_.store(true, std::memory_order_seq_cst);
     done_cv_.wait(hold, [&] { return done_.load(std::memory_order_acquire) >= seq; });
     waiting_.store(false);
@@ -148,23 +154,31 @@ void Writer::putField(char*& p, std::string_view s) {
     p += sizeof n + s.size();
 }
 
-// Notes host as named by the queue up to record until; returns its entry.
-int Writer::named(std::string_view host, uint64_t until) {
-    // An entry no longer named, else the one whose record comes first (never
-    // one of a file still open: there are more entries than files).
-    uint64_t done = done_.load(std::memory_order_acquire);
-    int pick = -1;
-    for (int i = 0; i < NAMED; ++i) {
-        if (named_[i].until <= done) {
-            pick = i;
-            break;
-        }
-        if (named_[i].until != NONE && (pick < 0 || named_[i].until < named_[pick].until)) pick = i;
+// The places of a path and of its directory in the tables of named paths.
+void Writer::placesOf(std::string_view host, uint32_t& path, uint32_t& dir) {
+    size_t slash = host.rfind('/');
+    std::string_view d = slash == std::string_view::npos ? std::string_view() : host.substr(0, slash == 0 ? 1 : slash);
+    path = static_cast<uint32_t>(fnv1a(host) % PLACES);
+    dir = static_cast<uint32_t>(fnv1a(d) % PLACES);
+}
+
+uint64_t Writer::fnv1a(std::string_view s) {
+    uint64_t h = 1469598103934665603ull;
+    for (char c : s) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
     }
-    if (named_[pick].until > done) waitDone(named_[pick].until);
-    named_[pick].path = host;
-    named_[pick].until = until;
-    return pick;
+    return h;
+}
+
+// The queue names host up to record until (a deletion), or while open.
+void Writer::name(std::string_view host, uint64_t until, bool open, uint32_t& path, uint32_t& dir) {
+    placesOf(host, path, dir);
+    Place* both[2] = {&paths_[path], &dirs_[dir]};
+    for (Place* p : both) {
+        if (open) ++p->open;
+        else if (until > p->until) p->until = until;
+    }
 }
 
 int Writer::open(std::string_view host, std::string_view dosPath, std::string_view action, bool exclusive, bool text,
@@ -182,7 +196,7 @@ int Writer::open(std::string_view host, std::string_view dosPath, std::string_vi
     putField(p, host);
     putField(p, dosPath);
     putField(p, action);
-    entry_[file] = named(host, NONE);  // named until its close is carried out
+    name(host, 0, true, pathAt_[file], dirAt_[file]);  // named until its close is carried out
     return file;
 }
 
@@ -198,7 +212,8 @@ void Writer::data(int file, const void* bytes, size_t count) {
             Rec r;
             std::memcpy(&r, ring_ + stage_ % RING, sizeof r);
             size_t room = RING - stage_ % RING - sizeof(Rec) - r.len;  // the record lies in one piece
-            size_t free = RING - (pos_ - tail_.load(std::memory_order_acquire));
+            if (RING - (pos_ - tailSeen_) < count) tailSeen_ = tail_.load(std::memory_order_acquire);
+            size_t free = RING - (pos_ - tailSeen_);
             size_t n = std::min({count, room, free, RING / 4 - r.len});
             if (n > 0) {
                 std::memcpy(ring_ + pos_ % RING, src, n);
@@ -227,7 +242,7 @@ void Writer::flush(int file) {
     Busy busy(busy_);
     beforeChange();
     reserve(Flush, static_cast<uint8_t>(file), 0, 0, 0);
-    wake();
+    wake();  // the thread takes it as soon as it can: both sides keep busy
 }
 
 void Writer::close(int file) {
@@ -235,8 +250,11 @@ void Writer::close(int file) {
     beforeChange();
     reserve(Close, static_cast<uint8_t>(file), 0, 0, 0);
     used_[file] = false;
-    named_[entry_[file]].until = seq_;
-    wake();
+    for (Place* p : {&paths_[pathAt_[file]], &dirs_[dirAt_[file]]}) {
+        --p->open;
+        if (seq_ > p->until) p->until = seq_;
+    }
+    wake();  // the thread takes it as soon as it can: both sides keep busy
 }
 
 void Writer::unlink(std::string_view host, std::string_view dosPath, std::string_view action, bool announce) {
@@ -247,7 +265,8 @@ void Writer::unlink(std::string_view host, std::string_view dosPath, std::string
     putField(p, host);
     putField(p, dosPath);
     putField(p, action);
-    named(host, seq_);
+    uint32_t path, dir;
+    name(host, seq_, false, path, dir);
 }
 
 void Writer::send(int fd, std::string_view bytes) {
@@ -274,31 +293,41 @@ void Writer::row(std::string_view bytes) {
     std::memcpy(p, bytes.data(), bytes.size());
 }
 
-// True when a file being written or a queued deletion names a path that
-// match accepts.
-template <typename Match>
-bool Writer::names(Match match) const {
-    uint64_t done = done_.load(std::memory_order_acquire);
-    for (const Named& n : named_)
-        if (n.until > done && match(std::string_view(n.path))) return true;
-    return false;
+// A path (or a directory) is named while a file at it is open or a record
+// naming it is not carried out yet. Paths that share a place are taken
+// together: at worst the program waits without need.
+bool Writer::named(const Place& p) const {
+    return p.open > 0 || p.until > done_.load(std::memory_order_acquire);
 }
 
 void Writer::waitFor(std::string_view host) {
-    if (thread_.joinable() && names([host](std::string_view p) { return p == host; })) drain();
+    if (!thread_.joinable()) return;
+    uint32_t path, dir;
+    placesOf(host, path, dir);
+    if (named(paths_[path])) drain();
 }
 
 void Writer::waitForDir(std::string_view dir) {
-    auto inDir = [dir](std::string_view p) {
-        size_t slash = p.rfind('/');
-        return slash != std::string_view::npos && p.substr(0, slash == 0 ? 1 : slash) == dir;
-    };
-    if (thread_.joinable() && names(inDir)) drain();
+    if (!thread_.joinable()) return;
+    if (named(dirs_[fnv1a(dir) % PLACES])) drain();
 }
 
 // --- the writer's side -----------------------------------------------------
 
 void Writer::run() {
+    // The kernel's signals for the changes made here are counted here: the
+    // program's thread is not interrupted by them while it compiles.
+    if (watcher_) {
+        sigset_t taken;
+        watcher_->signalsHere(taken);
+        pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
+    }
+    struct Back {
+        Watcher* w;
+        ~Back() {
+            if (w) w->signalsBack();
+        }
+    } back{watcher_};
     uint64_t tail = 0;
     for (;;) {
         uint64_t head = head_.load(std::memory_order_seq_cst);
@@ -331,8 +360,10 @@ void Writer::carryUpTo(uint64_t& tail, uint64_t head) {
         carry(r, ring_ + tail % RING + sizeof(Rec));
         tail += align8(sizeof(Rec) + r.len);
         tail_.store(tail, std::memory_order_release);
-        done_.fetch_add(1, std::memory_order_acq_rel);
-        if (waiting_.load(std::memory_order_seq_cst)) {
+        uint64_t done = done_.fetch_add(1, std::memory_order_acq_rel) + 1;
+        // The program's side waits for this record, or for this much room.
+        if (waiting_.load(std::memory_order_seq_cst) && done >= wantDone_.load(std::memory_order_relaxed) &&
+            tail >= wantTail_.load(std::memory_order_relaxed)) {
             {
                 std::lock_guard<std::mutex> hold(mu_);
             }
@@ -359,9 +390,12 @@ bool Writer::carry(const Rec& r, const char* p) {
         f.text = r.flags & fText;
         f.keep = r.flags & fKeep;
         f.fill = 0;
-        if (r.flags & fAnnounce && announce_) announce_->fetch_add(1, std::memory_order_acq_rel);
-        int fd = host_create(f.host.c_str(), r.flags & fExclusive, f.regular);
+        bool announce = (r.flags & fAnnounce) && watcher_;
+        if (announce) watcher_->announced()->fetch_add(1, std::memory_order_acq_rel);
+        bool made = false;
+        int fd = host_create(f.host.c_str(), r.flags & fExclusive, f.regular, &made);
         if (fd < 0) fail(nullptr, f.dosPath, f.host, f.action, errno, IoStep::Create);
+        if (announce && !made) watcher_->resync();  // taken meanwhile: no report of a new name
         f.fd = fd;
         return true;
     }
@@ -403,7 +437,7 @@ bool Writer::carry(const Rec& r, const char* p) {
     }
     case Unlink: {
         std::string_view host = field(p), dosPath = field(p), action = field(p);
-        if (r.flags & fAnnounce && announce_) announce_->fetch_add(1, std::memory_order_acq_rel);
+        if ((r.flags & fAnnounce) && watcher_) watcher_->announced()->fetch_add(1, std::memory_order_acq_rel);
         char path[PATH_MAX + 1];
         size_t n = std::min(host.size(), sizeof path - 1);
         std::memcpy(path, host.data(), n);

@@ -42,6 +42,7 @@
 #include <thread>
 
 #include "platform/dos.h"
+#include "platform/watch.h"
 
 class Writer {
 public:
@@ -62,9 +63,9 @@ public:
         hook_ = hook;
         hookCtx_ = ctx;
     }
-    // Reports of the program's own changes the directory watcher is to be
-    // told of; the thread adds one just before it makes such a change.
-    void setAnnounceCounter(std::atomic<uint32_t>* counter) { announce_ = counter; }
+    // The directory watcher: the thread announces each change the kernel
+    // reports to it just before it makes it.
+    void setWatcher(Watcher* w) { watcher_ = w; }
     // Called on the writer's thread before the program ends after a failed
     // change (the terminal is put right).
     void setEndHook(void (*hook)()) { endHook_ = hook; }
@@ -122,16 +123,17 @@ private:
         size_t fill = 0;
         unsigned char buf[TEXT_BLOCK];
     };
-    // A path the queue names (a file being written, a deletion), for
-    // waitFor: named until record number until is carried out.
-    struct Named {
-        std::string path;
+    // Paths the queue names (a file being written, a deletion), for
+    // waitFor, by a hash of the path or of its directory: how many files
+    // there are open, and the last record that names one.
+    struct Place {
+        uint32_t open = 0;
         uint64_t until = 0;
     };
 
     static constexpr size_t RING = 512 * 1024;
     static constexpr int FILES = 16;
-    static constexpr int NAMED = 2 * FILES;
+    static constexpr size_t PLACES = 1024;
 
     // the program's side
     char* reserve(Kind kind, uint8_t file, uint8_t flags, uint8_t fd, size_t len);
@@ -141,9 +143,10 @@ private:
     void waitRoom(size_t need);
     void waitDone(uint64_t seq);
     void beforeChange();
-    int named(std::string_view host, uint64_t until);
-    template <typename Match>
-    bool names(Match match) const;
+    static uint64_t fnv1a(std::string_view s);
+    static void placesOf(std::string_view host, uint32_t& path, uint32_t& dir);
+    void name(std::string_view host, uint64_t until, bool open, uint32_t& path, uint32_t& dir);
+    bool named(const Place& p) const;
     static void putField(char*& p, std::string_view s);
 
     // the writer's side
@@ -162,16 +165,19 @@ private:
     // head_: the end of what is published; tail_: the end of what the thread
     // has carried out. Both grow without bound; ring positions are taken
     // modulo RING.
-    std::atomic<uint64_t> head_{0}, tail_{0};
+    // (Each on a line of its own: the two threads write them.)
+    alignas(64) std::atomic<uint64_t> head_{0};
+    alignas(64) std::atomic<uint64_t> tail_{0};
+    alignas(64) uint64_t tailSeen_ = 0;  // tail_ as the program's side saw it last
     uint64_t pos_ = 0;           // the end of what is laid out (>= head_)
     uint64_t stage_ = 0;         // the open data record, or ~0 when none
     int stageFile_ = -1;
     uint64_t seq_ = 0;           // records laid out
-    std::atomic<uint64_t> done_{0};  // records carried out
+    alignas(64) std::atomic<uint64_t> done_{0};  // records carried out
     int64_t queuedBytes_ = 0;
     std::atomic<int64_t> writtenBytes_{0};
     bool used_[FILES] = {};
-    int entry_[FILES] = {};  // each file's entry in named_
+    uint32_t pathAt_[FILES] = {}, dirAt_[FILES] = {};  // each file's places
     // Set while a record is being laid out: a signal then publishes nothing
     // more.
     volatile sig_atomic_t busy_ = 0;
@@ -180,9 +186,10 @@ private:
         explicit Busy(volatile sig_atomic_t& flag) : b(flag) { b = b + 1; }
         ~Busy() { b = b - 1; }
     };
-    Named named_[NAMED];
+    Place paths_[PLACES], dirs_[PLACES];
 
-    std::atomic<bool> sleeping_{false}, stop_{false}, waiting_{false};
+    alignas(64) std::atomic<bool> sleeping_{false}, stop_{false}, waiting_{false};
+    std::atomic<uint64_t> wantDone_{0}, wantTail_{0};  // what the waiting side waits for
     std::atomic<bool> signalled_{false}, parked_{false};
     std::mutex mu_;
     std::condition_variable wake_, done_cv_;
@@ -191,7 +198,7 @@ private:
     void (*hook_)(void*) = nullptr;
     void* hookCtx_ = nullptr;
     void (*endHook_)() = nullptr;
-    std::atomic<uint32_t>* announce_ = nullptr;
+    Watcher* watcher_ = nullptr;
 
     // the writer's thread only
     File files_[FILES];
