@@ -487,6 +487,13 @@ void DirCache::compact(Slot& s) {
     s.garbage = 0;
 }
 
+bool DirCache::watchedDirOf(std::string_view hostPath) {
+    std::string_view dir, name;
+    if (!split_host(hostPath, dir, name)) return false;
+    Slot* s = find(dir);
+    return s && s->wd >= 0;
+}
+
 bool DirCache::changedLater(std::string_view hostPath, bool exists, bool reported) {
     return changed(hostPath, exists, reported, true);
 }

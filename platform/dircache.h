@@ -140,6 +140,10 @@ public:
     // when the kernel will report it, and the writer is to announce it to
     // the watcher (watcher()) just before it makes it.
     bool changedLater(std::string_view hostPath, bool exists, bool reported);
+    // Whether the directory of hostPath is kept and watched: only there is a
+    // change worth leaving to the writer (elsewhere the listing is checked
+    // by its time, and each change would have it read again).
+    bool watchedDirOf(std::string_view hostPath);
     Watcher& watcher() { return watch_; }
     // A directory is read only once the writer has carried out the changes
     // queued in it.

@@ -168,6 +168,9 @@ public:
     // order, while the run goes on (platform/writer.h); null when the
     // program makes them itself.
     virtual Writer* writer() { return nullptr; }
+    // Whether a change of the file at hostPath (what hostPath() just gave)
+    // is left to the writer; else the program makes it itself.
+    virtual bool writesBehind(std::string_view /*hostPath*/) { return false; }
     // True when the last name of hostPath (what hostPath() just gave) is
     // known to name nothing, without asking the host; false when unknown.
     virtual bool knownMissing(const std::string& /*hostPath*/) { return false; }

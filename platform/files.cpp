@@ -256,7 +256,7 @@ bool TextOut::create(Dos& dos, std::string_view dosPath) {
 // on. -1 when the path does not resolve.
 static int queue_create(Dos& dos, Writer& w, std::string_view dosPath, std::string_view action, bool text,
                         bool keep, std::string& host) {
-    if (dosPath.empty() || !dos.hostPath(dosPath, host) || host.empty()) return -1;
+    if (dosPath.empty() || !dos.hostPath(dosPath, host) || host.empty() || !dos.writesBehind(host)) return -1;
     bool isNew = dos.knownMissing(host);
     bool announce = dos.noteCreatedLater(host, isNew);
     return w.open(host, dosPath, action, isNew, text, keep, announce);
@@ -485,6 +485,10 @@ void dos_erase_regular(Dos& dos, std::string_view dosPath, std::string_view acti
     if (dosPath.empty()) return;
     thread_local std::string host;  // kept between calls: its capacity is reused
     if (!dos.hostPath(dosPath, host) || host.empty() || dos.knownMissing(host)) return;
+    if (!dos.writesBehind(host)) {
+        if (!dos_erase_regular(dos, dosPath)) fatal_sys(dos, dosPath, action, errno, IoStep::Create);
+        return;
+    }
     w->waitFor(host);
     struct stat st;
     if (::lstat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;

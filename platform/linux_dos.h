@@ -45,6 +45,7 @@ public:
     bool noteCreatedLater(std::string_view hostPath, bool isNew) override;
     bool noteRemovedLater(std::string_view hostPath) override;
     Writer* writer() override { return behind_ ? &writer_ : nullptr; }
+    bool writesBehind(std::string_view hostPath) override { return behind_ && dirs_.watchedDirOf(hostPath); }
     bool knownMissing(const std::string& hostPath) override;
     std::string_view keptText(const std::string& hostPath) override;
     bool willKeep(const std::string& hostPath, int fd, const struct stat& st) override;

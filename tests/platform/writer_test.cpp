@@ -63,6 +63,13 @@ Child run_child(const std::string& errFile, bool behind, F body) {
     return c;
 }
 
+// In a child that writes behind: ends it with 99 when the file of that DOS
+// name would not be left to the writer (the test would test nothing).
+void expect_behind(LinuxDos& dos, const char* name) {
+    std::string host;
+    if (dos.writer() && !(dos.hostPath(name, host) && dos.writesBehind(host))) _exit(99);
+}
+
 }  // namespace
 
 using WriterTest = PlatformTest;
@@ -76,6 +83,9 @@ TEST_F(WriterTest, WhatIsQueuedIsWhatTheProgramSees) {
     dos.writeBehind();
     ASSERT_NE(dos.writer(), nullptr);
     ASSERT_TRUE(dos.chDir("D:\\"));
+    std::string host;
+    ASSERT_TRUE(dos.hostPath("A.TXT", host));
+    ASSERT_TRUE(dos.writesBehind(host));  // a local directory in use is watched
     // A long queue ahead: what follows is not on the disk yet when it is
     // asked for.
     BinFile z;
@@ -128,6 +138,7 @@ TEST_F(WriterTest, AFailedChangeEndsTheRunWhereTheProgramWouldHaveEnded) {
     auto script = [&text](const std::string& sub) {
         return [&text, sub](LinuxDos& dos) {
             dos.chDir("D:\\" + sub);
+            expect_behind(dos, "KEPT.TXT");
             dos.writeln("first row");
             for (int i = 0; i < 300; ++i) dos.writeln("a row of the screen");
             dos.write("open row ");
@@ -172,6 +183,7 @@ TEST_F(WriterTest, AFailedWriteRemovesThePartialFile) {
     setenv("USMC_DRIVE_D", tmp.c_str(), 1);
     auto body = [](LinuxDos& dos) {
         dos.chDir("D:\\");
+        expect_behind(dos, "BIG.LST");
         struct rlimit l = {4000, 4000};
         setrlimit(RLIMIT_FSIZE, &l);
         std::signal(SIGXFSZ, SIG_IGN);
@@ -199,6 +211,7 @@ TEST_F(WriterTest, ASignalKeepsWhatWasDoneBeforeIt) {
     const std::string text = many_lines(2000);
     auto body = [&text](LinuxDos& dos) {
         dos.chDir("D:\\");
+        expect_behind(dos, "RUN.LOG");
         TextOut log;
         log.keepOnSignal();
         log.create(dos, "RUN.LOG", "cannot create the run log");
