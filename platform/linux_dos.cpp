@@ -533,6 +533,7 @@ void LinuxDos::handOver(void* self) {
     d.handedGen_ = d.screenGen_;
     if (!d.outBuf_.empty()) {
         d.writer_.held(d.outBuf_);
+        d.handed_ += d.outBuf_.size();
         d.outBuf_.clear();
     }
     d.rowPart_.clear();
@@ -694,8 +695,9 @@ void LinuxDos::emit(std::string_view cp866) {
 void LinuxDos::sendOut() {
     ++screenGen_;
     if (behind_) {
-        writer_.send(outFd_, outBuf_);
+        writer_.send(outFd_, outBuf_);  // after what was handed over: one block, as without the writer
         outBuf_.clear();
+        handed_ = 0;
         return;
     }
     size_t done = 0;
@@ -762,7 +764,7 @@ void LinuxDos::afterOutput() {
     if (outTty_) {
         sendRowPart();
         sendOut();
-    } else if (outBuf_.size() >= SCREEN_BLOCK) {
+    } else if (outBuf_.size() + handed_ >= SCREEN_BLOCK) {
         sendOut();
     }
 }

@@ -191,6 +191,7 @@ private:
     bool behind_ = false;        // the writer runs
     uint64_t screenGen_ = 1;     // changes with every change of the screen
     uint64_t handedGen_ = 0;     // the screen as last handed to the writer
+    size_t handed_ = 0;          // bytes handed over and not yet sent
     std::string rowPart_;        // scratch of handOver
     DirCache dirs_;         // listings for the case-insensitive match and the search
     TextCache texts_;       // copies of the macro files

@@ -121,7 +121,7 @@ void Writer::waitRoom(size_t need) {
     wantTail_.store(pos_ + need - RING, std::memory_order_relaxed);
     wantDone_.store(0, std::memory_order_relaxed);
     waiting_.store(true, std::memory_order_seq_cst);
-    done_cv_.wait(hold, [&] { return RING - (pos_ - tail_.load(std::memory_order_acquire)) >= need; });
+    while (RING - (pos_ - tail_.load(std::memory_order_seq_cst)) < need) done_cv_.wait_for(hold, LOOK_EVERY);
     waiting_.store(false);
     tailSeen_ = tail_.load(std::memory_order_acquire);
 }
@@ -133,7 +133,7 @@ void Writer::waitDone(uint64_t seq) {
     wantTail_.store(0, std::memory_order_relaxed);
     wantDone_.store(seq, std::memory_order_relaxed);
     waiting_.store(true, std::memory_order_seq_cst);
-    done_cv_.wait(hold, [&] { return done_.load(std::memory_order_acquire) >= seq; });
+    while (done_.load(std::memory_order_seq_cst) < seq) done_cv_.wait_for(hold, LOOK_EVERY);
     waiting_.store(false);
 }
 
@@ -341,7 +341,7 @@ void Writer::run() {
         if (head_.load(std::memory_order_seq_cst) == tail && !stop_.load()) {
             // A signal cannot wake the thread (its handler may take no
             // lock): the wait ends now and then to look.
-            wake_.wait_for(hold, std::chrono::milliseconds(20));
+            wake_.wait_for(hold, LOOK_EVERY);
         }
         sleeping_.store(false, std::memory_order_seq_cst);
         if (stop_.load() && head_.load() == tail) return;
@@ -359,8 +359,8 @@ void Writer::carryUpTo(uint64_t& tail, uint64_t head) {
         }
         carry(r, ring_ + tail % RING + sizeof(Rec));
         tail += align8(sizeof(Rec) + r.len);
-        tail_.store(tail, std::memory_order_release);
-        uint64_t done = done_.fetch_add(1, std::memory_order_acq_rel) + 1;
+        tail_.store(tail, std::memory_order_seq_cst);
+        uint64_t done = done_.fetch_add(1, std::memory_order_seq_cst) + 1;
         // The program's side waits for this record, or for this much room.
         if (waiting_.load(std::memory_order_seq_cst) && done >= wantDone_.load(std::memory_order_relaxed) &&
             tail >= wantTail_.load(std::memory_order_relaxed)) {

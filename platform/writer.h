@@ -33,6 +33,7 @@
 #include <csignal>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -133,6 +134,9 @@ private:
 
     static constexpr size_t RING = 512 * 1024;
     static constexpr int FILES = 16;
+    // Each side also looks by itself this often while it waits for the
+    // other (a signal handler cannot wake anyone).
+    static constexpr std::chrono::milliseconds LOOK_EVERY{20};
     static constexpr size_t PLACES = 1024;
 
     // the program's side

@@ -232,3 +232,31 @@ TEST_F(WriterTest, ASignalKeepsWhatWasDoneBeforeIt) {
     EXPECT_EQ(slurp(path("RUN.LOG")), "logged\r\n");
     EXPECT_FALSE(exists(path("PART.TXT")));
 }
+
+// The screen still goes out in blocks while files are written between its
+// rows: what the writer holds for a failure does not hold the screen back.
+TEST_F(WriterTest, TheScreenGoesOutInBlocksBetweenFileChanges) {
+    setenv("USMC_DRIVE_D", tmp.c_str(), 1);
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_NONBLOCK), 0);
+    {
+        LinuxDos dos(p[1], nullFd);
+        dos.writeBehind();
+        ASSERT_TRUE(dos.chDir("D:\\"));
+        std::string host;
+        ASSERT_TRUE(dos.hostPath("F.TXT", host));
+        ASSERT_TRUE(dos.writesBehind(host));
+        for (int i = 0; i < 600; ++i) {  // about 24 KB of rows
+            dos.writeln("a row of the screen, forty bytes long..");
+            TextOut f;
+            f.create(dos, "F.TXT", "cannot create");
+            f.close();
+        }
+        dos.writer()->drain();  // the queue carried out; the screen not flushed
+        char buf[65536];
+        ssize_t n = ::read(p[0], buf, sizeof buf);
+        EXPECT_GE(n, 16384);
+    }
+    ::close(p[0]);
+    ::close(p[1]);
+}
