@@ -300,11 +300,15 @@ bool Writer::named(const Place& p) const {
     return p.open > 0 || p.until > done_.load(std::memory_order_acquire);
 }
 
-void Writer::waitFor(std::string_view host) {
-    if (!thread_.joinable()) return;
+bool Writer::names(std::string_view host) const {
+    if (!thread_.joinable()) return false;
     uint32_t path, dir;
     placesOf(host, path, dir);
-    if (named(paths_[path])) drain();
+    return named(paths_[path]);
+}
+
+void Writer::waitFor(std::string_view host) {
+    if (names(host)) drain();
 }
 
 void Writer::waitForDir(std::string_view dir) {
