@@ -95,7 +95,11 @@ struct Marks {
 Marks line_marks(std::string_view l, int r) {
     Marks m;
     const auto* const from = reinterpret_cast<const unsigned char*>(l.data());
-    for (const unsigned char* q = from; q != from + r; ++q) {
+    // Most lines begin with a run of blanks: passed over eight at a time.
+    const unsigned char* q = from;
+    constexpr uint64_t EIGHT_BLANKS = 0x2020202020202020u;
+    for (uint64_t eight; from + r - q >= 8 && (std::memcpy(&eight, q, 8), eight == EIGHT_BLANKS);) q += 8;
+    for (; q != from + r; ++q) {
         const uint8_t k = kMark.of[*q];
         if (k == 0) continue;
         const size_t i = static_cast<size_t>(q - from);
