@@ -3,6 +3,7 @@
 // base from its start.
 #include "compiler/preprocessor/baselookup.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <type_traits>
@@ -24,18 +25,18 @@ constexpr auto kKeyChar = [] {
     return t;
 }();
 
-// Reads a word from pos: up to a blank, a control character or '_'; its
-// first n characters, upper-cased, are written over key from position p.
-// pos is left on the character that ended the word.
-void put_part(std::string_view s, int& pos, Str<12>& key, int p, int n) {
-    const int end = static_cast<int>(s.size());
-    if (n > Str<12>::CAP - (p - 1)) n = Str<12>::CAP - (p - 1);
-    char* to = key.s + (p - 1);
-    for (int i = 0; pos <= end; ++i, ++pos) {
-        char ch = kKeyChar.of[static_cast<unsigned char>(s[pos - 1])];
-        if (ch == '\0') break;
-        if (i < n) to[i] = ch;
+// Reads the word that begins at s[i]: up to a blank, a control character or
+// '_'; its first n characters, upper-cased, are written to `to`. Returns
+// where the word ended (the index of that character, or the length of s).
+size_t put_part(std::string_view s, size_t i, char* to, size_t n) {
+    const size_t end = s.size();
+    for (const size_t keep = std::min(end, i + n); i < keep; ++i) {
+        const char ch = kKeyChar.of[static_cast<unsigned char>(s[i])];
+        if (ch == '\0') return i;
+        *to++ = ch;
     }
+    while (i < end && kKeyChar.of[static_cast<unsigned char>(s[i])] != '\0') ++i;  // read, not kept
+    return i;
 }
 
 // Writes the first n characters of part over key from position p.
@@ -86,11 +87,11 @@ private:
 
 Str<12> BASEKEY(Ctx& c, std::string_view name) {
     Str<12>& key = c.pp.key;
-    key = kEmptyKey;
-    int pos = 1;
-    put_part(name, pos, key, 1, 12);
-    ++pos;  // one separating character: '_', a blank or a control character
-    put_part(name, pos, key, ATTRPOS, 6);
+    std::memcpy(key.s, kEmptyKey.data(), sizeof key.s);
+    key.len = sizeof key.s;
+    const size_t end = put_part(name, 0, key.s, 12);
+    // One separating character: '_', a blank or a control character.
+    put_part(name, end + 1, key.s + (ATTRPOS - 1), 12 - (ATTRPOS - 1));
     return key;
 }
 
@@ -104,7 +105,13 @@ Str<12> INSTKEY(Ctx& c, std::string_view attr) {
 }
 
 Str<4> ZEROLEAD(std::string_view v) {
-    Str<4> r(v);
+    Str<4> r;
+    if (v.size() >= sizeof r.s) {  // a whole value field: four characters
+        std::memcpy(r.s, v.data(), sizeof r.s);
+        r.len = sizeof r.s;
+    } else {
+        r = v;
+    }
     if (r.at(1) == ' ') r.set(1, '0');
     return r;
 }
