@@ -189,16 +189,6 @@ bool OPENPROTO(Ctx& c, std::string_view path, std::string_view inst) {
     return READFOUND(c, p, nm, dir);
 }
 
-std::string_view NEXT_LINE(std::string_view& rest) {
-    if (rest.empty()) return {};
-    const char* b = rest.data();
-    const auto* lf = static_cast<const char*>(std::memchr(b, '\n', rest.size()));
-    size_t len = lf ? static_cast<size_t>(lf - b) : rest.size();
-    rest.remove_prefix(lf ? len + 1 : len);
-    if (lf && len > 0 && b[len - 1] == '\r') --len;  // CR LF ends the line
-    return std::string_view(b, std::min(len, static_cast<size_t>(Text::CAP)));
-}
-
 void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
     PrepState& pp = c.pp;
     pp.cur = &c.text;
