@@ -60,7 +60,8 @@ void ORIGIN_COPY_LINES(Ctx& c, const TextBuf* b, int k, int n, int at) {
 
 void ORIGIN_FINISH(Ctx& c, int n) {
     Origins& o = c.pp.org;
-    for (int i = 1; i <= n && i <= MAXU; ++i) o.of1[i] = o.of2[i];
+    if (n > MAXU) n = MAXU;
+    if (n > 0) std::copy(o.of2 + 1, o.of2 + 1 + n, o.of1 + 1);
 }
 
 void ORIGIN_MACRO(Ctx& c, std::string_view path) {

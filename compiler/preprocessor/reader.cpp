@@ -33,13 +33,19 @@ constexpr auto kSeen = [] {
 }();
 char seen(char ch) { return kSeen.of[uc(ch)]; }
 
+// A line of one buffer into a line of the other: the characters are
+// copied as the whole slot, in one fixed copy.
+void copy_slot(Str<80>& to, const Str<80>& from) {
+    std::memcpy(to.s, from.s, sizeof to.s);
+    to.len = from.len;
+}
+
 // Leaves the text of the current buffer in the source text buffer.
 void PREPFINISH(Ctx& c) {
     PrepState& pp = c.pp;
     pp.cur->N = pp.linecnt;
     if (pp.cur == &c.text2) {
-        // Only the characters of each line, not its whole slot.
-        for (int i = 1; i <= pp.linecnt; ++i) c.text.L[i].assign(c.text2.L[i].view());
+        for (int i = 1; i <= pp.linecnt; ++i) copy_slot(c.text.L[i], c.text2.L[i]);
         ORIGIN_FINISH(c, pp.linecnt);
     }
     c.text.N = pp.linecnt;
@@ -261,15 +267,11 @@ bool LINE_OF_INTEREST(Ctx& c, bool& include) {
     return pair_before(m.lt, m.gt, pp.cmtpos) || pair_before(m.lb, m.rb, pp.cmtpos) || pp.incond;
 }
 
-bool PUTLINE(Ctx& c, std::string_view s) {
+namespace {
+
+// PUTLINE on a full buffer: the generation message takes line 350.
+[[gnu::noinline]] bool buffer_full(Ctx& c) {
     PrepState& pp = c.pp;
-    if (pp.cur == nullptr) pp.cur = &c.text;
-    if (pp.linecnt < MAXU) {
-        pp.cur->L[++pp.linecnt] = s;
-        pp.cur->plain[pp.linecnt] = false;
-        ORIGIN_PUT(c, pp.linecnt);
-        return false;
-    }
     c.dos.writeln(kTooManyGenerated);
     pp.cur->L[MAXU] = kTooManyGenerated;
     pp.cur->plain[MAXU] = false;
@@ -278,12 +280,28 @@ bool PUTLINE(Ctx& c, std::string_view s) {
     return true;
 }
 
+}  // namespace
+
+bool PUTLINE(Ctx& c, const Text& s) {
+    PrepState& pp = c.pp;
+    if (pp.cur == nullptr) pp.cur = &c.text;
+    if (pp.linecnt >= MAXU) return buffer_full(c);
+    // The slot takes the first 80 characters in one fixed copy: s has room
+    // for that many whatever its length.
+    Str<80>& l = pp.cur->L[++pp.linecnt];
+    std::memcpy(l.s, s.s, sizeof l.s);
+    l.len = s.len < sizeof l.s ? s.len : static_cast<uint8_t>(sizeof l.s);
+    pp.cur->plain[pp.linecnt] = false;
+    ORIGIN_PUT(c, pp.linecnt);
+    return false;
+}
+
 bool PUTLINES(Ctx& c, const TextBuf& from, int k, int n) {
     PrepState& pp = c.pp;
     if (pp.cur == nullptr) pp.cur = &c.text;
     const int fit = n < MAXU - pp.linecnt ? n : MAXU - pp.linecnt;
     for (int i = 0; i < fit; ++i) {
-        pp.cur->L[pp.linecnt + 1 + i].assign(from.L[k + i].view());
+        copy_slot(pp.cur->L[pp.linecnt + 1 + i], from.L[k + i]);
         pp.cur->plain[pp.linecnt + 1 + i] = true;
     }
     ORIGIN_COPY_LINES(c, &from, k, fit, pp.linecnt + 1);

@@ -59,7 +59,7 @@ bool LINE_OF_INTEREST(Ctx& c, bool& include);
 
 // Appends s (cut to 80) to the current buffer; true when the buffer was
 // already full (the overflow message then stands in line 350 and ferr is set).
-bool PUTLINE(Ctx& c, std::string_view s);
+bool PUTLINE(Ctx& c, const Text& s);
 
 // Appends lines k..k+n-1 of buffer from with their origins, as PUTLINE
 // would one by one: true when the buffer became full on the way (the
