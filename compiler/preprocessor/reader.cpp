@@ -62,6 +62,26 @@ bool has_content(const Str<80>& l) {
     return false;
 }
 
+// The first ':' of a buffer line when it stands in the first nine
+// positions, else 0. The slot always holds eight bytes; on a little-endian
+// machine they are tested at once (the lowest byte marked is a ':').
+int early_colon(const Str<80>& line) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t ones = 0x0101010101010101u;
+        uint64_t w;
+        std::memcpy(&w, line.s, 8);
+        const uint64_t y = w ^ ones * ':';
+        const uint64_t z = (y - ones) & ~y & ones * 0x80u;
+        if (z != 0) {
+            const int q = std::countr_zero(z) / 8;
+            return q < line.len ? q + 1 : 0;
+        }
+        return line.len > 8 && line.s[8] == ':' ? 9 : 0;
+    }
+    const int p = line.pos(':');
+    return p <= 9 ? p : 0;
+}
+
 // Curline in the form the key test sees: control characters and blanks as
 // blanks, Latin letters upper-cased.
 void as_seen(Text& l) {
@@ -383,7 +403,7 @@ void JOINLABELS(Ctx& c) {
     TextBuf& b = c.text;
     for (int i = 1; i <= b.N; ++i) {
         Str<80>& line = b.L[i];
-        int p = line.pos(':');
+        int p = early_colon(line);
         if (p < 1 || p > 9) continue;
         int cm = line.pos(';');
         if (cm != 0 && p >= cm) continue;

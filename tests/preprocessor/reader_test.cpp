@@ -2,6 +2,7 @@
 // messages, the line tests and the joining of lone labels.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/preprocessor/reader.h"
@@ -345,6 +346,20 @@ TEST_F(JoinTest, Candidates) {
     EXPECT_EQ(join({two19, "NOP"}), (V{moved(two19), two19 + "NOP"}));
     EXPECT_EQ(join({two20, "NOP"}), (V{two20, "NOP"}));
     EXPECT_EQ(join({"A1: ;B:", "NOP"}), (V{moved("A1: ;B:"), "A1:NOP"}));
+}
+
+// A line's slot keeps the bytes of a longer line written there before: a
+// colon among them is no colon of the line.
+TEST_F(JoinTest, ColonLeftInTheSlotPastTheLineIsNoLabel) {
+    const std::pair<std::string, int> cases[] = {{"ABCDEFG:", 2}, {"ABC:", 3}, {"ABCDEFGH:", 8}};
+    for (const auto& [before, kept] : cases) {
+        c->text.L[1] = before;
+        c->text.L[1].truncate(kept);
+        c->text.L[2] = "NOP";
+        c->text.N = 2;
+        JOINLABELS(*c);
+        EXPECT_EQ(text(), (V{before.substr(0, static_cast<size_t>(kept)), "NOP"})) << before;
+    }
 }
 
 }  // namespace
