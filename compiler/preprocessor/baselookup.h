@@ -8,12 +8,13 @@
 
 // The key of a composite name "OBJECT_ATTR" (or "OBJECT ATTR"): the object
 // part from position 1, the attribute part from position 7, over
-// "___________ ". Built in c.pp.key, which every call overwrites.
-Str<12> BASEKEY(Ctx& c, std::string_view name);
+// "___________ ". Built in c.pp.key, which every call overwrites: the
+// result is that string.
+const Str<12>& BASEKEY(Ctx& c, std::string_view name);
 
 // The key of attr for the EQVIP instance being made: its IMF from position
-// 1, attr (unchanged) from position 7.
-Str<12> INSTKEY(Ctx& c, std::string_view attr);
+// 1, attr (unchanged) from position 7. Built in c.pp.key as well.
+const Str<12>& INSTKEY(Ctx& c, std::string_view attr);
 
 // Halving search in a sorted base. A key whose seventh character is 'I' is
 // searched in the mnemonic base when that is loaded. mode 2 gives the value

@@ -41,7 +41,7 @@ void replace_at(Text& s, int p, int count, std::string_view neu) {
 
 // The key of the name in braces: "@ATTR" is the name, '_' and ATTR (object
 // and attribute part).
-Str<12> brace_key(Ctx& c, std::string_view inner, std::string_view at) {
+const Str<12>& brace_key(Ctx& c, std::string_view inner, std::string_view at) {
     size_t q = inner.find('@');
     if (q == std::string_view::npos) return BASEKEY(c, inner);
     Text name(inner);
