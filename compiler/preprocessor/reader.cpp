@@ -132,11 +132,13 @@ Marks line_marks(std::string_view l, int r) {
         const int p = static_cast<int>(i) + 1;
         if (k == kLetterI) {
             m.key = true;
-            if (starts_key(l, i, "INCLUDE")) {
+            // The character after the 'I' tells the two keywords apart.
+            const char next = i + 1 < l.size() ? seen(l[i + 1]) : '\0';
+            if (next == 'N' && starts_key(l, i, "INCLUDE")) {
                 m.include = p;
                 return m;
             }
-            if (m.ifkw == 0 && starts_key(l, i, "IF")) m.ifkw = p;
+            if (next == 'F' && m.ifkw == 0) m.ifkw = p;  // "IF"
         } else if (k == kLt) {
             m.key = true;
             if (m.lt == 0) m.lt = p;
