@@ -377,6 +377,9 @@ int KEYPOS(std::string_view line, std::string_view kw) {
 }
 
 bool INCLUDE_LINE(std::string_view line) {
+    // A line that begins with its comment has no INCLUDE before it (a line
+    // of a false section, a section keyword, an echo or an INCLUDE line kept).
+    if (!line.empty() && line[0] == ';') return false;
     int p = KEYPOS(line, "INCLUDE");
     return p > 0 && p <= CMTPOS(line);
 }
