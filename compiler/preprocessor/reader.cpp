@@ -277,7 +277,7 @@ bool LINE_OF_INTEREST(Ctx& c, bool& include) {
     if (!m.key && !pp.incond) return false;
     // HASKEY("INCLUDE"); keypos is where the word stands first, also in the comment.
     pp.keypos = m.include;
-    if (m.include == 0) {
+    if (m.include == 0 && r < l.length()) {  // (a line with no comment has no rest)
         int p = KEYPOS(l.from(r + 1), "INCLUDE");
         if (p > 0) pp.keypos = p + r;
     }
