@@ -97,7 +97,7 @@ bool starts_key(std::string_view l, size_t i, std::string_view kw) {
 }
 
 // The characters the line tests look for, by class.
-enum : uint8_t { kLetterI = 1, kLt = 2, kGt = 4, kLb = 8, kRb = 16 };
+enum : uint8_t { kLetterI = 1, kLt = 2, kGt = 4, kLb = 8, kRb = 16, kSemi = 32 };
 constexpr auto kMark = [] {
     struct Table {
         uint8_t of[256] = {};
@@ -107,15 +107,17 @@ constexpr auto kMark = [] {
     t.of[uc('>')] = kGt;
     t.of[uc('{')] = kLb;
     t.of[uc('}')] = kRb;
+    t.of[uc(';')] = kSemi;
     return t;
 }();
 
 // What the line tests find in the first r characters of l (1-based
 // positions, 0 when absent): the first INCLUDE and IF as the key test sees
 // the line, and the first '<', '>', '{' and '}'. key: an 'I', '<' or '{'
-// stands there. The walk ends at an INCLUDE, the first test that succeeds.
+// stands there. The walk ends at an INCLUDE, the first test that succeeds,
+// or at the first ';' (semi), where the comment begins.
 struct Marks {
-    int include = 0, ifkw = 0, lt = 0, gt = 0, lb = 0, rb = 0;
+    int include = 0, ifkw = 0, lt = 0, gt = 0, lb = 0, rb = 0, semi = 0;
     bool key = false;
 };
 Marks line_marks(std::string_view l, int r) {
@@ -147,8 +149,11 @@ Marks line_marks(std::string_view l, int r) {
             if (m.lb == 0) m.lb = p;
         } else if (k == kGt) {
             if (m.gt == 0) m.gt = p;
-        } else if (m.rb == 0) {
-            m.rb = p;
+        } else if (k == kRb) {
+            if (m.rb == 0) m.rb = p;
+        } else {
+            m.semi = p;
+            return m;
         }
     }
     return m;
@@ -242,8 +247,7 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
         }
         pp.curline = lines.next();
         ORIGIN_READ(c);
-        pp.cmtpos = CMTPOS(pp.curline);
-        bool include = false;
+        bool include = false;  // (LINE_OF_INTEREST sets cmtpos as it walks the line)
         const bool interest = LINE_OF_INTEREST(c, include);
         if (interest) {
             if (!include && c.set.source2 && PUTLINE(c, cat(";--->", pp.curline))) {
@@ -270,9 +274,17 @@ bool LINE_OF_INTEREST(Ctx& c, bool& include) {
     Text& l = pp.curline;
     include = false;
     // Every test looks at the line before its comment only (INCLUDE and IF
-    // may start at the comment position at the latest).
-    const int r = l.length() < pp.cmtpos ? l.length() : pp.cmtpos;
+    // may start at the comment position at the latest). The walk over a line
+    // of up to 80 characters finds the comment as well: its first ';', or
+    // none (81); a longer line may have it past 81 and is searched first.
+    const bool upTo80 = l.length() <= 80;
+    if (!upTo80) pp.cmtpos = CMTPOS(l);
+    int r = upTo80 ? l.length() : std::min(l.length(), pp.cmtpos);
     const Marks m = line_marks(l.view(), r);
+    if (upTo80) {
+        if (m.semi > 0) r = m.semi;
+        pp.cmtpos = m.semi > 0 ? m.semi : (m.include > 0 ? CMTPOS(l) : 81);
+    }
     // With no 'I', '<' or '{' there only the last test can succeed.
     if (!m.key && !pp.incond) return false;
     // HASKEY("INCLUDE"); keypos is where the word stands first, also in the comment.

@@ -54,7 +54,7 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir);
 // HASKEY("IF"), HASPAIR("<>"), HASPAIR("{}") and whether a conditional
 // section is open; their effects on curline and keypos included. They are
 // made from one walk over the line before its comment. include: the first
-// test succeeded. cmtpos must be that of curline.
+// test succeeded. Sets cmtpos to that of curline.
 bool LINE_OF_INTEREST(Ctx& c, bool& include);
 
 // Appends s (cut to 80) to the current buffer; true when the buffer was

@@ -274,6 +274,8 @@ TEST_F(ReaderTest, LineOfInterestIsTheChainOfTheLineTests) {
         {"keyword at column 81", x80 + "if", false, true, false, std::string(80, 'X') + "IF", 0},
         {"include at column 81", x80 + "include", false, true, true, std::string(80, 'X') + "INCLUDE", 81},
         {"include past column 81 without a comment", "{" + x80 + " include", false, false, false, "{" + x80 + " include", 83},
+        {"comment past column 81", x80 + "<a> ;c", false, true, false, x80 + "<a> ;c", 0},
+        {"comment right after 80 characters", x80 + ";<a>", false, false, false, x80 + ";<a>", -7},
     };
     for (const InterestCase& k : cases) {
         // The chain, as the tests would be made one by one.
@@ -290,8 +292,10 @@ TEST_F(ReaderTest, LineOfInterestIsTheChainOfTheLineTests) {
 
         c->pp.curline = k.line;
         c->pp.keypos = -7;
+        c->pp.cmtpos = -3;  // the walk sets it
         bool gotInclude = true;
         EXPECT_EQ(LINE_OF_INTEREST(*c, gotInclude), k.interest) << k.what;
+        EXPECT_EQ(c->pp.cmtpos, CMTPOS(k.line)) << k.what;
         EXPECT_EQ(gotInclude, k.include) << k.what;
         EXPECT_EQ(std::string(c->pp.curline.view()), k.after) << k.what;
         EXPECT_EQ(c->pp.keypos, k.keypos) << k.what;
