@@ -85,7 +85,18 @@ int early_colon(const Str<80>& line) {
 // Curline in the form the key test sees: control characters and blanks as
 // blanks, Latin letters upper-cased.
 void as_seen(Text& l) {
-    for (int i = 0; i < l.len; ++i) l.s[i] = seen(l.s[i]);
+    int i = 0;
+    // Eight characters at a time while they are all blanks or printable
+    // Latin (0x20..0x7f): then only a..z change, losing their 0x20 bit.
+    constexpr uint64_t ones = 0x0101010101010101u, high = ones * 0x80u;
+    for (uint64_t w; i + 8 <= l.len; i += 8) {
+        std::memcpy(&w, l.s + i, 8);
+        if (((w - ones * 0x20u) | w) & high) break;  // a control or a high byte (or a borrow): one at a time
+        const uint64_t letter = (w + ones * (0x80 - 'a')) & ~(w + ones * (0x80 - 'z' - 1)) & high;
+        w ^= letter >> 2;
+        std::memcpy(l.s + i, &w, 8);
+    }
+    for (; i < l.len; ++i) l.s[i] = seen(l.s[i]);
 }
 
 // l[i] starts kw as the key test sees the line.
