@@ -20,6 +20,8 @@ const Str<12>& INSTKEY(Ctx& c, std::string_view attr);
 // searched in the mnemonic base when that is loaded. mode 2 gives the value
 // (VAL1 with a leading blank made '0'); other modes the column-13 digit.
 // Empty when nothing is found; "0001" when the parameter base is not loaded.
+// A key of 12 characters that the search found before in the same filling
+// of the base is found again through c.pp.baseCache, without the search.
 Str<4> LOOKBASE(Ctx& c, std::string_view key, int mode);
 
 // Scan of the parameter base from its start. mode 2 gives the value as it
