@@ -39,6 +39,7 @@ struct LoadedBase {
     int count = 0;
     long blockSize = 0;      // bytes taken from the heap model, 0 when none
     bool loaded = false;
+    uint32_t loads = 0;      // counts the fillings of the block (the lookups' cache is kept per filling)
 };
 
 // Settings read from config.trm.

@@ -51,6 +51,7 @@ static void LOAD_BLOCK(Ctx& c, LoadedBase& b, std::string_view name, std::string
     if (b.blockSize > 0) c.dos.release(b.blockSize);
     b.blockSize = static_cast<long>(size);
     c.dos.charge(b.blockSize);
+    ++b.loads;
     size_t got = f.read(&b.block[1], static_cast<size_t>(size));
     b.count = static_cast<int>(got / BASE_RECORD);
     b.loaded = true;

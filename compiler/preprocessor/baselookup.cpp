@@ -3,8 +3,10 @@
 // base from its start.
 #include "compiler/preprocessor/baselookup.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 #include "compiler/driver/stats.h"
@@ -24,18 +26,18 @@ constexpr auto kKeyChar = [] {
     return t;
 }();
 
-// Reads a word from pos: up to a blank, a control character or '_'; its
-// first n characters, upper-cased, are written over key from position p.
-// pos is left on the character that ended the word.
-void put_part(std::string_view s, int& pos, Str<12>& key, int p, int n) {
-    const int end = static_cast<int>(s.size());
-    if (n > Str<12>::CAP - (p - 1)) n = Str<12>::CAP - (p - 1);
-    char* to = key.s + (p - 1);
-    for (int i = 0; pos <= end; ++i, ++pos) {
-        char ch = kKeyChar.of[static_cast<unsigned char>(s[pos - 1])];
-        if (ch == '\0') break;
-        if (i < n) to[i] = ch;
+// Reads the word that begins at s[i]: up to a blank, a control character or
+// '_'; its first n characters, upper-cased, are written to `to`. Returns
+// where the word ended (the index of that character, or the length of s).
+size_t put_part(std::string_view s, size_t i, char* to, size_t n) {
+    const size_t end = s.size();
+    for (const size_t keep = std::min(end, i + n); i < keep; ++i) {
+        const char ch = kKeyChar.of[static_cast<unsigned char>(s[i])];
+        if (ch == '\0') return i;
+        *to++ = ch;
     }
+    while (i < end && kKeyChar.of[static_cast<unsigned char>(s[i])] != '\0') ++i;  // read, not kept
+    return i;
 }
 
 // Writes the first n characters of part over key from position p.
@@ -68,6 +70,10 @@ public:
         : key_(key), whole_(key.size() == sizeof(ZZZ::NAME)),
           hi_(whole_ ? high_first<8>(key.data()) : 0), lo_(whole_ ? high_first<4>(key.data() + 8) : 0) {}
 
+    bool whole() const { return whole_; }
+    uint64_t hi() const { return hi_; }
+    uint32_t lo() const { return static_cast<uint32_t>(lo_); }
+
     int operator()(const ZZZ& z) const {
         if (!whole_) return compare_bytes(key_, name_of(z));
         uint64_t hi = high_first<8>(z.NAME);
@@ -82,19 +88,67 @@ private:
     uint64_t hi_, lo_;
 };
 
+// The halving search over entries 1..n: the entry it ends on when that
+// holds the key, else entry 1 or n when one of them does; 0 when none does.
+int halve(const LoadedBase& b, int n, const KeyOrder& compare) {
+    if (n == 1) {
+        // A base of one entry: the halving below would not look at it.
+        return compare(b.block[1]) == 0 ? 1 : 0;
+    }
+    if (n < 2) return 0;
+    // lo <= mid <= hi throughout: the halvings work on counts that are
+    // never negative.
+    unsigned mid = n / 2, hi = n, lo = 1;
+    int cmp;
+    do {
+        cmp = compare(b.block[mid]);
+        if (cmp > 0) {
+            lo = mid;
+            mid = mid + (hi - mid) / 2;
+        } else if (cmp < 0) {
+            hi = mid;
+            mid = lo + (mid - lo) / 2;
+        }
+    } while (cmp != 0 && lo != hi && hi - 1 != lo);
+    if (cmp == 0) return static_cast<int>(mid);
+    if (compare(b.block[1]) == 0) return 1;
+    if (compare(b.block[n]) == 0) return n;
+    return 0;
+}
+
+// halve for a key of 12 characters, through the cache of the base: an entry
+// the search found in this filling of the base is where it will find it
+// again (the entry is checked to hold the key all the same). Keys not found
+// are not kept.
+int halve_cached(BaseCache::Table& t, const LoadedBase& b, int n, const KeyOrder& compare) {
+    if (t.loads != b.loads || t.count != b.count) {
+        std::fill(std::begin(t.slot), std::end(t.slot), BaseCache::Slot{});
+        t.loads = b.loads;
+        t.count = b.count;
+    }
+    const uint64_t mixed = (compare.hi() ^ (static_cast<uint64_t>(compare.lo()) << 29)) * 0x9E3779B97F4A7C15u;
+    BaseCache::Slot& s = t.slot[mixed >> (64 - BaseCache::BITS)];
+    if (s.found != 0 && s.hi == compare.hi() && s.lo == compare.lo() && s.found <= n &&
+        compare(b.block[s.found]) == 0)
+        return s.found;
+    const int found = halve(b, n, compare);
+    if (found != 0) s = BaseCache::Slot{compare.hi(), compare.lo(), found};
+    return found;
+}
+
 }  // namespace
 
-Str<12> BASEKEY(Ctx& c, std::string_view name) {
+const Str<12>& BASEKEY(Ctx& c, std::string_view name) {
     Str<12>& key = c.pp.key;
-    key = kEmptyKey;
-    int pos = 1;
-    put_part(name, pos, key, 1, 12);
-    ++pos;  // one separating character: '_', a blank or a control character
-    put_part(name, pos, key, ATTRPOS, 6);
+    std::memcpy(key.s, kEmptyKey.data(), sizeof key.s);
+    key.len = sizeof key.s;
+    const size_t end = put_part(name, 0, key.s, 12);
+    // One separating character: '_', a blank or a control character.
+    put_part(name, end + 1, key.s + (ATTRPOS - 1), 12 - (ATTRPOS - 1));
     return key;
 }
 
-Str<12> INSTKEY(Ctx& c, std::string_view attr) {
+const Str<12>& INSTKEY(Ctx& c, std::string_view attr) {
     Str<12>& key = c.pp.key;
     key = kEmptyKey;
     int k = c.job.instance;
@@ -104,7 +158,13 @@ Str<12> INSTKEY(Ctx& c, std::string_view attr) {
 }
 
 Str<4> ZEROLEAD(std::string_view v) {
-    Str<4> r(v);
+    Str<4> r;
+    if (v.size() >= sizeof r.s) {  // a whole value field: four characters
+        std::memcpy(r.s, v.data(), sizeof r.s);
+        r.len = sizeof r.s;
+    } else {
+        r = v;
+    }
     if (r.at(1) == ' ') r.set(1, '0');
     return r;
 }
@@ -117,29 +177,8 @@ Str<4> LOOKBASE(Ctx& c, std::string_view key, int mode) {
 
     const int n = b.count < MAXBASE ? b.count : MAXBASE;
     const KeyOrder compare(key);
-    int found = 0;
-    if (n == 1) {
-        // A base of one entry: the halving below would not look at it.
-        if (compare(b.block[1]) == 0) found = 1;
-    } else if (n >= 2) {
-        // lo <= mid <= hi throughout: the halvings work on counts that are
-        // never negative.
-        unsigned mid = n / 2, hi = n, lo = 1;
-        int cmp;
-        do {
-            cmp = compare(b.block[mid]);
-            if (cmp > 0) {
-                lo = mid;
-                mid = mid + (hi - mid) / 2;
-            } else if (cmp < 0) {
-                hi = mid;
-                mid = lo + (mid - lo) / 2;
-            }
-        } while (cmp != 0 && lo != hi && hi - 1 != lo);
-        if (cmp == 0) found = static_cast<int>(mid);
-        else if (compare(b.block[1]) == 0) found = 1;
-        else if (compare(b.block[n]) == 0) found = n;
-    }
+    const int found = compare.whole() ? halve_cached(c.pp.baseCache.of[mnemonic ? 1 : 0], b, n, compare)
+                                      : halve(b, n, compare);
     if (found == 0) return Str<4>();
 
     const ZZZ& z = b.block[found];

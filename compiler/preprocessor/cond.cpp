@@ -25,19 +25,23 @@ constexpr int MAXROUNDS = 255;
 void replace_at(Text& s, int p, int count, std::string_view neu) {
     char kept[Text::CAP];
     const int n = static_cast<int>(neu.size() < sizeof kept ? neu.size() : sizeof kept);
-    std::memcpy(kept, neu.data(), static_cast<size_t>(n));
+    const char* from = neu.data();
+    if (s.overlaps(neu)) {  // kept before the move below changes it
+        std::memcpy(kept, neu.data(), static_cast<size_t>(n));
+        from = kept;
+    }
     const int head = p - 1;
     const int put = n < Text::CAP - head ? n : Text::CAP - head;
     const int rest = s.len - head - count;
     const int tail = rest < Text::CAP - head - put ? rest : Text::CAP - head - put;
     std::memmove(s.s + head + put, s.s + head + count, static_cast<size_t>(tail));
-    std::memcpy(s.s + head, kept, static_cast<size_t>(put));
+    std::memcpy(s.s + head, from, static_cast<size_t>(put));
     s.len = static_cast<uint8_t>(head + put + tail);
 }
 
 // The key of the name in braces: "@ATTR" is the name, '_' and ATTR (object
 // and attribute part).
-Str<12> brace_key(Ctx& c, std::string_view inner, std::string_view at) {
+const Str<12>& brace_key(Ctx& c, std::string_view inner, std::string_view at) {
     size_t q = inner.find('@');
     if (q == std::string_view::npos) return BASEKEY(c, inner);
     Text name(inner);

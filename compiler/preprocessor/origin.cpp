@@ -7,6 +7,7 @@
 #include "compiler/preprocessor/origin.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "compiler/driver/context.h"
 
@@ -14,11 +15,19 @@ namespace {
 
 bool in_buffer(int line) { return line >= 1 && line <= MAXU; }
 
+// a and b are the same path. The paths of one source's files differ mostly
+// in their last characters (the file names): those are compared first.
+bool same_path(const Text& a, std::string_view b) {
+    if (a.length() != static_cast<int>(b.size())) return false;
+    if (b.size() >= 8 && std::memcmp(a.s + b.size() - 8, b.data() + b.size() - 8, 8) != 0) return false;
+    return a.view() == b;
+}
+
 // The file table index of path, entered when it is new; 0 when the table
 // is full.
 uint8_t file_index(Origins& o, std::string_view path) {
     for (int i = 1; i <= o.nfiles; ++i)
-        if (o.file[i] == path) return static_cast<uint8_t>(i);
+        if (same_path(o.file[i], path)) return static_cast<uint8_t>(i);
     if (o.nfiles == MAXORIGINFILE) return 0;
     o.file[++o.nfiles] = path;
     return static_cast<uint8_t>(o.nfiles);
@@ -60,7 +69,8 @@ void ORIGIN_COPY_LINES(Ctx& c, const TextBuf* b, int k, int n, int at) {
 
 void ORIGIN_FINISH(Ctx& c, int n) {
     Origins& o = c.pp.org;
-    for (int i = 1; i <= n && i <= MAXU; ++i) o.of1[i] = o.of2[i];
+    if (n > MAXU) n = MAXU;
+    if (n > 0) std::copy(o.of2 + 1, o.of2 + 1 + n, o.of1 + 1);
 }
 
 void ORIGIN_MACRO(Ctx& c, std::string_view path) {

@@ -45,6 +45,25 @@ struct TextBuf {
     bool plain[MAXU + 1] = {};
 };
 
+// The entries the halving search found in a base, by key (a key of 12
+// characters as two numbers), for one filling of the base (its loads and
+// count): a key looked up again is found again at once. Table 0 is the
+// parameter base's, 1 the mnemonic base's.
+struct BaseCache {
+    static constexpr int BITS = 12;
+    struct Slot {
+        uint64_t hi = 0;
+        uint32_t lo = 0;
+        int32_t found = 0;  // 0: empty
+    };
+    struct Table {
+        uint32_t loads = 0;
+        int count = -1;     // -1: filled for no base yet
+        Slot slot[1 << BITS];
+    };
+    Table of[2];
+};
+
 struct PrepState {
     TextBuf* cur = nullptr;        // buffer PUTLINE appends to
     int16_t linecnt = 0;           // lines in the current buffer
@@ -69,4 +88,5 @@ struct PrepState {
     TextIn macroFile;              // the macro file being expanded
 
     Origins org;                   // where each buffer line came from
+    BaseCache baseCache;           // keys found by LOOKBASE
 };

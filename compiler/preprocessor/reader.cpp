@@ -33,13 +33,19 @@ constexpr auto kSeen = [] {
 }();
 char seen(char ch) { return kSeen.of[uc(ch)]; }
 
+// A line of one buffer into a line of the other: the characters are
+// copied as the whole slot, in one fixed copy.
+void copy_slot(Str<80>& to, const Str<80>& from) {
+    std::memcpy(to.s, from.s, sizeof to.s);
+    to.len = from.len;
+}
+
 // Leaves the text of the current buffer in the source text buffer.
 void PREPFINISH(Ctx& c) {
     PrepState& pp = c.pp;
     pp.cur->N = pp.linecnt;
     if (pp.cur == &c.text2) {
-        // Only the characters of each line, not its whole slot.
-        for (int i = 1; i <= pp.linecnt; ++i) c.text.L[i].assign(c.text2.L[i].view());
+        for (int i = 1; i <= pp.linecnt; ++i) copy_slot(c.text.L[i], c.text2.L[i]);
         ORIGIN_FINISH(c, pp.linecnt);
     }
     c.text.N = pp.linecnt;
@@ -56,10 +62,41 @@ bool has_content(const Str<80>& l) {
     return false;
 }
 
+// The first ':' of a buffer line when it stands in the first nine
+// positions, else 0. The slot always holds eight bytes; on a little-endian
+// machine they are tested at once (the lowest byte marked is a ':').
+int early_colon(const Str<80>& line) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t ones = 0x0101010101010101u;
+        uint64_t w;
+        std::memcpy(&w, line.s, 8);
+        const uint64_t y = w ^ ones * ':';
+        const uint64_t z = (y - ones) & ~y & ones * 0x80u;
+        if (z != 0) {
+            const int q = std::countr_zero(z) / 8;
+            return q < line.len ? q + 1 : 0;
+        }
+        return line.len > 8 && line.s[8] == ':' ? 9 : 0;
+    }
+    const int p = line.pos(':');
+    return p <= 9 ? p : 0;
+}
+
 // Curline in the form the key test sees: control characters and blanks as
 // blanks, Latin letters upper-cased.
 void as_seen(Text& l) {
-    for (int i = 0; i < l.len; ++i) l.s[i] = seen(l.s[i]);
+    int i = 0;
+    // Eight characters at a time while they are all blanks or printable
+    // Latin (0x20..0x7f): then only a..z change, losing their 0x20 bit.
+    constexpr uint64_t ones = 0x0101010101010101u, high = ones * 0x80u;
+    for (uint64_t w; i + 8 <= l.len; i += 8) {
+        std::memcpy(&w, l.s + i, 8);
+        if (((w - ones * 0x20u) | w) & high) break;  // a control or a high byte (or a borrow): one at a time
+        const uint64_t letter = (w + ones * (0x80 - 'a')) & ~(w + ones * (0x80 - 'z' - 1)) & high;
+        w ^= letter >> 2;
+        std::memcpy(l.s + i, &w, 8);
+    }
+    for (; i < l.len; ++i) l.s[i] = seen(l.s[i]);
 }
 
 // l[i] starts kw as the key test sees the line.
@@ -71,7 +108,7 @@ bool starts_key(std::string_view l, size_t i, std::string_view kw) {
 }
 
 // The characters the line tests look for, by class.
-enum : uint8_t { kLetterI = 1, kLt = 2, kGt = 4, kLb = 8, kRb = 16 };
+enum : uint8_t { kLetterI = 1, kLt = 2, kGt = 4, kLb = 8, kRb = 16, kSemi = 32 };
 constexpr auto kMark = [] {
     struct Table {
         uint8_t of[256] = {};
@@ -81,32 +118,40 @@ constexpr auto kMark = [] {
     t.of[uc('>')] = kGt;
     t.of[uc('{')] = kLb;
     t.of[uc('}')] = kRb;
+    t.of[uc(';')] = kSemi;
     return t;
 }();
 
 // What the line tests find in the first r characters of l (1-based
 // positions, 0 when absent): the first INCLUDE and IF as the key test sees
 // the line, and the first '<', '>', '{' and '}'. key: an 'I', '<' or '{'
-// stands there. The walk ends at an INCLUDE, the first test that succeeds.
+// stands there. The walk ends at an INCLUDE, the first test that succeeds,
+// or at the first ';' (semi), where the comment begins.
 struct Marks {
-    int include = 0, ifkw = 0, lt = 0, gt = 0, lb = 0, rb = 0;
+    int include = 0, ifkw = 0, lt = 0, gt = 0, lb = 0, rb = 0, semi = 0;
     bool key = false;
 };
 Marks line_marks(std::string_view l, int r) {
     Marks m;
     const auto* const from = reinterpret_cast<const unsigned char*>(l.data());
-    for (const unsigned char* q = from; q != from + r; ++q) {
+    // Most lines begin with a run of blanks: passed over eight at a time.
+    const unsigned char* q = from;
+    constexpr uint64_t EIGHT_BLANKS = 0x2020202020202020u;
+    for (uint64_t eight; from + r - q >= 8 && (std::memcpy(&eight, q, 8), eight == EIGHT_BLANKS);) q += 8;
+    for (; q != from + r; ++q) {
         const uint8_t k = kMark.of[*q];
         if (k == 0) continue;
         const size_t i = static_cast<size_t>(q - from);
         const int p = static_cast<int>(i) + 1;
         if (k == kLetterI) {
             m.key = true;
-            if (starts_key(l, i, "INCLUDE")) {
+            // The character after the 'I' tells the two keywords apart.
+            const char next = i + 1 < l.size() ? seen(l[i + 1]) : '\0';
+            if (next == 'N' && starts_key(l, i, "INCLUDE")) {
                 m.include = p;
                 return m;
             }
-            if (m.ifkw == 0 && starts_key(l, i, "IF")) m.ifkw = p;
+            if (next == 'F' && m.ifkw == 0) m.ifkw = p;  // "IF"
         } else if (k == kLt) {
             m.key = true;
             if (m.lt == 0) m.lt = p;
@@ -115,8 +160,11 @@ Marks line_marks(std::string_view l, int r) {
             if (m.lb == 0) m.lb = p;
         } else if (k == kGt) {
             if (m.gt == 0) m.gt = p;
-        } else if (m.rb == 0) {
-            m.rb = p;
+        } else if (k == kRb) {
+            if (m.rb == 0) m.rb = p;
+        } else {
+            m.semi = p;
+            return m;
         }
     }
     return m;
@@ -195,16 +243,6 @@ bool OPENPROTO(Ctx& c, std::string_view path, std::string_view inst) {
     return READFOUND(c, p, nm, dir);
 }
 
-std::string_view NEXT_LINE(std::string_view& rest) {
-    if (rest.empty()) return {};
-    const char* b = rest.data();
-    const auto* lf = static_cast<const char*>(std::memchr(b, '\n', rest.size()));
-    size_t len = lf ? static_cast<size_t>(lf - b) : rest.size();
-    rest.remove_prefix(lf ? len + 1 : len);
-    if (lf && len > 0 && b[len - 1] == '\r') --len;  // CR LF ends the line
-    return std::string_view(b, std::min(len, static_cast<size_t>(Text::CAP)));
-}
-
 void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
     PrepState& pp = c.pp;
     pp.cur = &c.text;
@@ -230,8 +268,7 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
         }
         pp.curline = lines.next();
         ORIGIN_READ(c);
-        pp.cmtpos = CMTPOS(pp.curline);
-        bool include = false;
+        bool include = false;  // (LINE_OF_INTEREST sets cmtpos as it walks the line)
         const bool interest = LINE_OF_INTEREST(c, include);
         if (interest) {
             if (!include && c.set.source2 && PUTLINE(c, cat(";--->", pp.curline))) {
@@ -258,14 +295,22 @@ bool LINE_OF_INTEREST(Ctx& c, bool& include) {
     Text& l = pp.curline;
     include = false;
     // Every test looks at the line before its comment only (INCLUDE and IF
-    // may start at the comment position at the latest).
-    const int r = l.length() < pp.cmtpos ? l.length() : pp.cmtpos;
+    // may start at the comment position at the latest). The walk over a line
+    // of up to 80 characters finds the comment as well: its first ';', or
+    // none (81); a longer line may have it past 81 and is searched first.
+    const bool upTo80 = l.length() <= 80;
+    if (!upTo80) pp.cmtpos = CMTPOS(l);
+    int r = upTo80 ? l.length() : std::min(l.length(), pp.cmtpos);
     const Marks m = line_marks(l.view(), r);
+    if (upTo80) {
+        if (m.semi > 0) r = m.semi;
+        pp.cmtpos = m.semi > 0 ? m.semi : (m.include > 0 ? CMTPOS(l) : 81);
+    }
     // With no 'I', '<' or '{' there only the last test can succeed.
     if (!m.key && !pp.incond) return false;
     // HASKEY("INCLUDE"); keypos is where the word stands first, also in the comment.
     pp.keypos = m.include;
-    if (m.include == 0) {
+    if (m.include == 0 && r < l.length()) {  // (a line with no comment has no rest)
         int p = KEYPOS(l.from(r + 1), "INCLUDE");
         if (p > 0) pp.keypos = p + r;
     }
@@ -277,15 +322,11 @@ bool LINE_OF_INTEREST(Ctx& c, bool& include) {
     return pair_before(m.lt, m.gt, pp.cmtpos) || pair_before(m.lb, m.rb, pp.cmtpos) || pp.incond;
 }
 
-bool PUTLINE(Ctx& c, std::string_view s) {
+namespace {
+
+// PUTLINE on a full buffer: the generation message takes line 350.
+[[gnu::noinline]] bool buffer_full(Ctx& c) {
     PrepState& pp = c.pp;
-    if (pp.cur == nullptr) pp.cur = &c.text;
-    if (pp.linecnt < MAXU) {
-        pp.cur->L[++pp.linecnt] = s;
-        pp.cur->plain[pp.linecnt] = false;
-        ORIGIN_PUT(c, pp.linecnt);
-        return false;
-    }
     c.dos.writeln(kTooManyGenerated);
     pp.cur->L[MAXU] = kTooManyGenerated;
     pp.cur->plain[MAXU] = false;
@@ -294,12 +335,28 @@ bool PUTLINE(Ctx& c, std::string_view s) {
     return true;
 }
 
+}  // namespace
+
+bool PUTLINE(Ctx& c, const Text& s) {
+    PrepState& pp = c.pp;
+    if (pp.cur == nullptr) pp.cur = &c.text;
+    if (pp.linecnt >= MAXU) return buffer_full(c);
+    // The slot takes the first 80 characters in one fixed copy: s has room
+    // for that many whatever its length.
+    Str<80>& l = pp.cur->L[++pp.linecnt];
+    std::memcpy(l.s, s.s, sizeof l.s);
+    l.len = s.len < sizeof l.s ? s.len : static_cast<uint8_t>(sizeof l.s);
+    pp.cur->plain[pp.linecnt] = false;
+    ORIGIN_PUT(c, pp.linecnt);
+    return false;
+}
+
 bool PUTLINES(Ctx& c, const TextBuf& from, int k, int n) {
     PrepState& pp = c.pp;
     if (pp.cur == nullptr) pp.cur = &c.text;
     const int fit = n < MAXU - pp.linecnt ? n : MAXU - pp.linecnt;
     for (int i = 0; i < fit; ++i) {
-        pp.cur->L[pp.linecnt + 1 + i].assign(from.L[k + i].view());
+        copy_slot(pp.cur->L[pp.linecnt + 1 + i], from.L[k + i]);
         pp.cur->plain[pp.linecnt + 1 + i] = true;
     }
     ORIGIN_COPY_LINES(c, &from, k, fit, pp.linecnt + 1);
@@ -353,6 +410,9 @@ int KEYPOS(std::string_view line, std::string_view kw) {
 }
 
 bool INCLUDE_LINE(std::string_view line) {
+    // A line that begins with its comment has no INCLUDE before it (a line
+    // of a false section, a section keyword, an echo or an INCLUDE line kept).
+    if (!line.empty() && line[0] == ';') return false;
     int p = KEYPOS(line, "INCLUDE");
     return p > 0 && p <= CMTPOS(line);
 }
@@ -381,7 +441,7 @@ void JOINLABELS(Ctx& c) {
     TextBuf& b = c.text;
     for (int i = 1; i <= b.N; ++i) {
         Str<80>& line = b.L[i];
-        int p = line.pos(':');
+        int p = early_colon(line);
         if (p < 1 || p > 9) continue;
         int cm = line.pos(';');
         if (cm != 0 && p >= cm) continue;

@@ -3,6 +3,7 @@
 // works on and the joining of labels that stand alone on a line.
 #pragma once
 
+#include <cstring>
 #include <string_view>
 
 #include "compiler/driver/context.h"
@@ -11,8 +12,17 @@
 // Takes the next line off the bytes rest of a text file (which end where a
 // Ctrl-Z would): the line is ended by LF, CR LF or the end of the bytes, a
 // lone CR is a character of it, and it is cut at 255 characters; the lines
-// TextIn::readLine gives from the same file.
-std::string_view NEXT_LINE(std::string_view& rest);
+// TextIn::readLine gives from the same file. (Here, so that the walks over
+// the lines of a file do not make a call per line.)
+inline std::string_view NEXT_LINE(std::string_view& rest) {
+    if (rest.empty()) return {};
+    const char* b = rest.data();
+    const auto* lf = static_cast<const char*>(std::memchr(b, '\n', rest.size()));
+    size_t len = lf ? static_cast<size_t>(lf - b) : rest.size();
+    rest.remove_prefix(lf ? len + 1 : len);
+    if (lf && len > 0 && b[len - 1] == '\r') --len;  // CR LF ends the line
+    return std::string_view(b, len < static_cast<size_t>(Text::CAP) ? len : static_cast<size_t>(Text::CAP));
+}
 
 // The lines of an open text file: walked in place when the rest of the file
 // lies in its buffer, else read one by one into the work line w.
@@ -44,12 +54,12 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir);
 // HASKEY("IF"), HASPAIR("<>"), HASPAIR("{}") and whether a conditional
 // section is open; their effects on curline and keypos included. They are
 // made from one walk over the line before its comment. include: the first
-// test succeeded. cmtpos must be that of curline.
+// test succeeded. Sets cmtpos to that of curline.
 bool LINE_OF_INTEREST(Ctx& c, bool& include);
 
 // Appends s (cut to 80) to the current buffer; true when the buffer was
 // already full (the overflow message then stands in line 350 and ferr is set).
-bool PUTLINE(Ctx& c, std::string_view s);
+bool PUTLINE(Ctx& c, const Text& s);
 
 // Appends lines k..k+n-1 of buffer from with their origins, as PUTLINE
 // would one by one: true when the buffer became full on the way (the

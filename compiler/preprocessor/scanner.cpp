@@ -27,12 +27,15 @@ constexpr std::array<uint8_t, 256> kClass = [] {
 
 CharClass class_of(char ch) { return static_cast<CharClass>(kClass[static_cast<unsigned char>(ch)]); }
 
-// Upper-casing by table: only a..z change.
-constexpr std::array<char, 256> kUpper = [] {
+// A character of a word as the word keeps it (upper-cased: only a..z
+// change), or 0 for one that ends the word: one table for both tests. (No
+// word character upper-cases to 0: code 0 separates.)
+constexpr std::array<char, 256> kWordChar = [] {
     std::array<char, 256> t{};
-    for (int ch = 0; ch < 256; ++ch) t[ch] = upcase(static_cast<char>(ch));
+    for (int ch = 0; ch < 256; ++ch) t[ch] = kClass[ch] == WORDCH ? upcase(static_cast<char>(ch)) : '\0';
     return t;
 }();
+char word_char(char ch) { return kWordChar[static_cast<unsigned char>(ch)]; }
 
 // The first character from p on that is not a blank: blanks are passed
 // over eight at a time while eight stand in a row.
@@ -58,11 +61,13 @@ const char* take_word(Str<80>& t, int& count, const char* p, const char* end) {
         std::memcpy(t.s, p, static_cast<size_t>(kept - p));
         t.len = static_cast<uint8_t>(kept - p);
     } else {
-        char* out = t.s;
-        while (q < keep && class_of(*q) == WORDCH) *out++ = kUpper[static_cast<unsigned char>(*q++)];
-        t.len = static_cast<uint8_t>(q - p);
+        const size_t room = static_cast<size_t>(keep - p);
+        size_t n = 0;
+        for (char u; n < room && (u = word_char(p[n])) != '\0'; ++n) t.s[n] = u;
+        t.len = static_cast<uint8_t>(n);
+        q = p + n;
         if (q == keep)
-            while (q < end && class_of(*q) == WORDCH) ++q;  // counted, not kept
+            while (q < end && word_char(*q) != '\0') ++q;  // counted, not kept
     }
     count = static_cast<int>(q - p);
     return q;

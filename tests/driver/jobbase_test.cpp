@@ -3,6 +3,7 @@
 
 #include "common/cp866.h"
 #include "compiler/driver/jobbase.h"
+#include "compiler/preprocessor/baselookup.h"
 #include "tests/common/as_nobody.h"
 
 namespace {
@@ -189,6 +190,36 @@ TEST_F(JobBase, UnreadableBaseIsNotLoaded) {
         return c->base.loaded ? 0 : 3;
     });
     EXPECT_EQ(result, 0) << "1: locked base loaded, 2: something shown, 3: readable base not loaded";
+}
+
+// The records of a base: each name padded to 12, column-13 digit 0, value.
+std::string Records(std::initializer_list<std::pair<const char*, const char*>> entries) {
+    std::string bytes;
+    for (const auto& [name, val] : entries) {
+        std::string n(name);
+        n.resize(12, ' ');
+        bytes += n + "0" + val + "\r\n";
+    }
+    return bytes;
+}
+
+// A name found in one base is looked for again in the base loaded next, of
+// the same size: there the halving search passes it by (an entry before it
+// sorts after it), so it is not found.
+TEST_F(JobBase, ALookupSearchesTheBaseLoadedLast) {
+    WriteFile(root / "a.trk", Records({{"A", "0001"}, {"B", "0002"}, {"C", "0003"}, {"D", "0004"},
+                                       {"K", "0005"}, {"X", "0006"}, {"Y", "0007"}}));
+    WriteFile(root / "b.trk", Records({{"A", "0001"}, {"B", "0002"}, {"Z", "0003"}, {"D", "0004"},
+                                       {"K", "0009"}, {"X", "0006"}, {"Y", "0007"}}));
+    const std::string key = "K           ";
+    LOAD_BASE(*c, "a.trk");
+    EXPECT_EQ(LOOKBASE(*c, key, 2).view(), "0005");
+    EXPECT_EQ(LOOKBASE(*c, key, 2).view(), "0005");
+    LOAD_BASE(*c, "b.trk");
+    EXPECT_EQ(c->base.count, 7);
+    EXPECT_EQ(LOOKBASE(*c, key, 2).view(), "");
+    LOAD_BASE(*c, "a.trk");
+    EXPECT_EQ(LOOKBASE(*c, key, 2).view(), "0005");
 }
 
 TEST_F(JobBase, ALoadedBaseIsReplacedByTheNextLoad) {

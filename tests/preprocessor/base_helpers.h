@@ -9,6 +9,7 @@
 
 // Appends an entry (name padded with blanks to 12, value cut to 4).
 inline void add_entry(LoadedBase& b, std::string_view name, std::string_view val, char rav = ' ') {
+    ++b.loads;
     ZZZ& z = b.block[++b.count];
     std::memset(z.NAME, ' ', sizeof z.NAME);
     std::memcpy(z.NAME, name.data(), std::min(name.size(), sizeof z.NAME));

@@ -2,6 +2,7 @@
 // messages, the line tests and the joining of lone labels.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/preprocessor/reader.h"
@@ -273,6 +274,8 @@ TEST_F(ReaderTest, LineOfInterestIsTheChainOfTheLineTests) {
         {"keyword at column 81", x80 + "if", false, true, false, std::string(80, 'X') + "IF", 0},
         {"include at column 81", x80 + "include", false, true, true, std::string(80, 'X') + "INCLUDE", 81},
         {"include past column 81 without a comment", "{" + x80 + " include", false, false, false, "{" + x80 + " include", 83},
+        {"comment past column 81", x80 + "<a> ;c", false, true, false, x80 + "<a> ;c", 0},
+        {"comment right after 80 characters", x80 + ";<a>", false, false, false, x80 + ";<a>", -7},
     };
     for (const InterestCase& k : cases) {
         // The chain, as the tests would be made one by one.
@@ -289,8 +292,10 @@ TEST_F(ReaderTest, LineOfInterestIsTheChainOfTheLineTests) {
 
         c->pp.curline = k.line;
         c->pp.keypos = -7;
+        c->pp.cmtpos = -3;  // the walk sets it
         bool gotInclude = true;
         EXPECT_EQ(LINE_OF_INTEREST(*c, gotInclude), k.interest) << k.what;
+        EXPECT_EQ(c->pp.cmtpos, CMTPOS(k.line)) << k.what;
         EXPECT_EQ(gotInclude, k.include) << k.what;
         EXPECT_EQ(std::string(c->pp.curline.view()), k.after) << k.what;
         EXPECT_EQ(c->pp.keypos, k.keypos) << k.what;
@@ -345,6 +350,20 @@ TEST_F(JoinTest, Candidates) {
     EXPECT_EQ(join({two19, "NOP"}), (V{moved(two19), two19 + "NOP"}));
     EXPECT_EQ(join({two20, "NOP"}), (V{two20, "NOP"}));
     EXPECT_EQ(join({"A1: ;B:", "NOP"}), (V{moved("A1: ;B:"), "A1:NOP"}));
+}
+
+// A line's slot keeps the bytes of a longer line written there before: a
+// colon among them is no colon of the line.
+TEST_F(JoinTest, ColonLeftInTheSlotPastTheLineIsNoLabel) {
+    const std::pair<std::string, int> cases[] = {{"ABCDEFG:", 2}, {"ABC:", 3}, {"ABCDEFGH:", 8}};
+    for (const auto& [before, kept] : cases) {
+        c->text.L[1] = before;
+        c->text.L[1].truncate(kept);
+        c->text.L[2] = "NOP";
+        c->text.N = 2;
+        JOINLABELS(*c);
+        EXPECT_EQ(text(), (V{before.substr(0, static_cast<size_t>(kept)), "NOP"})) << before;
+    }
 }
 
 }  // namespace
