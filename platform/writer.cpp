@@ -384,7 +384,7 @@ std::string_view Writer::field(const char*& p) {
     return s;
 }
 
-bool Writer::carry(const Rec& r, const char* p) {
+void Writer::carry(const Rec& r, const char* p) {
     switch (r.kind) {
     case Open: {
         File& f = files_[r.file];
@@ -401,7 +401,7 @@ bool Writer::carry(const Rec& r, const char* p) {
         if (fd < 0) fail(nullptr, f.dosPath, f.host, f.action, errno, IoStep::Create);
         if (announce && !made) watcher_->resync();  // taken meanwhile: no report of a new name
         f.fd = fd;
-        return true;
+        return;
     }
     case Data: {
         File& f = files_[r.file];
@@ -409,7 +409,7 @@ bool Writer::carry(const Rec& r, const char* p) {
         writtenBytes_.fetch_add(r.len, std::memory_order_acq_rel);
         if (!f.text) {
             if (!host_write_all(f.fd, b, r.len)) fail(&f, f.dosPath, f.host, "cannot write", errno, IoStep::Write);
-            return true;
+            return;
         }
         size_t n = r.len;
         while (n > 0) {
@@ -420,12 +420,12 @@ bool Writer::carry(const Rec& r, const char* p) {
             n -= k;
             if (f.fill == TEXT_BLOCK && !writeBlock(f)) fail(&f, f.dosPath, f.host, "cannot write", errno, IoStep::Write);
         }
-        return true;
+        return;
     }
     case Flush: {
         File& f = files_[r.file];
         if (!writeBlock(f)) fail(&f, f.dosPath, f.host, "cannot write", errno, IoStep::Write);
-        return true;
+        return;
     }
     case Close: {
         File& f = files_[r.file];
@@ -437,7 +437,7 @@ bool Writer::carry(const Rec& r, const char* p) {
             if (f.regular) ::unlink(f.host.c_str());
             fail(nullptr, f.dosPath, f.host, "cannot write", err, IoStep::Write);
         }
-        return true;
+        return;
     }
     case Unlink: {
         std::string_view host = field(p), dosPath = field(p), action = field(p);
@@ -447,20 +447,20 @@ bool Writer::carry(const Rec& r, const char* p) {
         std::memcpy(path, host.data(), n);
         path[n] = '\0';
         if (::unlink(path) != 0) fail(nullptr, dosPath, host, action, errno, IoStep::Create);
-        return true;
+        return;
     }
     case Send:
         if (r.fd == outFd_ && !held_.empty()) {
             held_.append(p, r.len);
-            sendAll(r.fd, held_.data(), held_.size());
+            host_send_all(r.fd, held_.data(), held_.size());
             held_.clear();
         } else {
-            sendAll(r.fd, p, r.len);
+            host_send_all(r.fd, p, r.len);
         }
-        return true;
-    case Held: held_.append(p, r.len); return true;
-    case Row: row_.assign(p, r.len); return true;
-    default: return true;
+        return;
+    case Held: held_.append(p, r.len); return;
+    case Row: row_.assign(p, r.len); return;
+    default: return;
     }
 }
 
@@ -471,8 +471,6 @@ bool Writer::writeBlock(File& f) {
     f.fill = 0;
     return ok;
 }
-
-void Writer::sendAll(int fd, const char* p, size_t n) { host_send_all(fd, p, n); }
 
 // The end of the run at a failed change, as the program would have ended
 // there itself.
@@ -492,7 +490,7 @@ void Writer::fail(File* f, std::string_view dosPath, std::string_view host, std:
         o.fd = -1;
     }
     held_ += row_;
-    sendAll(outFd_, held_.data(), held_.size());
+    host_send_all(outFd_, held_.data(), held_.size());
     write_error_line(fatal_line(program_, e));
     if (endHook_) endHook_();
     _exit(e.code != 0 ? e.code : 1);

@@ -158,11 +158,10 @@ private:
     // the writer's side
     void run();
     void carryUpTo(uint64_t& tail, uint64_t head);
-    bool carry(const Rec& r, const char* p);
+    void carry(const Rec& r, const char* p);
     bool writeBlock(File& f);
     [[noreturn]] void fail(File* f, std::string_view dosPath, std::string_view host, std::string_view action, int err,
                            IoStep step);
-    void sendAll(int fd, const char* p, size_t n);
     static std::string_view field(const char*& p);
 
     int outFd_;
