@@ -5,6 +5,7 @@
 // current line.
 #include "compiler/monitor/operands.h"
 
+#include <bit>
 #include <cstring>
 
 #include "common/number.h"
@@ -53,21 +54,28 @@ void base_number(Ctx& c, const Text& t, int16_t& number) {
 
 // The result text of an operand value. A number below -9999 keeps all six
 // characters: cut to the five of NUM5 it would read back as another number.
-Str<6> result_text(int16_t v) {
-    if (v < -9999) return Str<6>(DEC(v));
-    // NUM5 taken into the six characters by one copy of fixed size.
-    Str<5> t = NUM5(v);
-    Str<6> r;
-    std::memcpy(r.s, t.s, sizeof t.s);
-    r.len = t.len;
-    return r;
+// 0..999, nearly every value, is the blank and three digits of NUM5 taken
+// from its table with the length in front, as the 8 bytes of the string.
+ValueText result_text(int16_t v) {
+    if (v < -9999) return ValueText(DEC(v));
+    if constexpr (std::endian::native == std::endian::little) {
+        if (v >= 0 && v <= 999) {
+            uint64_t bytes;
+            std::memcpy(&bytes, BLANK_THREE[static_cast<size_t>(v)].data(), sizeof bytes);
+            bytes = bytes << 8 | 4;
+            ValueText r;
+            static_assert(sizeof r == sizeof bytes, "the length and 7 characters");
+            std::memcpy(static_cast<void*>(&r), &bytes, sizeof r);
+            return r;
+        }
+    }
+    return ValueText(NUM5(v));
 }
-
 
 // OPTYPE for an operand that is not a number: a parameter or named value, a
 // data line, a label, a monitor cell. Kept out of line, so that a number,
 // the most common operand, needs none of its work space.
-[[gnu::noinline]] Str<6> NAMED_OPERAND(Ctx& c, std::string_view s, int k, int sel) {
+[[gnu::noinline]] ValueText NAMED_OPERAND(Ctx& c, std::string_view s, int k, int sel) {
     // Names are looked up without a comment that follows them.
     Text t(s.substr(0, s.find(';')));
     int16_t number = 0;
@@ -95,7 +103,7 @@ Str<4> FINDBASE(Ctx& c, std::string_view key, int sel) {
     return c.set.SORT ? LOOKBASE(c, key, sel) : ZEROLEAD(SCANBASE(c, key, sel));
 }
 
-Str<6> OPTYPE(Ctx& c, std::string_view s, int k, int sel) {
+ValueText OPTYPE(Ctx& c, std::string_view s, int k, int sel) {
     // A number: the whole operand, 0..32032.
     if (!s.empty() && s[0] >= '0' && s[0] <= '9') {
         int v = DIGITS_VALUE(s);
