@@ -75,8 +75,15 @@ bool closed_quote(PrepState& pp, int k) {
 // Labels, last written first: a label may not begin with a digit.
 bool labels(Ctx& c, int i) {
     ZUSR& s = c.usr.SR[i];
+    PrepState& pp = c.pp;
+    // Most statements have none: three empty fields and nothing to test.
+    static_assert(MAXLAB == 3, "the three label words");
+    if (pp.tok(-1).empty() && pp.tok(-2).empty() && pp.tok(-3).empty()) {
+        for (int k = 1; k <= MAXLAB; ++k) s.MET[k].len = 0;
+        return true;
+    }
     for (int k = MAXLAB; k >= 1; --k) {
-        take(s.MET[k], c.pp.tok(-k));
+        take(s.MET[k], pp.tok(-k));
         char f = s.MET[k].at(1);
         if (f >= '0' && f <= '9') {
             SETERR(c, i, 1);
