@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -62,6 +63,18 @@ inline Str<5> NUM5(int16_t v) {
 // nearly every statement passes here.
 inline int DIGITS_VALUE(std::string_view s) {
     if (s.empty() || s[0] < '0' || s[0] > '9') return -2;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four characters, the most common operand ("0148"): all four tested
+        // at once (high half 3, low half at most 9 in every byte), then the
+        // pairs of digits joined and the two pairs.
+        uint32_t x;
+        if (s.size() == 4 && (std::memcpy(&x, s.data(), 4), (x & 0xF0F0F0F0U) == 0x30303030U) &&
+            ((x + 0x06060606U) & 0xF0F0F0F0U) == 0x30303030U) {
+            uint32_t d = x & 0x0F0F0F0FU;
+            uint32_t pairs = d * 10 + (d >> 8);  // bytes 0 and 2: the first and the second pair
+            return static_cast<int>((pairs & 0xFF) * 100 + (pairs >> 16 & 0xFF));
+        }
+    }
     long v = 0;
     for (char c : s) {
         unsigned d = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
