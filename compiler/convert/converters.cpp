@@ -18,8 +18,14 @@ void RECORD(Ctx& c, int err) { SETERR(c, CNVLINE(c).STRK, err); }
 bool IS_LINE(Ctx& c, int j) { return j >= 1 && j <= c.mnt.N && j <= MAXCMD; }
 
 // The number of a text into a command field; error 21 when it fails.
+// "000", the text of nearly every operand a command leaves unused, is 0
+// without the general reading.
 template <int N>
 void TAKE_NUMBER(Ctx& c, const Str<N>& text, int16_t& field) {
+    if (text.view() == "000") {
+        field = 0;
+        return;
+    }
     if (!to_number(text, field)) RECORD(c, 21);
 }
 
