@@ -54,10 +54,14 @@ void base_number(Ctx& c, const Text& t, int16_t& number) {
 
 // The result text of an operand value. A number below -9999 keeps all six
 // characters: cut to the five of NUM5 it would read back as another number.
+[[gnu::noinline]] ValueText RESULT_OTHER(int16_t v) {
+    if (v < -9999) return ValueText(DEC(v));
+    return ValueText(NUM5(v));
+}
+
 // 0..999, nearly every value, is the blank and three digits of NUM5 taken
 // from its table with the length in front, as the 8 bytes of the string.
 ValueText result_text(int16_t v) {
-    if (v < -9999) return ValueText(DEC(v));
     if constexpr (std::endian::native == std::endian::little) {
         if (v >= 0 && v <= 999) {
             uint64_t bytes;
@@ -69,7 +73,7 @@ ValueText result_text(int16_t v) {
             return r;
         }
     }
-    return ValueText(NUM5(v));
+    return RESULT_OTHER(v);
 }
 
 // OPTYPE for an operand that is not a number: a parameter or named value, a
