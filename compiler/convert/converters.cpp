@@ -19,9 +19,10 @@ bool IS_LINE(Ctx& c, int j) { return j >= 1 && j <= c.mnt.N && j <= MAXCMD; }
 
 // The number of a text into a command field; error 21 when it fails.
 // "000", the text of nearly every operand a command leaves unused, is 0
-// without the general reading.
+// without the general reading. Put in place at each of its calls (three a
+// line): the call cost as much as the test.
 template <int N>
-void TAKE_NUMBER(Ctx& c, const Str<N>& text, int16_t& field) {
+[[gnu::always_inline]] inline void TAKE_NUMBER(Ctx& c, const Str<N>& text, int16_t& field) {
     if (text.view() == "000") {
         field = 0;
         return;
