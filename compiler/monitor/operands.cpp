@@ -5,7 +5,6 @@
 // current line.
 #include "compiler/monitor/operands.h"
 
-#include <bit>
 #include <cstring>
 
 #include "common/number.h"
@@ -59,20 +58,10 @@ void base_number(Ctx& c, const Text& t, int16_t& number) {
     return ValueText(NUM5(v));
 }
 
-// 0..999, nearly every value, is the blank and three digits of NUM5 taken
-// from its table with the length in front, as the 8 bytes of the string.
+// 0..999, nearly every value, is NUM5's blank and three digits, taken from
+// its table in place.
 ValueText result_text(int16_t v) {
-    if constexpr (std::endian::native == std::endian::little) {
-        if (v >= 0 && v <= 999) {
-            uint64_t bytes;
-            std::memcpy(&bytes, BLANK_THREE[static_cast<size_t>(v)].data(), sizeof bytes);
-            bytes = bytes << 8 | 4;
-            ValueText r;
-            static_assert(sizeof r == sizeof bytes, "the length and 7 characters");
-            std::memcpy(static_cast<void*>(&r), &bytes, sizeof r);
-            return r;
-        }
-    }
+    if (v >= 0 && v <= 999) return TABLE_TEXT<ValueText::CAP>(v, 0, 4);
     return RESULT_OTHER(v);
 }
 
