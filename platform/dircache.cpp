@@ -99,6 +99,7 @@ bool DirCache::read(Slot& s) {
     s.index.clear();
     s.garbage = 0;
     s.ownStep = false;
+    if (writer_) writer_->waitForDir(s.dir);
     s.readAt = fs_now();  // before the read: what changes after it gets a later time
     int fd;
     do {
@@ -486,22 +487,37 @@ void DirCache::compact(Slot& s) {
     s.garbage = 0;
 }
 
-void DirCache::changed(std::string_view hostPath, bool exists, bool reported) {
+bool DirCache::watchedDirOf(std::string_view hostPath) {
     std::string_view dir, name;
-    if (!split_host(hostPath, dir, name)) return;
+    if (!split_host(hostPath, dir, name)) return false;
     Slot* s = find(dir);
-    if (!s) return;
+    return s && s->wd >= 0;
+}
+
+bool DirCache::changedLater(std::string_view hostPath, bool exists, bool reported) {
+    return changed(hostPath, exists, reported, true);
+}
+
+// later: the change is still to be made; the listing shows it already, and
+// an unwatched directory is read again once it has changed.
+bool DirCache::changed(std::string_view hostPath, bool exists, bool reported, bool later) {
+    std::string_view dir, name;
+    if (!split_host(hostPath, dir, name)) return false;
+    Slot* s = find(dir);
+    if (!s) return false;
     if (exists) add(*s, name);
     else drop(*s, name);
     s->version = ++versions_;
     if (s->wd >= 0) {  // the kernel reports it too; nothing to check
+        if (reported && later) return true;
         if (reported) watch_.expect();
-        return;
+        return false;
     }
+    if (later) return false;
     struct stat st;
     if (::stat(s->dir.c_str(), &st) != 0 || st.st_dev != s->dev || st.st_ino != s->ino) {
         free(*s);
-        return;
+        return false;
     }
     if (!s->ownStep) {
         s->ownStep = true;
@@ -509,4 +525,5 @@ void DirCache::changed(std::string_view hostPath, bool exists, bool reported) {
     }
     s->mtime = st.st_mtim;
     s->ownMtime = st.st_mtim;
+    return false;
 }

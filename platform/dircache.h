@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "platform/watch.h"
+#include "platform/writer.h"
 
 class DirCache {
 public:
@@ -135,6 +136,18 @@ public:
     // the kernel reports it for certain.
     void created(std::string_view hostPath, bool isNew = false) { changed(hostPath, true, isNew); }
     void removed(std::string_view hostPath) { changed(hostPath, false, true); }
+    // The same for a change the writer makes later (platform/writer.h): true
+    // when the kernel will report it, and the writer is to announce it to
+    // the watcher (watcher()) just before it makes it.
+    bool changedLater(std::string_view hostPath, bool exists, bool reported);
+    // Whether the directory of hostPath is kept and watched: only there is a
+    // change worth leaving to the writer (elsewhere the listing is checked
+    // by its time, and each change would have it read again).
+    bool watchedDirOf(std::string_view hostPath);
+    Watcher& watcher() { return watch_; }
+    // A directory is read only once the writer has carried out the changes
+    // queued in it.
+    void setWriter(Writer* w) { writer_ = w; }
 
     // For the copies of files (textcache.h). The version of the kept,
     // watched listing of dir, after applying what the kernel reported and
@@ -177,11 +190,12 @@ private:
     void add(Slot& s, std::string_view name);
     void drop(Slot& s, std::string_view name);
     void compact(Slot& s);
-    void changed(std::string_view hostPath, bool exists, bool reported);
+    bool changed(std::string_view hostPath, bool exists, bool reported, bool later = false);
     static bool before(const Slot& s, Entry a, Entry b);
     size_t lowerBound(const Slot& s, std::string_view folded, std::string_view name) const;
 
     Watcher watch_;
+    Writer* writer_ = nullptr;
     std::array<Slot, SLOTS> slots_;
     uint64_t clock_ = 0;
     uint64_t versions_ = 0;

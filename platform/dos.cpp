@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/hostio.h"
 #include "platform/linux_dos.h"
 
 [[noreturn]] void fatal_io(std::string_view dosPath, int code, std::string_view reason) {
@@ -103,8 +104,7 @@ void write_error_line(std::string line) {
     }
 }
 
-int report_fatal(const char* program, const FatalIo& e) {
-    linux_dos_flush_active();
+std::string fatal_line(const char* program, const FatalIo& e) {
     std::string line;
     line += program ? program : "usmc";
     line += ": ";
@@ -121,9 +121,16 @@ int report_fatal(const char* program, const FatalIo& e) {
         line += ": ";
     }
     line += e.reason.empty() ? std::string("input/output error") : e.reason;
-    write_error_line(std::move(line));
+    return line;
+}
+
+int report_fatal(const char* program, const FatalIo& e) {
+    linux_dos_flush_active();
+    write_error_line(fatal_line(program, e));
     return e.code != 0 ? e.code : 1;
 }
+
+void Dos::sendTo(int fd, std::string_view bytes) { host_send_all(fd, bytes.data(), bytes.size()); }
 
 namespace {
 

@@ -47,6 +47,7 @@ struct SearchRec {
 };
 
 class Dos;
+class Writer;
 
 struct DateTime {
     int year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;
@@ -104,6 +105,8 @@ std::string io_reason(int err);
 // as "?"), after sending what the screen still holds; returns the exit code:
 // e.code, or 1 when it is 0.
 int report_fatal(const char* program, const FatalIo& e);
+// That line without its line end, nothing sent.
+std::string fatal_line(const char* program, const FatalIo& e);
 
 // Writes line and a line feed on standard error in one piece, after what
 // stdio still holds, with every control character shown as "?".
@@ -151,6 +154,23 @@ public:
     // it: a layer that keeps directory listings updates them.
     virtual void noteCreated(std::string_view /*hostPath*/, bool /*isNew*/ = false) {}
     virtual void noteRemoved(std::string_view /*hostPath*/) {}
+    // The same for a change the writer (writer()) makes later; true when the
+    // kernel will report it to the layer's watcher (the writer announces it).
+    virtual bool noteCreatedLater(std::string_view hostPath, bool isNew) {
+        noteCreated(hostPath, isNew);
+        return false;
+    }
+    virtual bool noteRemovedLater(std::string_view hostPath) {
+        noteRemoved(hostPath);
+        return false;
+    }
+    // The thread that makes the changes of the files a run writes, in their
+    // order, while the run goes on (platform/writer.h); null when the
+    // program makes them itself.
+    virtual Writer* writer() { return nullptr; }
+    // Whether a change of the file at hostPath (what hostPath() just gave)
+    // is left to the writer; else the program makes it itself.
+    virtual bool writesBehind(std::string_view /*hostPath*/) { return false; }
     // True when the last name of hostPath (what hostPath() just gave) is
     // known to name nothing, without asking the host; false when unknown.
     virtual bool knownMissing(const std::string& /*hostPath*/) { return false; }
@@ -182,6 +202,9 @@ public:
     virtual int whereX() = 0;                         // cursor column, 1-based
     virtual void gotoX(int col) = 0;                  // move the cursor on the current row
     virtual void clrScr() = 0;
+    // Bytes to another descriptor (standard error), in their order with
+    // the screen.
+    virtual void sendTo(int fd, std::string_view bytes);
     // Plain stream for the sorters: no 80-column model.
     virtual void out(std::string_view text) = 0;
     // out(text), then a line end ("\n" on the host).

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/hostio.h"
+#include "platform/writer.h"
+
 namespace {
 
 // Opens the host file of a DOS path; -1 when it cannot be opened or when it
@@ -25,6 +28,7 @@ int open_host(Dos& dos, std::string_view dosPath, int flags, std::string& host, 
         errno = ENOENT;
         return -1;
     }
+    if (Writer* w = dos.writer(); w && (flags & O_CREAT)) w->drain();  // a change made here comes after the queued ones
     if ((flags & O_CREAT) && dos.knownMissing(host)) {
         // A name known to be free is made exclusively: what opens is then a
         // new regular file, and needs no status. Taken meanwhile: as usual.
@@ -46,6 +50,8 @@ int open_host(Dos& dos, std::string_view dosPath, int flags, std::string& host, 
 int open_resolved(Dos& dos, int flags, const std::string& host, bool& regular, struct stat* status) {
     regular = false;
     bool reading = (flags & O_ACCMODE) == O_RDONLY;
+    // What is opened to be read is what the queued changes leave.
+    if (Writer* w = dos.writer(); w && reading) w->waitFor(host);
     int fd;
     do {
         fd = ::open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
@@ -93,22 +99,6 @@ template <typename F>
 void leave(F* (&table)[MAX_WRITING], F* f) {
     for (F*& slot : table)
         if (slot == f) slot = nullptr;
-}
-
-// Writes all of count bytes; false (with errno set) when that fails or stops.
-bool write_all(int fd, const unsigned char* p, size_t count) {
-    while (count > 0) {
-        ssize_t w = ::write(fd, p, count);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) return false;
-        if (w == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        p += w;
-        count -= static_cast<size_t>(w);
-    }
-    return true;
 }
 
 }  // namespace
@@ -242,7 +232,7 @@ int TextIn::readLineInto(char* dst, int cap) {
 // --- TextOut ---------------------------------------------------------------
 
 TextOut::~TextOut() {
-    if (fd_ >= 0) {
+    if (isOpen()) {
         try {
             close();
         } catch (const FatalIo&) {
@@ -252,7 +242,7 @@ TextOut::~TextOut() {
 }
 
 bool TextOut::create(Dos& dos, std::string_view dosPath) {
-    if (fd_ >= 0) close();
+    if (isOpen()) close();
     fd_ = open_host(dos, dosPath, O_WRONLY | O_CREAT | O_TRUNC, hostPath_, regular_);
     if (fd_ < 0) return false;
     dosPath_ = dosPath;
@@ -261,7 +251,36 @@ bool TextOut::create(Dos& dos, std::string_view dosPath) {
     return true;
 }
 
+// Queues the creation of the file of dosPath with the writer: the host path
+// is resolved now, and the listing of its directory shows the file from now
+// on. -1 when the path does not resolve.
+static int queue_create(Dos& dos, Writer& w, std::string_view dosPath, std::string_view action, bool text,
+                        bool keep, std::string& host) {
+    if (dosPath.empty() || !dos.hostPath(dosPath, host) || host.empty() || !dos.writesBehind(host)) return -1;
+    bool isNew = dos.knownMissing(host);
+    bool announce = dos.noteCreatedLater(host, isNew);
+    return w.open(host, dosPath, action, isNew, text, keep, announce);
+}
+
+void TextOut::create(Dos& dos, std::string_view dosPath, std::string_view action) {
+    if (isOpen()) close();
+    Writer* w = dos.writer();
+    if (w) {
+        file_ = queue_create(dos, *w, dosPath, action, true, keep_, hostPath_);
+        if (file_ >= 0) {
+            writer_ = w;
+            dosPath_ = dosPath;
+            return;
+        }
+    }
+    if (!create(dos, dosPath)) fatal_sys(dos, dosPath, action, errno, IoStep::Create);
+}
+
 void TextOut::write(std::string_view text) {
+    if (file_ >= 0) {
+        writer_->data(file_, text.data(), text.size());
+        return;
+    }
     if (fd_ < 0) return;
     while (!text.empty()) {
         size_t room = sizeof buf_ - fill_;
@@ -279,8 +298,9 @@ void TextOut::writeln(std::string_view text) {
 }
 
 void TextOut::flush() {
+    if (file_ >= 0) writer_->flush(file_);
     if (fd_ < 0 || fill_ == 0) return;
-    if (!write_all(fd_, buf_, fill_)) fail(errno);
+    if (!host_write_all(fd_, buf_, fill_)) fail(errno);
     fill_ = 0;
 }
 
@@ -294,6 +314,11 @@ void TextOut::fail(int err) {
 }
 
 void TextOut::close() {
+    if (file_ >= 0) {
+        writer_->close(file_);
+        file_ = -1;
+        return;
+    }
     if (fd_ < 0) return;
     flush();
     leave(g_text, this);
@@ -309,7 +334,7 @@ void TextOut::close() {
 // --- BinFile ---------------------------------------------------------------
 
 BinFile::~BinFile() {
-    if (fd_ >= 0) {
+    if (isOpen()) {
         try {
             close();
         } catch (const FatalIo&) {
@@ -318,7 +343,7 @@ BinFile::~BinFile() {
 }
 
 bool BinFile::openRead(Dos& dos, std::string_view dosPath) {
-    if (fd_ >= 0) close();
+    if (isOpen()) close();
     fd_ = open_host(dos, dosPath, O_RDONLY, hostPath_, regular_);
     if (fd_ < 0) return false;
     writing_ = false;
@@ -327,7 +352,7 @@ bool BinFile::openRead(Dos& dos, std::string_view dosPath) {
 }
 
 bool BinFile::create(Dos& dos, std::string_view dosPath) {
-    if (fd_ >= 0) close();
+    if (isOpen()) close();
     fd_ = open_host(dos, dosPath, O_WRONLY | O_CREAT | O_TRUNC, hostPath_, regular_);
     if (fd_ < 0) return false;
     writing_ = true;
@@ -336,7 +361,23 @@ bool BinFile::create(Dos& dos, std::string_view dosPath) {
     return true;
 }
 
+void BinFile::create(Dos& dos, std::string_view dosPath, std::string_view action) {
+    if (isOpen()) close();
+    Writer* w = dos.writer();
+    if (w) {
+        file_ = queue_create(dos, *w, dosPath, action, false, false, hostPath_);
+        if (file_ >= 0) {
+            writer_ = w;
+            dosPath_ = dosPath;
+            written_ = 0;
+            return;
+        }
+    }
+    if (!create(dos, dosPath)) fatal_sys(dos, dosPath, action, errno, IoStep::Create);
+}
+
 int64_t BinFile::size() {
+    if (file_ >= 0) return written_;
     if (fd_ < 0) return 0;
     struct stat st;
     if (fstat(fd_, &st) != 0) fail(errno, writing_);
@@ -358,8 +399,13 @@ size_t BinFile::read(void* dst, size_t count) {
 }
 
 void BinFile::write(const void* src, size_t count) {
+    if (file_ >= 0) {
+        writer_->data(file_, src, count);
+        written_ += static_cast<int64_t>(count);
+        return;
+    }
     if (fd_ < 0) return;
-    if (!write_all(fd_, static_cast<const unsigned char*>(src), count)) fail(errno, true);
+    if (!host_write_all(fd_, static_cast<const unsigned char*>(src), count)) fail(errno, true);
 }
 
 void BinFile::fail(int err, bool writing) {
@@ -373,6 +419,11 @@ void BinFile::fail(int err, bool writing) {
 }
 
 void BinFile::close() {
+    if (file_ >= 0) {
+        writer_->close(file_);
+        file_ = -1;
+        return;
+    }
     if (fd_ < 0) return;
     leave(g_bin, this);
     int r = ::close(fd_);
@@ -390,6 +441,7 @@ bool dos_exists(Dos& dos, std::string_view dosPath) {
     if (dosPath.empty()) return false;
     thread_local std::string host;  // kept between calls: its capacity is reused
     if (!dos.hostPath(dosPath, host) || host.empty() || dos.knownMissing(host)) return false;
+    if (Writer* w = dos.writer()) w->waitFor(host);
     struct stat st;
     return ::stat(host.c_str(), &st) == 0;
 }
@@ -398,6 +450,7 @@ bool dos_entry_exists(Dos& dos, std::string_view dosPath) {
     if (dosPath.empty()) return false;
     std::string host;
     if (!dos.hostPath(dosPath, host) || host.empty() || dos.knownMissing(host)) return false;
+    if (Writer* w = dos.writer()) w->waitFor(host);
     struct stat st;
     return ::lstat(host.c_str(), &st) == 0;
 }
@@ -406,6 +459,7 @@ bool dos_regular_file(Dos& dos, std::string_view dosPath) {
     if (dosPath.empty()) return false;
     thread_local std::string host;  // kept between calls: its capacity is reused
     if (!dos.hostPath(dosPath, host) || host.empty() || dos.knownMissing(host)) return false;
+    if (Writer* w = dos.writer()) w->waitFor(host);
     struct stat st;
     return ::lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -414,6 +468,7 @@ bool dos_erase_regular(Dos& dos, std::string_view dosPath) {
     if (dosPath.empty()) return true;
     thread_local std::string host;  // kept between calls: its capacity is reused
     if (!dos.hostPath(dosPath, host) || host.empty() || dos.knownMissing(host)) return true;
+    if (Writer* w = dos.writer()) w->drain();  // a deletion made here comes after the queued changes
     struct stat st;
     if (::lstat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
     if (::unlink(host.c_str()) != 0) return false;
@@ -421,10 +476,30 @@ bool dos_erase_regular(Dos& dos, std::string_view dosPath) {
     return true;
 }
 
+void dos_erase_regular(Dos& dos, std::string_view dosPath, std::string_view action) {
+    Writer* w = dos.writer();
+    if (!w) {
+        if (!dos_erase_regular(dos, dosPath)) fatal_sys(dos, dosPath, action, errno, IoStep::Create);
+        return;
+    }
+    if (dosPath.empty()) return;
+    thread_local std::string host;  // kept between calls: its capacity is reused
+    if (!dos.hostPath(dosPath, host) || host.empty() || dos.knownMissing(host)) return;
+    if (!dos.writesBehind(host)) {
+        if (!dos_erase_regular(dos, dosPath)) fatal_sys(dos, dosPath, action, errno, IoStep::Create);
+        return;
+    }
+    w->waitFor(host);
+    struct stat st;
+    if (::lstat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    bool announce = dos.noteRemovedLater(host);
+    w->unlink(host, dosPath, action, announce);
+}
+
 void files_on_signal() {
     for (TextOut*& f : g_text) {
         if (f == nullptr || f->fd_ < 0) continue;
-        if (f->keep_) write_all(f->fd_, f->buf_, f->fill_);
+        if (f->keep_) host_write_all(f->fd_, f->buf_, f->fill_);
         else if (f->regular_) ::unlink(f->hostPath_.c_str());
         ::close(f->fd_);
         f = nullptr;

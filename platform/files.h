@@ -7,6 +7,10 @@
 // objects can be reused per file.
 // Failures that the run cannot survive throw FatalIo; a write that fails or
 // stops short removes the partial file before it does.
+//
+// A file created with an action (the failure it is) is written by the Dos's
+// writer when it has one (platform/writer.h): the creation, the writes and
+// the close are queued, and a failure of any of them ends the run there.
 #pragma once
 
 #include <cstddef>
@@ -76,7 +80,10 @@ public:
 
     // Creates (replaces) the file; false when it cannot be created.
     bool create(Dos& dos, std::string_view dosPath);
-    bool isOpen() const { return fd_ >= 0; }
+    // The same, where a file that cannot be created ends the run with the
+    // fatal input/output error action (now, or when the writer gets there).
+    void create(Dos& dos, std::string_view dosPath, std::string_view action);
+    bool isOpen() const { return fd_ >= 0 || file_ >= 0; }
 
     void write(std::string_view text);
     void writeln(std::string_view text = {});  // text, then CR LF
@@ -85,12 +92,15 @@ public:
     // Flushes and closes; a failed write is the fatal input/output error.
     void close();
     // Kept when the program is killed (the run log): its buffer is written
-    // out. Every other file being written is removed then.
+    // out. Every other file being written is removed then. Given before
+    // the file is created.
     void keepOnSignal() { keep_ = true; }
 
 private:
     friend void files_on_signal();
     [[noreturn]] void fail(int err);
+    Writer* writer_ = nullptr;
+    int file_ = -1;  // the writer's number of the file, or -1
     int fd_ = -1;
     bool regular_ = false;  // a regular file: removed when a write fails
     bool keep_ = false;
@@ -109,7 +119,9 @@ public:
 
     bool openRead(Dos& dos, std::string_view dosPath);  // false when it cannot be opened
     bool create(Dos& dos, std::string_view dosPath);    // false when it cannot be created
-    bool isOpen() const { return fd_ >= 0; }
+    // Created, or the run ends with the fatal error action (see TextOut).
+    void create(Dos& dos, std::string_view dosPath, std::string_view action);
+    bool isOpen() const { return fd_ >= 0 || file_ >= 0; }
 
     int64_t size();                           // size of the open file in bytes
     size_t read(void* dst, size_t count);     // bytes actually read; read error is fatal
@@ -119,6 +131,9 @@ public:
 private:
     friend void files_on_signal();
     [[noreturn]] void fail(int err, bool writing);
+    Writer* writer_ = nullptr;
+    int file_ = -1;        // the writer's number of the file, or -1
+    int64_t written_ = 0;  // bytes given to the writer
     int fd_ = -1;
     bool writing_ = false;
     bool regular_ = false;  // a regular file: removed when a write fails
@@ -138,6 +153,9 @@ bool dos_regular_file(Dos& dos, std::string_view dosPath);
 // opening it; a directory, a link, a device or no entry is left alone.
 // False, with errno set, only when the deletion fails.
 bool dos_erase_regular(Dos& dos, std::string_view dosPath);
+// The same, where a failed deletion ends the run with the fatal error action
+// (now, or when the Dos's writer gets there).
+void dos_erase_regular(Dos& dos, std::string_view dosPath, std::string_view action);
 
 // Files are opened for reading only when they are regular files (never
 // waiting on a FIFO or a device); a refused opening leaves errNotRegular in

@@ -46,6 +46,7 @@ void at_exit_handler() {
 void signal_handler(int sig) {
     // Nothing half-written stays behind, the run log keeps what it holds and
     // the terminal is put right; the signal then ends the program as usual.
+    if (g_active) g_active->writer_onSignal();
     files_on_signal();
     if (g_rawActive && g_termFd >= 0) tcsetattr(g_termFd, TCSANOW, &g_savedTerm);
     g_rawActive = false;
@@ -182,7 +183,8 @@ void linux_dos_flush_active() {
     if (g_active) g_active->flush();
 }
 
-LinuxDos::LinuxDos(int outFd, int inFd, bool watch) : dirs_(watch), texts_(dirs_), outFd_(outFd), inFd_(inFd) {
+LinuxDos::LinuxDos(int outFd, int inFd, bool watch)
+    : writer_(outFd, "usmc"), dirs_(watch), texts_(dirs_), outFd_(outFd), inFd_(inFd) {
     std::memset(row_, ' ', sizeof row_);
     // Screen output is sent in blocks of SCREEN_BLOCK bytes. What one call
     // adds on top (a text of up to 255 characters, four rows, up to three
@@ -508,9 +510,49 @@ bool LinuxDos::chDir(std::string_view dosPath) {
     return true;
 }
 
+void LinuxDos::writeBehind() {
+    if (behind_) return;
+    writer_.setScreenHook(&LinuxDos::handOver, this);
+    writer_.setWatcher(&dirs_.watcher());
+    writer_.setEndHook(&restore_terminal);
+    if (!writer_.start()) return;
+    behind_ = true;
+    dirs_.setWriter(&writer_);
+}
+
+void LinuxDos::writer_onSignal() {
+    if (behind_) writer_.onSignal();
+}
+
+// Before a file change is queued: what the screen holds and has not sent,
+// and what ending now would send of its open row, go to the writer first,
+// so that a failure of the change shows the screen of that moment.
+void LinuxDos::handOver(void* self) {
+    LinuxDos& d = *static_cast<LinuxDos*>(self);
+    if (d.handedGen_ == d.screenGen_) return;
+    d.handedGen_ = d.screenGen_;
+    if (!d.outBuf_.empty()) {
+        d.writer_.held(d.outBuf_);
+        d.handed_ += d.outBuf_.size();
+        d.outBuf_.clear();
+    }
+    d.rowPart_.clear();
+    std::string_view part;
+    if (d.dirty_ && d.outTty_) {
+        d.rowPart_ = "\r";
+        part = std::string_view(d.row_, static_cast<size_t>(d.rowLen_));
+    } else if (d.rowLen_ > d.sent_) {
+        part = std::string_view(d.row_ + d.sent_, static_cast<size_t>(d.rowLen_ - d.sent_));
+    }
+    if (d.rawConsole_) d.rowPart_.append(part);
+    else append_host(d.rowPart_, part);
+    d.writer_.row(d.rowPart_);
+}
+
 bool LinuxDos::mkDir(std::string_view dosPath) {
     errno = ENOENT;
     if (dosPath.empty()) return false;
+    if (behind_) writer_.drain();  // made after the queued changes
     if (!hostPath(dosPath, host_)) return false;
     if (::mkdir(host_.c_str(), 0777) != 0) return false;
     dirs_.created(host_, true);
@@ -520,6 +562,7 @@ bool LinuxDos::mkDir(std::string_view dosPath) {
 bool LinuxDos::erase(std::string_view dosPath) {
     errno = ENOENT;
     if (dosPath.empty()) return false;
+    if (behind_) writer_.drain();
     if (!hostPath(dosPath, host_)) return false;
     struct stat st;
     if (lstat(host_.c_str(), &st) != 0) return false;
@@ -535,6 +578,12 @@ bool LinuxDos::erase(std::string_view dosPath) {
 void LinuxDos::noteCreated(std::string_view hostPath, bool isNew) { dirs_.created(hostPath, isNew); }
 
 void LinuxDos::noteRemoved(std::string_view hostPath) { dirs_.removed(hostPath); }
+
+bool LinuxDos::noteCreatedLater(std::string_view hostPath, bool isNew) {
+    return dirs_.changedLater(hostPath, true, isNew);
+}
+
+bool LinuxDos::noteRemovedLater(std::string_view hostPath) { return dirs_.changedLater(hostPath, false, true); }
 
 bool LinuxDos::knownMissing(const std::string& hostPath) { return dirs_.knownMissing(hostPath); }
 
@@ -585,6 +634,7 @@ bool LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<S
         entry_.assign(host_);
         if (entry_.back() != '/') entry_ += '/';
         entry_.append(hn);
+        if (behind_) writer_.waitFor(entry_);  // its size and time are those the queued changes leave
         struct stat st;
         if (::stat(entry_.c_str(), &st) != 0) continue;
         bool isDir = S_ISDIR(st.st_mode);
@@ -622,6 +672,15 @@ int64_t LinuxDos::diskFree() {
     struct statvfs sv;
     const char* dir = curDrive_ >= 0 ? drives_[curDrive_].c_str() : hostCur_.c_str();
     if (statvfs(dir, &sv) != 0) return -1;
+    int64_t free = static_cast<int64_t>(sv.f_bavail) * static_cast<int64_t>(sv.f_frsize);
+    if (!behind_) return free;
+    // With bytes still queued the figure is the disk's less them; where the
+    // disk runs short, they are written first and the disk asked again.
+    int64_t queued = writer_.pendingBytes();
+    if (queued == 0) return free;
+    if (free - queued >= FREE_EXACT_BELOW) return free - queued;
+    writer_.drain();
+    if (statvfs(dir, &sv) != 0) return -1;
     return static_cast<int64_t>(sv.f_bavail) * static_cast<int64_t>(sv.f_frsize);
 }
 
@@ -634,6 +693,13 @@ void LinuxDos::emit(std::string_view cp866) {
 }
 
 void LinuxDos::sendOut() {
+    ++screenGen_;
+    if (behind_) {
+        writer_.send(outFd_, outBuf_);  // after what was handed over: one block, as without the writer
+        outBuf_.clear();
+        handed_ = 0;
+        return;
+    }
     size_t done = 0;
     while (done < outBuf_.size()) {
         ssize_t w = ::write(outFd_, outBuf_.data() + done, outBuf_.size() - done);
@@ -698,17 +764,19 @@ void LinuxDos::afterOutput() {
     if (outTty_) {
         sendRowPart();
         sendOut();
-    } else if (outBuf_.size() >= SCREEN_BLOCK) {
+    } else if (outBuf_.size() + handed_ >= SCREEN_BLOCK) {
         sendOut();
     }
 }
 
 void LinuxDos::write(std::string_view text) {
+    ++screenGen_;
     for (char c : text) putChar(c);
     afterOutput();
 }
 
 void LinuxDos::writeln(std::string_view text) {
+    ++screenGen_;
     for (char c : text) putChar(c);
     endRow();
     afterOutput();
@@ -717,6 +785,7 @@ void LinuxDos::writeln(std::string_view text) {
 int LinuxDos::whereX() { return cur_ >= 80 ? 1 : cur_ + 1; }
 
 void LinuxDos::gotoX(int col) {
+    ++screenGen_;
     if (cur_ >= 80) endRow();  // the cursor already stands on the next row
     if (col < 1) col = 1;
     if (col > 80) col = 80;
@@ -724,6 +793,7 @@ void LinuxDos::gotoX(int col) {
 }
 
 void LinuxDos::clrScr() {
+    ++screenGen_;
     if (outTty_) {
         emit("\033[2J\033[H");
         std::memset(row_, ' ', sizeof row_);
@@ -738,6 +808,7 @@ void LinuxDos::clrScr() {
 }
 
 void LinuxDos::out(std::string_view text) {
+    ++screenGen_;
     emit(text);
     afterOutput();
 }
@@ -745,6 +816,12 @@ void LinuxDos::out(std::string_view text) {
 void LinuxDos::flush() {
     sendRowPart();
     sendOut();
+    if (behind_) writer_.drain();
+}
+
+void LinuxDos::sendTo(int fd, std::string_view bytes) {
+    if (behind_) writer_.send(fd, bytes);
+    else Dos::sendTo(fd, bytes);
 }
 
 // --- keyboard --------------------------------------------------------------

@@ -21,6 +21,7 @@
 
 #include "platform/dircache.h"
 #include "platform/textcache.h"
+#include "platform/writer.h"
 #include "platform/dos.h"
 
 class LinuxDos : public Dos {
@@ -41,6 +42,10 @@ public:
     bool erase(std::string_view dosPath) override;
     void noteCreated(std::string_view hostPath, bool isNew = false) override;
     void noteRemoved(std::string_view hostPath) override;
+    bool noteCreatedLater(std::string_view hostPath, bool isNew) override;
+    bool noteRemovedLater(std::string_view hostPath) override;
+    Writer* writer() override { return behind_ ? &writer_ : nullptr; }
+    bool writesBehind(std::string_view hostPath) override { return behind_ && dirs_.watchedDirOf(hostPath); }
     bool knownMissing(const std::string& hostPath) override;
     std::string_view keptText(const std::string& hostPath) override;
     bool willKeep(const std::string& hostPath, int fd, const struct stat& st) override;
@@ -55,6 +60,7 @@ public:
     void gotoX(int col) override;
     void clrScr() override;
     void out(std::string_view text) override;
+    void sendTo(int fd, std::string_view bytes) override;
 
     bool keyPressed() override;
     uint8_t readKey() override;
@@ -67,8 +73,16 @@ public:
 
     // Sends everything written so far, the open row included (without a line
     // end), to the output descriptor. Done by itself at the end, before a
-    // fatal error report and before waiting for input.
+    // fatal error report and before waiting for input. With the writer
+    // running, waits until it has carried out everything queued.
     void flush();
+
+    // From now on the files created with an action, the deletions with an
+    // action, the screen and sendTo go through a writer thread (see
+    // platform/writer.h); a run that writes many files goes on compiling
+    // meanwhile. Nothing changes when the thread cannot be had.
+    void writeBehind();
+    void writer_onSignal();  // from the signal handler
 
     // Files given from their kept copies so far (for tests).
     long keptCopiesGiven() const { return texts_.given(); }
@@ -128,6 +142,10 @@ private:
     void emit(std::string_view cp866);
     void sendOut();
     void afterOutput();
+    static void handOver(void* self);  // the writer's screen hook
+    // Free space at or above this is answered without waiting for the bytes
+    // still queued (no threshold of the listings comes near it).
+    static constexpr int64_t FREE_EXACT_BELOW = int64_t{64} << 20;
 
     // clock
     [[gnu::noinline]] uint32_t ticksNow();  // keeps a reading to its load
@@ -169,6 +187,12 @@ private:
     static constexpr int RECENT_BITS = 6;
     std::array<Recent, size_t{1} << RECENT_BITS> recent_;
     uint64_t dirsGen_ = 1;   // changes with every change of a current directory
+    Writer writer_;
+    bool behind_ = false;        // the writer runs
+    uint64_t screenGen_ = 1;     // changes with every change of the screen
+    uint64_t handedGen_ = 0;     // the screen as last handed to the writer
+    size_t handed_ = 0;          // bytes handed over and not yet sent
+    std::string rowPart_;        // scratch of handOver
     DirCache dirs_;         // listings for the case-insensitive match and the search
     TextCache texts_;       // copies of the macro files
     struct Found {          // a search result before sorting

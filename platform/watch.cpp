@@ -57,12 +57,19 @@ bool report_signal_taken() {
     return ok;
 }
 
-// The signals of fd go to the calling thread (the one that asks), as sig.
-bool signal_to_this_thread(int fd, int sig) {
+// The signals of fd go to thread tid.
+bool signal_to_thread(int fd, pid_t tid) {
     struct f_owner_ex owner;
     owner.type = F_OWNER_TID;
-    owner.pid = static_cast<pid_t>(syscall(SYS_gettid));
-    if (fcntl(fd, F_SETOWN_EX, &owner) != 0 && fcntl(fd, F_SETOWN, getpid()) != 0) return false;
+    owner.pid = tid;
+    return fcntl(fd, F_SETOWN_EX, &owner) == 0 || fcntl(fd, F_SETOWN, getpid()) == 0;
+}
+
+pid_t this_thread() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+// The signals of fd go to the calling thread (the one that asks), as sig.
+bool signal_to_this_thread(int fd, int sig) {
+    if (!signal_to_thread(fd, this_thread())) return false;
     return fcntl(fd, F_SETSIG, sig) == 0 && fcntl(fd, F_SETFL, O_NONBLOCK | O_ASYNC) == 0;
 }
 
@@ -77,11 +84,24 @@ Watcher::Watcher(bool enabled) {
     if (fd_ < 0) return;
     seen_ = g_signals.load(std::memory_order_relaxed);
     seenPlain_ = g_plain.load(std::memory_order_relaxed);
+    owner_ = this_thread();
     if (report_signal_taken() && signal_to_this_thread(fd_, report_signal())) {
         signalled_ = exact_ = true;
     } else if (sigio_taken() && signal_to_this_thread(fd_, 0)) {
         signalled_ = true;
     }
+}
+
+void Watcher::signalsHere(sigset_t& taken) {
+    sigemptyset(&taken);
+    if (!signalled_) return;
+    sigaddset(&taken, SIGIO);
+    if (exact_) sigaddset(&taken, report_signal());
+    signal_to_thread(fd_, this_thread());
+}
+
+void Watcher::signalsBack() {
+    if (signalled_) signal_to_thread(fd_, owner_);
 }
 
 Watcher::~Watcher() {
@@ -107,16 +127,23 @@ void Watcher::unwatch(int wd) {
 
 bool Watcher::pending() {
     if (fd_ < 0) return false;
+    if (announced_.load(std::memory_order_relaxed) != 0)
+        expected_ += announced_.exchange(0, std::memory_order_acq_rel);
+    bool forced = resync_.load(std::memory_order_relaxed) && resync_.exchange(false, std::memory_order_acq_rel);
     if (signalled_) {
         uint32_t now = g_signals.load(std::memory_order_relaxed);
         uint32_t plain = g_plain.load(std::memory_order_relaxed);
         uint32_t news = now - seen_;
-        bool others = plain != seenPlain_ || (exact_ ? news != expected_ : news != 0);
+        // Reports announced by the writer may still be on their way (it
+        // announces a change just before it makes it): fewer signals than
+        // announced reports are ours so far; another's change shows once
+        // they have all come.
+        bool others = forced || plain != seenPlain_ || (exact_ ? news > expected_ : news != 0);
         if (!others && unread_ + news < UNREAD_MAX) {
             // Nothing, or the reports of our own changes only: read later.
             seen_ = now;
             unread_ += news;
-            expected_ = 0;
+            expected_ -= news;
             return false;
         }
         // Before the read: a later report raises the count again.

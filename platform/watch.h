@@ -20,9 +20,11 @@
 // server changes files without an event, so nothing there is watched.
 #pragma once
 
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -59,6 +61,18 @@ public:
 
     // One report of a change of this program's own is certain to come.
     void expect() { ++expected_; }
+    // The same from another thread (the writer's): it adds one here just
+    // before it makes the change.
+    std::atomic<uint32_t>* announced() { return &announced_; }
+    // The signals of the reports go to the calling thread from now on
+    // (another thread of the program, whose handling of them is only the
+    // counting): taken receives them, for the thread to let them in.
+    // signalsBack() sends them to the thread that made the watcher again.
+    void signalsHere(sigset_t& taken);
+    void signalsBack();
+    // An announced report that will not come after all (the name was taken
+    // meanwhile): the queue is read at the next question.
+    void resync() { resync_.store(true, std::memory_order_release); }
     // True when events may be waiting; next() then gives them in order.
     bool pending();
     bool next(Event& e);
@@ -70,11 +84,14 @@ public:
 private:
     static constexpr uint32_t UNREAD_MAX = 1024;
     int fd_ = -1;
+    pid_t owner_ = 0;         // the thread the signals go to at first
     bool signalled_ = false;  // the kernel raises a signal for this descriptor
     bool exact_ = false;      // one signal for every report (a real-time signal)
     uint32_t seen_ = 0;       // signals counted when the queue was last asked
     uint32_t seenPlain_ = 0;  // plain SIGIO signals then
     uint32_t expected_ = 0;   // reports of our own changes announced since
+    std::atomic<uint32_t> announced_{0};  // announced by the writer, not yet counted
+    std::atomic<bool> resync_{false};
     uint32_t unread_ = 0;     // reports of our own changes left in the queue
     bool more_ = false;       // the queue may hold more than was read
     size_t pos_ = 0, len_ = 0;

@@ -9,7 +9,7 @@ namespace {
 
 long WRITE_BYTES(Ctx& c, std::string_view path, size_t n) {
     BinFile& f = c.cnv.out;
-    if (!f.create(c.dos, path)) fatal_sys(c.dos, path, "cannot create the command file", errno, IoStep::Create);
+    f.create(c.dos, path, "cannot create the command file");
     f.write(c.cnv.bytes, n);
     f.close();
     return static_cast<long>(n);

@@ -139,5 +139,5 @@ bool PREPARE_OUTPUTS(Ctx& c) {
 // Only a regular file found under the name (ignoring case) is deleted; a
 // directory, a link or a device is left alone. It is not opened first.
 void DELETE_IF_EXISTS(Ctx& c, std::string_view path) {
-    if (!dos_erase_regular(c.dos, path)) fatal_sys(c.dos, path, "cannot delete the file", errno, IoStep::Create);
+    dos_erase_regular(c.dos, path, "cannot delete the file");
 }

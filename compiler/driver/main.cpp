@@ -76,6 +76,7 @@ int PREPROCESS_MAIN(const Text& file, bool diagnostics) {
 
 int COMPILER_MAIN(const std::vector<Text>& params, bool diagnostics) {
     LinuxDos dos;
+    dos.writeBehind();
     auto c = std::make_unique<Ctx>(dos);
     if (diagnostics) DIAGNOSTICS_ON(*c);
     c->job.paramCount = static_cast<int>(params.size());

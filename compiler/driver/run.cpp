@@ -172,8 +172,8 @@ void START_UP(Ctx& c, bool withLog) {
     for (int32_t& a : st.acc) a = 0;
 
     if (withLog) {
-        if (!c.log.create(c.dos, "trmp.itg")) fatal_sys(c.dos, "trmp.itg", "cannot create the run log", errno, IoStep::Create);
         c.log.keepOnSignal();
+        c.log.create(c.dos, "trmp.itg", "cannot create the run log");
         log_writeln(c, DATE_LINE(c));
     }
 

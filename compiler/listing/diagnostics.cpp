@@ -94,16 +94,10 @@ void drop_trailing_blanks(std::string& s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
 }
 
-// Sends the lines formed so far.
-void send(Diagnostics& d) {
-    std::string_view s = d.line;
-    while (!s.empty()) {
-        ssize_t w = ::write(d.fd, s.data(), s.size());
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        s.remove_prefix(static_cast<size_t>(w));
-    }
-    d.line.clear();
+// Sends the lines formed so far, in their order with the screen.
+void send(Ctx& c) {
+    c.dos.sendTo(c.diag.fd, c.diag.line);
+    c.diag.line.clear();
 }
 
 // One diagnostic for buffer line L of the source text: err 0 for a failure
@@ -134,7 +128,7 @@ void REPORT(Ctx& c, int L, int err, std::string_view text) {
         put_text(d, std::string_view(&id, 1));
         d.line.append(" called here\n");
     }
-    if (d.line.size() >= SEND_AT) send(d);
+    if (d.line.size() >= SEND_AT) send(c);
 }
 
 // The diagnostics of one listing go out together, in as few writes as the
@@ -198,7 +192,7 @@ void DIAG_ERRORS(Ctx& c) {
     // The statement reader's limits fail the file without an error number.
     if (c.text.N >= LINELIMIT) REPORT(c, LINELIMIT, 0, kTooManyLines);
     if (usr.N >= STMTLIMIT) REPORT(c, usr.SR[STMTLIMIT].NSTR, 0, kTooManyStatements);
-    send(c.diag);
+    send(c);
 }
 
 // Monitor-program listing order: the source lines in turn; on the line of
@@ -231,7 +225,7 @@ void DIAG_MONITOR(Ctx& c) {
             if (u == nullptr || s < 2 || u->NSTR != c.usr.SR[s - 1].NSTR) break;
         }
     }
-    send(c.diag);
+    send(c);
 }
 
 void DIAG_PREPROCESS(Ctx& c) {
@@ -239,5 +233,5 @@ void DIAG_PREPROCESS(Ctx& c) {
     int L = c.text.N <= MAXU ? c.text.N : MAXU;
     BEGIN_REPORT(c.diag);
     REPORT(c, L, 0, message_of(c.text.L[L]));
-    send(c.diag);
+    send(c);
 }

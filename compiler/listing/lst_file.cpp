@@ -15,7 +15,7 @@ constexpr int64_t FREE_RECHECK = 8192;
 
 void OPEN_LISTING(Ctx& c, std::string_view name) {
     Text path = cat(c.job.sourceDir, "\\", name, ".LST");
-    if (!c.lst.file.create(c.dos, path)) fatal_sys(c.dos, path, "cannot create the listing", errno, IoStep::Create);
+    c.lst.file.create(c.dos, path, "cannot create the listing");
     c.lst.free = c.dos.diskFree();
     c.lst.written = 0;
 }
