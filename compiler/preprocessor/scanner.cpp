@@ -37,7 +37,9 @@ constexpr std::array<char, 256> kUpper = [] {
 // The first character from p on that is not a blank: blanks are passed
 // over eight at a time while eight stand in a row.
 const char* skip_blanks(const char* p, const char* end) {
-    if (p == end || *p != ' ') return p;  // no blank: at a line's start, after a word at its end
+    // Most often none stands here: a scan starts at its first word, and many
+    // words end at the line's end or at a separator other than a blank.
+    if (p == end || *p != ' ') return p;
     constexpr uint64_t EIGHT_BLANKS = 0x2020202020202020ULL;
     uint64_t eight;
     while (end - p >= 8 && (std::memcpy(&eight, p, 8), eight == EIGHT_BLANKS)) p += 8;
