@@ -3,6 +3,7 @@
 #include "compiler/convert/converters.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "common/number.h"
@@ -42,7 +43,12 @@ bool THREE_DIGITS(const Str<N>& text, int16_t& field) {
 // reading of three digits.
 template <int N>
 [[gnu::always_inline]] inline void TAKE_NUMBER(Ctx& c, const Str<N>& text, int16_t& field) {
-    if (text.view() == "000") {  // nearly every operand a command leaves unused
+    // "000", nearly every operand a command leaves unused: the length byte
+    // and the three characters compared as one number.
+    static_assert(offsetof(Str<N>, s) == 1, "the length byte, then the characters");
+    uint32_t head;
+    std::memcpy(&head, static_cast<const void*>(&text), sizeof head);
+    if (std::endian::native == std::endian::little && head == 0x30303003U) {
         field = 0;
         return;
     }
