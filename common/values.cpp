@@ -3,13 +3,19 @@
 #include "common/values.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
 
+// Low byte first; on a little-endian machine the word as it lies.
 void put16(uint16_t v, uint8_t* out) {
-    out[0] = static_cast<uint8_t>(v & 0xFF);
-    out[1] = static_cast<uint8_t>(v >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &v, sizeof v);
+    } else {
+        out[0] = static_cast<uint8_t>(v & 0xFF);
+        out[1] = static_cast<uint8_t>(v >> 8);
+    }
 }
 
 // A length-prefixed string as it lies in memory: the length byte, then all

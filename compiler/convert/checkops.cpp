@@ -83,6 +83,7 @@ constexpr uint32_t PAT(std::string_view p) {
 }  // namespace
 
 void CHECKOPS(Ctx& c, const Str<3>& pattern) {
+    if (pattern.empty()) return;  // the commands without operand checks (DW, MAIN, PAUSE ...)
     const Ops o = OPERANDS(c);
     const char* T = o.T;
     const int* V = o.V;

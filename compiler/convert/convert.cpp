@@ -4,6 +4,7 @@
 #include "compiler/convert/convert.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 
 #include "common/cp866.h"
@@ -112,9 +113,21 @@ void FILL_CNVTAB(Converter (&t)[256]) {
 
 void SETCONVERTERS(Ctx& c) { FILL_CNVTAB(c.cnv.CNVTAB); }
 
+namespace {
+
+// Commands 1..MAXCMD as the image starts them: a HALT (99) without operands.
+// Laid down in one copy.
+constexpr std::array<COMN, MAXCMD> HALTS = [] {
+    std::array<COMN, MAXCMD> t{};
+    for (COMN& m : t) m = COMN{99, 0, 0, 0, 0};
+    return t;
+}();
+
+}  // namespace
+
 void INITIMAGE(Ctx& c) {
     PGMN& p = c.cnv.pgmn;
-    for (int k = 1; k <= MAXCMD; ++k) p.PGMS[k] = COMN{99, 0, 0, 0, 0};
+    std::copy(HALTS.begin(), HALTS.end(), p.PGMS + 1);
     for (int k = 1; k <= MAXFILECOM; ++k) p.STRFILE[k] = "        ";
     for (int k = 1; k <= STRVAR_CAP; ++k) p.STRVAR[k] = "        ";
     p.T.NSVAR = 1;

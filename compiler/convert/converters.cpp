@@ -2,6 +2,10 @@
 // command, write strings, file names and SETPROC names into their tables.
 #include "compiler/convert/converters.h"
 
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
 #include "common/number.h"
 
 #include "common/cp866.h"
@@ -17,10 +21,38 @@ void RECORD(Ctx& c, int err) { SETERR(c, CNVLINE(c).STRK, err); }
 // A line operand names line j of the program: 1..L, L the number of lines.
 bool IS_LINE(Ctx& c, int j) { return j >= 1 && j <= c.mnt.N && j <= MAXCMD; }
 
-// The number of a text into a command field; error 21 when it fails.
+// Three digits, alone or after one blank: the operand text of nearly every
+// line (NUM5 of 0..999, the constants "000" to "999"). The four bytes are
+// tested at once, each digit's high half 3 and its low half at most 9; the
+// number is the one to_number gives.
 template <int N>
-void TAKE_NUMBER(Ctx& c, const Str<N>& text, int16_t& field) {
-    if (!to_number(text, field)) RECORD(c, 21);
+bool THREE_DIGITS(const Str<N>& text, int16_t& field) {
+    static_assert(N >= 4, "room for four bytes");
+    if constexpr (std::endian::native != std::endian::little) return false;
+    uint32_t x;
+    std::memcpy(&x, text.s, sizeof x);
+    if (text.len == 3) x <<= 8;  // the digits into bytes 1..3
+    else if (text.len != 4 || (x & 0xFF) != ' ') return false;
+    if ((x & 0xF0F0F000U) != 0x30303000U || ((x + 0x06060600U) & 0xF0F0F000U) != 0x30303000U) return false;
+    field = static_cast<int16_t>((x >> 8 & 15) * 100 + (x >> 16 & 15) * 10 + (x >> 24 & 15));
+    return true;
+}
+
+// The number of a text into a command field; error 21 when it fails. Put in
+// place at each of its calls (three a line): the call cost as much as the
+// reading of three digits.
+template <int N>
+[[gnu::always_inline]] inline void TAKE_NUMBER(Ctx& c, const Str<N>& text, int16_t& field) {
+    // "000", nearly every operand a command leaves unused: the length byte
+    // and the three characters compared as one number.
+    static_assert(offsetof(Str<N>, s) == 1, "the length byte, then the characters");
+    uint32_t head;
+    std::memcpy(&head, static_cast<const void*>(&text), sizeof head);
+    if (std::endian::native == std::endian::little && head == 0x30303003U) {
+        field = 0;
+        return;
+    }
+    if (!THREE_DIGITS(text, field) && !to_number(text, field)) RECORD(c, 21);
 }
 
 // Compares name with the file-name entries in use; the entry number, or 0.

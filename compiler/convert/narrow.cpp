@@ -4,6 +4,7 @@
 #include "compiler/convert/narrow.h"
 
 #include <algorithm>
+#include <array>
 
 #include "compiler/driver/format.h"
 
@@ -24,7 +25,7 @@ enum class Row {
     packed,   // OP2 := OP3 x 256 + OP2, OP3 := the kinds
 };
 
-Row ROW(uint8_t code) {
+constexpr Row ROW(uint8_t code) {
     switch (code) {
         case 43: return Row::load;
         case 75: return Row::repln;
@@ -47,6 +48,13 @@ Row ROW(uint8_t code) {
         default: return Row::asis;
     }
 }
+
+// The row of every code, looked up in one step.
+constexpr std::array<Row, 256> ROWS = [] {
+    std::array<Row, 256> t{};
+    for (int code = 0; code < 256; ++code) t[code] = ROW(static_cast<uint8_t>(code));
+    return t;
+}();
 
 // Codes of LOAD and REPLN by the kind of their first operand (0..3).
 constexpr uint8_t LOAD_CODE[4] = {43, 37, 143, 137};
@@ -73,7 +81,7 @@ void REFUSE(Ctx& c, COM& n, int i, bool load) {
 bool NARROW_ONE(const COMN& m, COM& n) {
     uint8_t code = static_cast<uint8_t>(m.C);
     uint8_t A = static_cast<uint8_t>(m.OP4 & 0xFF);
-    switch (ROW(code)) {
+    switch (ROWS[code]) {
         case Row::asis: return true;
         case Row::load:
             if (A > 3) return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -48,20 +49,43 @@ Str<3> PAD3_OTHER(int16_t v);
 Str<4> NUM4_OTHER(int16_t v);
 Str<5> NUM5_OTHER(int16_t v);
 
-inline Str<3> PAD3(int16_t v) {
-    return v >= 0 && v <= 999 ? SHORT_TEXT<3>(BLANK_THREE[static_cast<size_t>(v)].data() + 1, 3) : PAD3_OTHER(v);
+// The n characters of the table's text of v (0..999) from character from
+// on, as a Str<N>: its length and characters put together in one number and
+// stored whole. (A string put together a byte at a time and then read whole
+// makes the processor wait until every byte has arrived.)
+template <int N>
+Str<N> TABLE_TEXT(int16_t v, int from, int n) {
+    static_assert(N <= 7, "the length and the characters within 8 bytes");
+    const char* b = BLANK_THREE[static_cast<size_t>(v)].data();
+    if constexpr (std::endian::native != std::endian::little) return SHORT_TEXT<N>(b + from, n);
+    uint64_t w;
+    std::memcpy(&w, b, sizeof w);
+    w = (w >> (8 * from)) << 8 | static_cast<uint64_t>(n);
+    Str<N> r;
+    std::memcpy(static_cast<void*>(&r), &w, sizeof r);
+    return r;
 }
-inline Str<4> NUM4(int16_t v) {
-    return v >= 0 && v <= 999 ? SHORT_TEXT<4>(BLANK_THREE[static_cast<size_t>(v)].data(), 4) : NUM4_OTHER(v);
-}
-inline Str<5> NUM5(int16_t v) {
-    return v >= 0 && v <= 999 ? SHORT_TEXT<5>(BLANK_THREE[static_cast<size_t>(v)].data(), 4) : NUM5_OTHER(v);
-}
+
+inline Str<3> PAD3(int16_t v) { return v >= 0 && v <= 999 ? TABLE_TEXT<3>(v, 1, 3) : PAD3_OTHER(v); }
+inline Str<4> NUM4(int16_t v) { return v >= 0 && v <= 999 ? TABLE_TEXT<4>(v, 0, 4) : NUM4_OTHER(v); }
+inline Str<5> NUM5(int16_t v) { return v >= 0 && v <= 999 ? TABLE_TEXT<5>(v, 0, 4) : NUM5_OTHER(v); }
 // -2 when s is empty or does not begin with a digit, else s as a decimal
 // number, -1 when it is not one or passes 32767. Inline: the operand of
 // nearly every statement passes here.
 inline int DIGITS_VALUE(std::string_view s) {
     if (s.empty() || s[0] < '0' || s[0] > '9') return -2;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four characters, the most common operand ("0148"): all four tested
+        // at once (high half 3, low half at most 9 in every byte), then the
+        // pairs of digits joined and the two pairs.
+        uint32_t x;
+        if (s.size() == 4 && (std::memcpy(&x, s.data(), 4), (x & 0xF0F0F0F0U) == 0x30303030U) &&
+            ((x + 0x06060606U) & 0xF0F0F0F0U) == 0x30303030U) {
+            uint32_t d = x & 0x0F0F0F0FU;
+            uint32_t pairs = d * 10 + (d >> 8);  // bytes 0 and 2: the first and the second pair
+            return static_cast<int>((pairs & 0xFF) * 100 + (pairs >> 16 & 0xFF));
+        }
+    }
     long v = 0;
     for (char c : s) {
         unsigned d = static_cast<unsigned char>(c) - static_cast<unsigned>('0');

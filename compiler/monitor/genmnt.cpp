@@ -31,8 +31,11 @@ int statements(const Ctx& c) { return c.usr.N < MAXU ? c.usr.N : MAXU; }
 void dispatch(Ctx& c) { c.mon.mntproc[CURCMD(c).code](c); }
 
 // Every line starts as the converter and the listing expect an unused one.
+// Lines past those the last program changed are unused still.
 void reset_lines(Ctx& c) {
-    for (int i = 1; i <= MAXCMD; ++i) {
+    int n = std::min(c.mon.dirtyLines, MAXCMD);
+    c.mon.dirtyLines = 0;
+    for (int i = 1; i <= n; ++i) {
         ZNTM& l = c.mnt.TR[i];
         l.NLN = "";
         l.OP1 = ".";
@@ -114,18 +117,25 @@ bool GENMNT(Ctx& c) {
         }
     }
 
+    // Each statement's line was the count at its turn, at most this one.
+    m.dirtyLines = std::min<int>(c.mnt.N, MAXCMD);
     --c.mnt.N;
     return !c.job.ferr;
 }
 
 void SETPASS1(Ctx& c) {
-    MntProc* p = c.mon.mntproc;
-    for (int i = 0; i < 256; ++i) p[i] = NEXTLINE;
-    p[EQU] = DEFDATA;
-    p[EQVIP] = MARKEQVIP;
-    p[VAR] = NOACTION;
-    p[DW_NOP] = DEFOPN;
-    p[DR] = DEFOPN;
+    MonState& m = c.mon;
+    if (!m.pass1Made) {
+        MntProc* p = m.pass1;
+        for (int i = 0; i < 256; ++i) p[i] = NEXTLINE;
+        p[EQU] = DEFDATA;
+        p[EQVIP] = MARKEQVIP;
+        p[VAR] = NOACTION;
+        p[DW_NOP] = DEFOPN;
+        p[DR] = DEFOPN;
+        m.pass1Made = true;
+    }
+    std::copy(std::begin(m.pass1), std::end(m.pass1), m.mntproc);
 }
 
 void SETPASS2(Ctx& c) {

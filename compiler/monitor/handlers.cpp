@@ -5,6 +5,7 @@
 // SETPROC name pair and the file names of the file commands are made here.
 #include "compiler/monitor/handlers.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "compiler/driver/format.h"
@@ -28,19 +29,19 @@ struct Job {
 
     std::string_view op(int n) const { return n == 1 ? s.OP1.view() : n == 2 ? s.OP2.view() : s.OP3.view(); }
     // Operand n analysed as operand number n with selector sel.
-    Str<6> V(int n, int sel) { return OPTYPE(c, op(n), n, sel); }
+    ValueText V(int n, int sel) { return OPTYPE(c, op(n), n, sel); }
     // Operand n as a line.
     Str<4> L(int n) { return LABREF(c, op(n)); }
     void cmd(uint8_t code_) { l.CMD = static_cast<char>(code_); }
 };
 
-// A value text into a field of the line: one copy of fixed size, as a value
-// text is at most 6 characters.
+// A value text into a field of the line: its length and its 7 characters
+// in one copy of 8 bytes (the characters past its length are never read).
 template <int N>
-void put(Str<N>& field, const Str<6>& value) {
-    static_assert(N >= 6, "a field that holds every value text");
-    std::memcpy(field.s, value.s, sizeof value.s);
-    field.len = value.len;
+void put(Str<N>& field, const ValueText& value) {
+    static_assert(N >= ValueText::CAP, "a field that holds every value text");
+    static_assert(offsetof(Str<N>, s) == offsetof(ValueText, s), "the length, then the characters");
+    std::memcpy(static_cast<void*>(&field), &value, sizeof value);
 }
 
 bool one_of(uint8_t code, std::initializer_list<uint8_t> codes) {

@@ -36,7 +36,15 @@ struct MonState {
     bool subst = false;  // a bare "@" or "@@" stands for the instance's numbers
     uint8_t lines = 0;   // lines counted by the first pass: the range of "*" references
 
+    // Lines 1..dirtyLines may differ from an unused line (all of them at
+    // the start): a program changes only the lines up to its count and the
+    // one after it, the converter and the listing none past its count.
+    int dirtyLines = MAXCMD;
+
     MntProc mntproc[256] = {};
+    // The first-pass table, the same for every program; made once.
+    MntProc pass1[256] = {};
+    bool pass1Made = false;
     // The second-pass table is the same for every program: the first
     // SETPASS2 works it out, every later one copies it.
     MntProc pass2[256] = {};

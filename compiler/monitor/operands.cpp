@@ -53,21 +53,22 @@ void base_number(Ctx& c, const Text& t, int16_t& number) {
 
 // The result text of an operand value. A number below -9999 keeps all six
 // characters: cut to the five of NUM5 it would read back as another number.
-Str<6> result_text(int16_t v) {
-    if (v < -9999) return Str<6>(DEC(v));
-    // NUM5 taken into the six characters by one copy of fixed size.
-    Str<5> t = NUM5(v);
-    Str<6> r;
-    std::memcpy(r.s, t.s, sizeof t.s);
-    r.len = t.len;
-    return r;
+[[gnu::noinline]] ValueText RESULT_OTHER(int16_t v) {
+    if (v < -9999) return ValueText(DEC(v));
+    return ValueText(NUM5(v));
 }
 
+// 0..999, nearly every value, is NUM5's blank and three digits, taken from
+// its table in place.
+ValueText result_text(int16_t v) {
+    if (v >= 0 && v <= 999) return TABLE_TEXT<ValueText::CAP>(v, 0, 4);
+    return RESULT_OTHER(v);
+}
 
 // OPTYPE for an operand that is not a number: a parameter or named value, a
 // data line, a label, a monitor cell. Kept out of line, so that a number,
 // the most common operand, needs none of its work space.
-[[gnu::noinline]] Str<6> NAMED_OPERAND(Ctx& c, std::string_view s, int k, int sel) {
+[[gnu::noinline]] ValueText NAMED_OPERAND(Ctx& c, std::string_view s, int k, int sel) {
     // Names are looked up without a comment that follows them.
     Text t(s.substr(0, s.find(';')));
     int16_t number = 0;
@@ -95,7 +96,7 @@ Str<4> FINDBASE(Ctx& c, std::string_view key, int sel) {
     return c.set.SORT ? LOOKBASE(c, key, sel) : ZEROLEAD(SCANBASE(c, key, sel));
 }
 
-Str<6> OPTYPE(Ctx& c, std::string_view s, int k, int sel) {
+ValueText OPTYPE(Ctx& c, std::string_view s, int k, int sel) {
     // A number: the whole operand, 0..32032.
     if (!s.empty() && s[0] >= '0' && s[0] <= '9') {
         int v = DIGITS_VALUE(s);

@@ -22,10 +22,14 @@ const ZEQVIP& INSTANCE(Ctx& c);
 // read as 0 by either search), any other the column-13 digit.
 Str<4> FINDBASE(Ctx& c, std::string_view key, int sel);
 
+// The result text of an operand, at most 6 characters. It is held in a
+// string of 7, whose 8 bytes go back and forth in one register.
+using ValueText = Str<7>;
+
 // Operand k (1..3) analysed with field selector sel: appends its type
 // letter to TYPES of the current line, ORs its kind code into OP4, records
 // faults on the current statement. Empty after a fault of its own kind.
-Str<6> OPTYPE(Ctx& c, std::string_view s, int k, int sel);
+ValueText OPTYPE(Ctx& c, std::string_view s, int k, int sel);
 
 // The line a label or a "*" reference names, as a line text; "000" and
 // error 18 when there is none.

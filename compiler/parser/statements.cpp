@@ -39,6 +39,16 @@ void take(Str<N>& to, const Str<M>& from) {
     to.len = static_cast<uint8_t>(from.len < K ? from.len : K);
 }
 
+// Where the line's first character other than a blank stands (blanks are
+// passed eight at a time while eight stand in a row); the end when it has none.
+const char* first_nonblank(const char* p, const char* end) {
+    constexpr uint64_t EIGHT_BLANKS = 0x2020202020202020ULL;
+    uint64_t eight;
+    while (end - p >= 8 && (std::memcpy(&eight, p, 8), eight == EIGHT_BLANKS)) p += 8;
+    while (p < end && *p == ' ') ++p;
+    return p;
+}
+
 // The later checks of a statement look at the scanner's words, so a word
 // moves, with its count, wherever its field moves.
 void move_word(PrepState& pp, int to, int from) {
@@ -65,8 +75,15 @@ bool closed_quote(PrepState& pp, int k) {
 // Labels, last written first: a label may not begin with a digit.
 bool labels(Ctx& c, int i) {
     ZUSR& s = c.usr.SR[i];
+    PrepState& pp = c.pp;
+    // Most statements have none: three empty fields and nothing to test.
+    static_assert(MAXLAB == 3, "the three label words");
+    if (pp.tok(-1).empty() && pp.tok(-2).empty() && pp.tok(-3).empty()) {
+        for (int k = 1; k <= MAXLAB; ++k) s.MET[k].len = 0;
+        return true;
+    }
     for (int k = MAXLAB; k >= 1; --k) {
-        take(s.MET[k], c.pp.tok(-k));
+        take(s.MET[k], pp.tok(-k));
         char f = s.MET[k].at(1);
         if (f >= '0' && f <= '9') {
             SETERR(c, i, 1);
@@ -271,14 +288,25 @@ bool READSTMTS(Ctx& c) {
 
     int lines = c.text.N < MAXU ? c.text.N : MAXU;
     for (int line = 1; line <= lines; ++line) {
-        SCANLINE(c, c.text.L[line].view());
         ZUSR& s = c.usr.SR[i];
+        s.ERR = 0;
+        s.PTCMD = 0;  // no entry until the command is found
+        // A line of blanks, or of blanks and a comment, has no word: every
+        // field is empty, as the scanner would leave every word. Such a line
+        // is not scanned (nothing reads the words of a line without one).
+        // Leading blanks separate no words: the scan starts after them.
+        std::string_view text = c.text.L[line].view();
+        const char* word = first_nonblank(text.data(), text.data() + text.size());
+        if (word == text.data() + text.size() || *word == ';') {
+            s.CMD.len = s.OP1.len = s.OP2.len = s.OP3.len = 0;
+            if (j < MAXLINE) ++j;
+            continue;
+        }
+        SCANLINE(c, text.substr(static_cast<size_t>(word - text.data())));
         take(s.CMD, pp.tok(0));
         take(s.OP1, pp.tok(1));
         take(s.OP2, pp.tok(2));
         take(s.OP3, pp.tok(3));
-        s.ERR = 0;
-        s.PTCMD = 0;  // no entry until the command is found
         if (!pp.noword) {
             if (build(c, i, j) == Built::stop) {
                 stopped = true;

@@ -40,6 +40,9 @@ char word_char(char ch) { return kWordChar[static_cast<unsigned char>(ch)]; }
 // The first character from p on that is not a blank: blanks are passed
 // over eight at a time while eight stand in a row.
 const char* skip_blanks(const char* p, const char* end) {
+    // Most often none stands here: a scan starts at its first word, and many
+    // words end at the line's end or at a separator other than a blank.
+    if (p == end || *p != ' ') return p;
     constexpr uint64_t EIGHT_BLANKS = 0x2020202020202020ULL;
     uint64_t eight;
     while (end - p >= 8 && (std::memcpy(&eight, p, 8), eight == EIGHT_BLANKS)) p += 8;

@@ -55,6 +55,35 @@ TEST_P(Number, ConvertsTheWholeText) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, Number, ::testing::ValuesIn(NUMBERS), ByWhat());
 
+// Operand texts of three digits, alone or after a blank, are read in place;
+// texts that look like them must give what to_number gives.
+const NumberCase SHORT_TEXTS[] = {
+    {"ThreeDigits", "148", true, 148},
+    {"BlankAndThreeDigits", " 148", true, 148},
+    {"Zeros", "000", true, 0},
+    {"Largest", "999", true, 999},
+    {"BlankAndTwoDigits", " 12", true, 12},
+    {"TwoBlanksAndTwoDigits", "  12", true, 12},
+    {"NegativeTwoDigits", "-05", true, -5},
+    {"ColonAmongDigits", " 1:3", false, 0},  // ':' follows '9'
+    {"SlashAmongDigits", "1/3", false, 0},   // '/' comes before '0'
+    {"QuestionMarkLast", "12?", false, 0},
+    {"LetterFirst", "x123", false, 0},
+    {"TrailingBlank", "123 ", false, 0},
+};
+
+class ShortNumber : public ConvertTest, public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(ShortNumber, CnvnumReadsItAsToNumberDoes) {
+    const NumberCase& k = GetParam();
+    int a = Line(0x5b, "000", k.text, "000", "nnn");  // PUT: no operand checks of its own
+    LinePass();
+    EXPECT_EQ(Cmd(a).OP2, k.value);
+    EXPECT_EQ(Err(a), k.ok ? 0 : 21);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ShortNumber, ::testing::ValuesIn(SHORT_TEXTS), ByWhat());
+
 TEST_F(ConvertTest, CnvnumTakesEveryNonEmptyText) {
     int a = Line(91, "12", "x", "", "nnn");
     int b = Line(91, "70000", "$1F", "", "nnn", 0x02);

@@ -112,6 +112,9 @@ const Case kCases[] = {
     {"EqvipWithTheFlagOffIsAnOrdinaryStatement", {"EQVIP P1,I1,5,\"T\"", "NOP"},
      {"1 // EQVIP[78] P1|I1|5 !0", "2 // NOP[68] 000|| !0"}},
     {"LinesWithoutWordsStillCountAsLines", {"; comment", "", "   ", "NOP"}, {"4 // NOP[68] 000|| !0"}},
+    // Blanks and a comment are passed over unscanned; a tab, a colon or
+    // commas before the comment go through the scanner: none is a statement.
+    {"NoWordBeforeAComment", {"         ;x", "\t; x", " : ;x", ",,:;x", "NOP ; y"}, {"5 // NOP[68] 000|| !0"}},
     // Hostile lines: everything is cut or refused, nothing runs over.
     {"FortyOperands",
      {"MOV A1,A2,A3,A4,A5,A6,A7,A8,A9,A10,A11,A12,A13,A14,A15,A16,A17,A18,A19,A20,A21,A22,A23,A24,A25,"
