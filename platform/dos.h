@@ -171,14 +171,6 @@ public:
     // Whether a change of the file at hostPath (what hostPath() just gave)
     // is left to the writer; else the program makes it itself.
     virtual bool writesBehind(std::string_view /*hostPath*/) { return false; }
-    // The text file of dosPath is to be read soon (the next source): a layer
-    // that reads ahead may read it now. takeAhead: its bytes, when read
-    // ahead whole, into dst (of cap bytes); false when the caller is to read
-    // it itself.
-    virtual void readAhead(std::string_view /*dosPath*/) {}
-    virtual bool takeAhead(const std::string& /*hostPath*/, unsigned char* /*dst*/, size_t /*cap*/, size_t& /*n*/) {
-        return false;
-    }
     // True when the last name of hostPath (what hostPath() just gave) is
     // known to name nothing, without asking the host; false when unknown.
     virtual bool knownMissing(const std::string& /*hostPath*/) { return false; }

@@ -130,15 +130,6 @@ bool TextIn::open(Dos& dos, std::string_view dosPath) {
         cutAtCtrlZ();
         return true;
     }
-    // The next source, read ahead while the one before was compiled.
-    size_t ahead = 0;
-    if (dos.takeAhead(hostPath_, buf_, sizeof buf_, ahead)) {
-        fill_ = got_ = ahead;
-        ended_ = lastBlock_ = regular_ = true;
-        fd_ = FROM_COPY;
-        cutAtCtrlZ();
-        return true;
-    }
     bool regular;
     struct stat st;
     fd_ = open_resolved(dos, O_RDONLY, hostPath_, regular, &st);

@@ -520,24 +520,6 @@ void LinuxDos::writeBehind() {
     dirs_.setWriter(&writer_);
 }
 
-void LinuxDos::readSourcesAhead() {
-    aheadHost_.reserve(PATH_MAX);
-    ahead_.start();
-}
-
-void LinuxDos::readAhead(std::string_view dosPath) {
-    if (!ahead_.running() || !hostPath(dosPath, aheadHost_) || aheadHost_.empty() || knownMissing(aheadHost_)) return;
-    // A file the queue of the writer still changes is read when asked for.
-    if (behind_ && writer_.names(aheadHost_)) return;
-    ahead_.want(aheadHost_);
-}
-
-bool LinuxDos::takeAhead(const std::string& hostPath, unsigned char* dst, size_t cap, size_t& n) {
-    if (!ahead_.running() || cap < ReadAhead::CAP) return false;
-    bool whole = ahead_.take(hostPath, dst, n);
-    return whole && !(behind_ && writer_.names(hostPath));
-}
-
 void LinuxDos::writer_onSignal() {
     if (behind_) writer_.onSignal();
 }

@@ -21,7 +21,6 @@
 
 #include "platform/dircache.h"
 #include "platform/textcache.h"
-#include "platform/readahead.h"
 #include "platform/writer.h"
 #include "platform/dos.h"
 
@@ -47,8 +46,6 @@ public:
     bool noteRemovedLater(std::string_view hostPath) override;
     Writer* writer() override { return behind_ ? &writer_ : nullptr; }
     bool writesBehind(std::string_view hostPath) override { return behind_ && dirs_.watchedDirOf(hostPath); }
-    void readAhead(std::string_view dosPath) override;
-    bool takeAhead(const std::string& hostPath, unsigned char* dst, size_t cap, size_t& n) override;
     bool knownMissing(const std::string& hostPath) override;
     std::string_view keptText(const std::string& hostPath) override;
     bool willKeep(const std::string& hostPath, int fd, const struct stat& st) override;
@@ -85,9 +82,6 @@ public:
     // platform/writer.h); a run that writes many files goes on compiling
     // meanwhile. Nothing changes when the thread cannot be had.
     void writeBehind();
-    // From now on the sources named by readAhead are read by a thread of the
-    // layer's own while the one before is compiled (see readahead.h).
-    void readSourcesAhead();
     void writer_onSignal();  // from the signal handler
 
     // Files given from their kept copies so far (for tests).
@@ -194,8 +188,6 @@ private:
     std::array<Recent, size_t{1} << RECENT_BITS> recent_;
     uint64_t dirsGen_ = 1;   // changes with every change of a current directory
     Writer writer_;
-    ReadAhead ahead_;
-    std::string aheadHost_;      // scratch of readAhead
     bool behind_ = false;        // the writer runs
     uint64_t screenGen_ = 1;     // changes with every change of the screen
     uint64_t handedGen_ = 0;     // the screen as last handed to the writer

@@ -300,15 +300,11 @@ bool Writer::named(const Place& p) const {
     return p.open > 0 || p.until > done_.load(std::memory_order_acquire);
 }
 
-bool Writer::names(std::string_view host) const {
-    if (!thread_.joinable()) return false;
+void Writer::waitFor(std::string_view host) {
+    if (!thread_.joinable()) return;
     uint32_t path, dir;
     placesOf(host, path, dir);
-    return named(paths_[path]);
-}
-
-void Writer::waitFor(std::string_view host) {
-    if (names(host)) drain();
+    if (named(paths_[path])) drain();
 }
 
 void Writer::waitForDir(std::string_view dir) {

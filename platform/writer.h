@@ -98,8 +98,6 @@ public:
     // not carried out yet) or a queued deletion is host, or lies in the
     // directory dir.
     void waitFor(std::string_view host);
-    // Whether a file still being written or a queued deletion is host.
-    bool names(std::string_view host) const;
     void waitForDir(std::string_view dir);
     // Bytes queued for files and not yet written.
     int64_t pendingBytes() const { return queuedBytes_ - writtenBytes_.load(std::memory_order_acquire); }

@@ -77,7 +77,6 @@ int PREPROCESS_MAIN(const Text& file, bool diagnostics) {
 int COMPILER_MAIN(const std::vector<Text>& params, bool diagnostics) {
     LinuxDos dos;
     dos.writeBehind();
-    dos.readSourcesAhead();
     auto c = std::make_unique<Ctx>(dos);
     if (diagnostics) DIAGNOSTICS_ON(*c);
     c->job.paramCount = static_cast<int>(params.size());

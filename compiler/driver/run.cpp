@@ -139,10 +139,8 @@ void JOB_LOOP(Ctx& c) {
         c.dos.writeln(line);
         log_writeln(c, line);
         if (j.foundCount > 0) PSRSH(c.dos, j.keys, j.order, static_cast<int16_t>(j.foundCount), 2);
-        for (int k = 1; k <= j.foundCount; ++k) {
-            if (k < j.foundCount) READ_AHEAD_USM(c, j.sourceDir, j.found[j.order[k + 1]]);
+        for (int k = 1; k <= j.foundCount; ++k)
             if (!SOURCE_FILE(c, item, j.found[j.order[k]])) return;
-        }
     }
 }
 

@@ -12,9 +12,6 @@
 // is false when the file could not be opened or read at all (reported on
 // the screen).
 bool OPENUSM(Ctx& c, std::string_view dir, const SearchRec& entry);
-// Tells the platform that OPENUSM will open that entry next: it may read the
-// file ahead meanwhile.
-void READ_AHEAD_USM(Ctx& c, std::string_view dir, const SearchRec& entry);
 
 // A prototype source for one EQVIP instance: path of the prototype file and
 // the instance name. Failure is left in ferr; false as for OPENUSM.

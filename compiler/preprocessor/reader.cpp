@@ -211,23 +211,13 @@ bool READFOUND(Ctx& c, std::string_view path, std::string_view name, std::string
     return false;
 }
 
-// The name of a found source without its extension.
-static Str<12> usm_base(const SearchRec& entry) {
+bool OPENUSM(Ctx& c, std::string_view dir, const SearchRec& entry) {
+    PhaseTimer timer(c, phPreProc);
     Str<12> base = entry.Name;
     int dot = base.pos('.');
     if (dot > 0) base.truncate(dot - 1);
-    return base;
-}
-
-bool OPENUSM(Ctx& c, std::string_view dir, const SearchRec& entry) {
-    PhaseTimer timer(c, phPreProc);
-    Str<12> base = usm_base(entry);
     Text dirc(dir);  // dir may be a view of a string the passes change
     return READFOUND(c, cat(dirc, "\\", base, ".usm"), base, dirc);
-}
-
-void READ_AHEAD_USM(Ctx& c, std::string_view dir, const SearchRec& entry) {
-    c.dos.readAhead(cat(dir, "\\", usm_base(entry), ".usm"));
 }
 
 bool OPENPROTO(Ctx& c, std::string_view path, std::string_view inst) {
