@@ -101,6 +101,17 @@ void leave(F* (&table)[MAX_WRITING], F* f) {
         if (slot == f) slot = nullptr;
 }
 
+// True while a file this program writes itself is open. The writer is then
+// not given new files: a failure it met would end the run without what
+// that file still holds in its buffer (the program's own end writes it).
+bool writing_itself() {
+    for (TextOut* f : g_text)
+        if (f) return true;
+    for (BinFile* f : g_bin)
+        if (f) return true;
+    return false;
+}
+
 }  // namespace
 
 // --- TextIn ----------------------------------------------------------------
@@ -248,6 +259,8 @@ bool TextOut::create(Dos& dos, std::string_view dosPath) {
     dosPath_ = dosPath;
     fill_ = 0;
     enter(g_text, this);
+    counted_ = dos.writer();
+    if (counted_) counted_->ownFiles(1);
     return true;
 }
 
@@ -256,6 +269,7 @@ bool TextOut::create(Dos& dos, std::string_view dosPath) {
 // on. -1 when the path does not resolve.
 static int queue_create(Dos& dos, Writer& w, std::string_view dosPath, std::string_view action, bool text,
                         bool keep, std::string& host) {
+    if (writing_itself()) return -1;
     if (dosPath.empty() || !dos.hostPath(dosPath, host) || host.empty() || !dos.writesBehind(host)) return -1;
     bool isNew = dos.knownMissing(host);
     bool announce = dos.noteCreatedLater(host, isNew);
@@ -304,8 +318,14 @@ void TextOut::flush() {
     fill_ = 0;
 }
 
+void TextOut::uncount() {
+    if (counted_) counted_->ownFiles(-1);
+    counted_ = nullptr;
+}
+
 void TextOut::fail(int err) {
     leave(g_text, this);
+    uncount();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     fill_ = 0;
@@ -315,13 +335,15 @@ void TextOut::fail(int err) {
 
 void TextOut::close() {
     if (file_ >= 0) {
-        writer_->close(file_);
+        int file = file_;
         file_ = -1;
+        writer_->close(file);
         return;
     }
     if (fd_ < 0) return;
     flush();
     leave(g_text, this);
+    uncount();
     if (::close(fd_) != 0 && errno != EINTR) {
         int err = errno;
         fd_ = -1;
@@ -358,6 +380,8 @@ bool BinFile::create(Dos& dos, std::string_view dosPath) {
     writing_ = true;
     dosPath_ = dosPath;
     enter(g_bin, this);
+    counted_ = dos.writer();
+    if (counted_) counted_->ownFiles(1);
     return true;
 }
 
@@ -408,8 +432,14 @@ void BinFile::write(const void* src, size_t count) {
     if (!host_write_all(fd_, static_cast<const unsigned char*>(src), count)) fail(errno, true);
 }
 
+void BinFile::uncount() {
+    if (counted_) counted_->ownFiles(-1);
+    counted_ = nullptr;
+}
+
 void BinFile::fail(int err, bool writing) {
     leave(g_bin, this);
+    uncount();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (writing_ && regular_) ::unlink(hostPath_.c_str());
@@ -420,12 +450,14 @@ void BinFile::fail(int err, bool writing) {
 
 void BinFile::close() {
     if (file_ >= 0) {
-        writer_->close(file_);
+        int file = file_;
         file_ = -1;
+        writer_->close(file);
         return;
     }
     if (fd_ < 0) return;
     leave(g_bin, this);
+    uncount();
     int r = ::close(fd_);
     int err = errno;
     fd_ = -1;
@@ -485,7 +517,7 @@ void dos_erase_regular(Dos& dos, std::string_view dosPath, std::string_view acti
     if (dosPath.empty()) return;
     thread_local std::string host;  // kept between calls: its capacity is reused
     if (!dos.hostPath(dosPath, host) || host.empty() || dos.knownMissing(host)) return;
-    if (!dos.writesBehind(host)) {
+    if (writing_itself() || !dos.writesBehind(host)) {
         if (!dos_erase_regular(dos, dosPath)) fatal_sys(dos, dosPath, action, errno, IoStep::Create);
         return;
     }

@@ -99,7 +99,9 @@ public:
 private:
     friend void files_on_signal();
     [[noreturn]] void fail(int err);
+    void uncount();
     Writer* writer_ = nullptr;
+    Writer* counted_ = nullptr;  // written here while that Dos has a writer (Writer::ownFiles)
     int file_ = -1;  // the writer's number of the file, or -1
     int fd_ = -1;
     bool regular_ = false;  // a regular file: removed when a write fails
@@ -131,7 +133,9 @@ public:
 private:
     friend void files_on_signal();
     [[noreturn]] void fail(int err, bool writing);
+    void uncount();
     Writer* writer_ = nullptr;
+    Writer* counted_ = nullptr;  // written here while that Dos has a writer (Writer::ownFiles)
     int file_ = -1;        // the writer's number of the file, or -1
     int64_t written_ = 0;  // bytes given to the writer
     int fd_ = -1;

@@ -264,6 +264,10 @@ LinuxDos::~LinuxDos() {
         ticker_.join();
     }
     flush();
+    // The writer's thread ends here, while the watcher it hands the
+    // signals back to still stands.
+    writer_.stop();
+    behind_ = false;
     if (inTty_ && g_termFd == inFd_) restore_terminal();
     if (g_active == this) g_active = nullptr;
 }

@@ -23,7 +23,9 @@ constexpr uint64_t NONE = ~uint64_t{0};
 
 Writer::Writer(int outFd, const char* program) : outFd_(outFd), program_(program) {}
 
-Writer::~Writer() {
+Writer::~Writer() { stop(); }
+
+void Writer::stop() {
     if (!thread_.joinable()) return;
     drain();
     stop_.store(true);
@@ -33,6 +35,7 @@ Writer::~Writer() {
     wake_.notify_one();
     thread_.join();
     delete[] ring_;
+    ring_ = nullptr;
 }
 
 bool Writer::start() {
@@ -143,6 +146,21 @@ void Writer::drain() {
     waitDone(seq_);
 }
 
+void Writer::ownFiles(int delta) {
+    ownOpen_ += delta;
+    handOver_.store(ownOpen_ > 0, std::memory_order_release);
+}
+
+// While the program has files of its own open, each change is carried out
+// before it goes on, and a failure is thrown here, where it asked for it.
+void Writer::settle() {
+    if (ownOpen_ == 0) return;
+    drain();
+    if (!failed_.load(std::memory_order_acquire)) return;
+    failed_.store(false);
+    throw FatalIo(std::move(failure_));
+}
+
 void Writer::beforeChange() {
     if (hook_) hook_(hookCtx_);
 }
@@ -183,6 +201,7 @@ void Writer::name(std::string_view host, uint64_t until, bool open, uint32_t& pa
 
 int Writer::open(std::string_view host, std::string_view dosPath, std::string_view action, bool exclusive, bool text,
                  bool keep, bool announce) {
+    if (!ring_) return -1;  // stopped
     Busy busy(busy_);
     int file = 0;
     while (file < FILES && used_[file]) ++file;
@@ -197,10 +216,17 @@ int Writer::open(std::string_view host, std::string_view dosPath, std::string_vi
     putField(p, dosPath);
     putField(p, action);
     name(host, 0, true, pathAt_[file], dirAt_[file]);  // named until its close is carried out
+    try {
+        settle();
+    } catch (const FatalIo&) {
+        forget(file);
+        throw;
+    }
     return file;
 }
 
 void Writer::data(int file, const void* bytes, size_t count) {
+    if (!ring_) return;  // stopped
     Busy busy(busy_);
     const char* src = static_cast<const char*>(bytes);
     queuedBytes_ += static_cast<int64_t>(count);
@@ -236,28 +262,40 @@ void Writer::data(int file, const void* bytes, size_t count) {
         count -= n;
     }
     if (pos_ - head_.load(std::memory_order_relaxed) > RING / 4) wake();
+    settle();
 }
 
 void Writer::flush(int file) {
+    if (!ring_) return;  // stopped
     Busy busy(busy_);
     beforeChange();
     reserve(Flush, static_cast<uint8_t>(file), 0, 0, 0);
     wake();  // the thread takes it as soon as it can: both sides keep busy
+    settle();
 }
 
 void Writer::close(int file) {
+    if (!ring_) return;  // stopped
     Busy busy(busy_);
     beforeChange();
     reserve(Close, static_cast<uint8_t>(file), 0, 0, 0);
+    forget(file);
+    wake();  // the thread takes it as soon as it can: both sides keep busy
+    settle();
+}
+
+// The file's number is free again; its path stays named up to the last
+// record laid out.
+void Writer::forget(int file) {
     used_[file] = false;
     for (Place* p : {&paths_[pathAt_[file]], &dirs_[dirAt_[file]]}) {
         --p->open;
         if (seq_ > p->until) p->until = seq_;
     }
-    wake();  // the thread takes it as soon as it can: both sides keep busy
 }
 
 void Writer::unlink(std::string_view host, std::string_view dosPath, std::string_view action, bool announce) {
+    if (!ring_) return;  // stopped
     Busy busy(busy_);
     beforeChange();
     size_t len = 3 * sizeof(uint32_t) + host.size() + dosPath.size() + action.size();
@@ -267,9 +305,11 @@ void Writer::unlink(std::string_view host, std::string_view dosPath, std::string
     putField(p, action);
     uint32_t path, dir;
     name(host, seq_, false, path, dir);
+    settle();
 }
 
 void Writer::send(int fd, std::string_view bytes) {
+    if (!ring_) return;  // stopped
     Busy busy(busy_);
     do {  // an empty record too: the screen's held bytes go with it
         size_t n = std::min(bytes.size(), RING / 4);
@@ -279,6 +319,7 @@ void Writer::send(int fd, std::string_view bytes) {
 }
 
 void Writer::held(std::string_view bytes) {
+    if (!ring_) return;  // stopped
     Busy busy(busy_);
     while (!bytes.empty()) {
         size_t n = std::min(bytes.size(), RING / 4);
@@ -288,6 +329,7 @@ void Writer::held(std::string_view bytes) {
 }
 
 void Writer::row(std::string_view bytes) {
+    if (!ring_) return;  // stopped
     Busy busy(busy_);
     char* p = reserve(Row, 0, 0, 0, bytes.size());
     std::memcpy(p, bytes.data(), bytes.size());
@@ -394,17 +436,18 @@ void Writer::carry(const Rec& r, const char* p) {
         if (announce) watcher_->announced()->fetch_add(1, std::memory_order_acq_rel);
         bool made = false;
         int fd = host_create(f.host.c_str(), r.flags & fExclusive, f.regular, &made);
-        if (fd < 0) fail(nullptr, f.dosPath, f.host, f.action, errno, IoStep::Create);
-        if (announce && !made) watcher_->resync();  // taken meanwhile: no report of a new name
         f.fd = fd;
+        if (fd < 0) return fail(nullptr, f.dosPath, f.host, f.action, errno, IoStep::Create);
+        if (announce && !made) watcher_->resync();  // taken meanwhile: no report of a new name
         return;
     }
     case Data: {
         File& f = files_[r.file];
         const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
         writtenBytes_.fetch_add(r.len, std::memory_order_acq_rel);
+        if (f.fd < 0) return;  // failed before: its failure was handed over
         if (!f.text) {
-            if (!host_write_all(f.fd, b, r.len)) fail(&f, f.dosPath, f.host, "cannot write", errno, IoStep::Write);
+            if (!host_write_all(f.fd, b, r.len)) return fail(&f, f.dosPath, f.host, "cannot write", errno, IoStep::Write);
             return;
         }
         size_t n = r.len;
@@ -414,35 +457,37 @@ void Writer::carry(const Rec& r, const char* p) {
             f.fill += k;
             b += k;
             n -= k;
-            if (f.fill == TEXT_BLOCK && !writeBlock(f)) fail(&f, f.dosPath, f.host, "cannot write", errno, IoStep::Write);
+            if (f.fill == TEXT_BLOCK && !writeBlock(f))
+                return fail(&f, f.dosPath, f.host, "cannot write", errno, IoStep::Write);
         }
         return;
     }
     case Flush: {
         File& f = files_[r.file];
-        if (!writeBlock(f)) fail(&f, f.dosPath, f.host, "cannot write", errno, IoStep::Write);
+        if (f.fd >= 0 && !writeBlock(f)) return fail(&f, f.dosPath, f.host, "cannot write", errno, IoStep::Write);
         return;
     }
     case Close: {
         File& f = files_[r.file];
-        if (!writeBlock(f)) fail(&f, f.dosPath, f.host, "cannot write", errno, IoStep::Write);
+        if (f.fd < 0) return;
+        if (!writeBlock(f)) return fail(&f, f.dosPath, f.host, "cannot write", errno, IoStep::Write);
         int fd = f.fd;
         f.fd = -1;
         if (::close(fd) != 0 && errno != EINTR) {
             int err = errno;
             if (f.regular) ::unlink(f.host.c_str());
-            fail(nullptr, f.dosPath, f.host, "cannot write", err, IoStep::Write);
+            return fail(nullptr, f.dosPath, f.host, "cannot write", err, IoStep::Write);
         }
         return;
     }
     case Unlink: {
         std::string_view host = field(p), dosPath = field(p), action = field(p);
         if ((r.flags & fAnnounce) && watcher_) watcher_->announced()->fetch_add(1, std::memory_order_acq_rel);
-        char path[PATH_MAX + 1];
-        size_t n = std::min(host.size(), sizeof path - 1);
-        std::memcpy(path, host.data(), n);
-        path[n] = '\0';
-        if (::unlink(path) != 0) fail(nullptr, dosPath, host, action, errno, IoStep::Create);
+        char path[PATH_MAX];
+        if (host.size() >= sizeof path) return fail(nullptr, dosPath, host, action, ENAMETOOLONG, IoStep::Create);
+        std::memcpy(path, host.data(), host.size());
+        path[host.size()] = '\0';
+        if (::unlink(path) != 0) return fail(nullptr, dosPath, host, action, errno, IoStep::Create);
         return;
     }
     case Send:
@@ -469,7 +514,8 @@ bool Writer::writeBlock(File& f) {
 }
 
 // The end of the run at a failed change, as the program would have ended
-// there itself.
+// there itself; or, while the program writes files of its own, the failure
+// handed to it (it waits for every change then, and ends the run itself).
 void Writer::fail(File* f, std::string_view dosPath, std::string_view host, std::string_view action, int err,
                   IoStep step) {
     FatalIo e{std::string(dosPath), dos_status(err, step, host), io_reason(err), std::string(host),
@@ -478,6 +524,11 @@ void Writer::fail(File* f, std::string_view dosPath, std::string_view host, std:
         ::close(f->fd);
         f->fd = -1;
         if (f->regular) ::unlink(f->host.c_str());
+    }
+    if (handOver_.load(std::memory_order_acquire)) {
+        failure_ = std::move(e);
+        failed_.store(true, std::memory_order_release);
+        return;
     }
     for (File& o : files_) {  // every other file keeps what it was given
         if (o.fd < 0) continue;

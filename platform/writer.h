@@ -49,7 +49,10 @@ class Writer {
 public:
     // outFd: the screen. program: the name the fatal line begins with.
     Writer(int outFd, const char* program);
-    ~Writer();  // carries out what is queued, then stops the thread
+    ~Writer();  // stop()
+    // Carries out what is queued, then ends the thread; nothing is queued
+    // after it.
+    void stop();
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
@@ -94,6 +97,11 @@ public:
 
     // Waits until everything queued has been carried out.
     void drain();
+    // The program opens (1) or closes (-1) a file it writes itself. While
+    // it has any open, it waits for each change it queues and a failed
+    // change is thrown (FatalIo) by the call that queued it, so that the
+    // program ends the run itself and its own files keep what it wrote.
+    void ownFiles(int delta);
     // The same, but only when a file still being written (or whose close is
     // not carried out yet) or a queued deletion is host, or lies in the
     // directory dir.
@@ -147,6 +155,8 @@ private:
     void waitRoom(size_t need);
     void waitDone(uint64_t seq);
     void beforeChange();
+    void settle();
+    void forget(int file);
     static uint64_t fnv1a(std::string_view s);
     static void placesOf(std::string_view host, uint32_t& path, uint32_t& dir);
     void name(std::string_view host, uint64_t until, bool open, uint32_t& path, uint32_t& dir);
@@ -158,7 +168,7 @@ private:
     void carryUpTo(uint64_t& tail, uint64_t head);
     void carry(const Rec& r, const char* p);
     bool writeBlock(File& f);
-    [[noreturn]] void fail(File* f, std::string_view dosPath, std::string_view host, std::string_view action, int err,
+    void fail(File* f, std::string_view dosPath, std::string_view host, std::string_view action, int err,
                            IoStep step);
     static std::string_view field(const char*& p);
 
@@ -201,6 +211,10 @@ private:
     void (*hook_)(void*) = nullptr;
     void* hookCtx_ = nullptr;
     void (*endHook_)() = nullptr;
+    int ownOpen_ = 0;                      // files the program writes itself
+    std::atomic<bool> handOver_{false};    // ownOpen_ > 0, for the thread
+    std::atomic<bool> failed_{false};      // failure_ waits to be thrown
+    FatalIo failure_;
     Watcher* watcher_ = nullptr;
 
     // the writer's thread only

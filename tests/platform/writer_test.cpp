@@ -260,3 +260,42 @@ TEST_F(WriterTest, TheScreenGoesOutInBlocksBetweenFileChanges) {
     ::close(p[0]);
     ::close(p[1]);
 }
+
+// While the program writes a file of its own (one created without an
+// action, or where the writer is not used), a failed change of the writer
+// is thrown where the program asked for it: the program's own file keeps
+// all it was given, as without the writer.
+TEST_F(WriterTest, AFailureWhileTheProgramWritesAFileOfItsOwnIsThrownToIt) {
+    setenv("USMC_DRIVE_D", tmp.c_str(), 1);
+    auto script = [](const std::string& sub) {
+        return [sub](LinuxDos& dos) {
+            dos.chDir("D:\\" + sub);
+            expect_behind(dos, "RUN.LOG");
+            std::signal(SIGXFSZ, SIG_IGN);
+            TextOut log;
+            log.create(dos, "RUN.LOG", "cannot create the run log");
+            TextOut own;
+            ASSERT_TRUE(own.create(dos, "OWN.TXT"));
+            own.write("all of it\r\n");  // still in its buffer
+            struct rlimit l = {4000, 4000};
+            setrlimit(RLIMIT_FSIZE, &l);
+            log.write(many_lines(2000));
+            log.flush();
+            dos.writeln("LATER");
+        };
+    };
+    dir("sync");
+    dir("behind");
+    Child sync = run_child(path("sync.err"), false, script("SYNC"));
+    Child behind = run_child(path("behind.err"), true, script("BEHIND"));
+    for (const Child* c : {&sync, &behind}) {
+        ASSERT_TRUE(WIFEXITED(c->status));
+        EXPECT_EQ(WEXITSTATUS(c->status), 101);
+        EXPECT_EQ(c->screen, "");
+        EXPECT_NE(c->err.find("RUN.LOG"), std::string::npos) << c->err;
+    }
+    for (const char* d : {"sync", "behind"}) {
+        EXPECT_EQ(slurp(path(std::string(d) + "/OWN.TXT")), "all of it\r\n") << d;
+        EXPECT_FALSE(exists(path(std::string(d) + "/RUN.LOG"))) << d;
+    }
+}
