@@ -28,30 +28,22 @@ int open_host(Dos& dos, std::string_view dosPath, int flags, std::string& host, 
         errno = ENOENT;
         return -1;
     }
-    if (Writer* w = dos.writer(); w && (flags & O_CREAT)) w->drain();  // a change made here comes after the queued ones
-    if ((flags & O_CREAT) && dos.knownMissing(host)) {
-        // A name known to be free is made exclusively: what opens is then a
-        // new regular file, and needs no status. Taken meanwhile: as usual.
-        int fd;
-        do {
-            fd = ::open(host.c_str(), flags | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-        } while (fd < 0 && errno == EINTR);
-        if (fd >= 0) {
-            regular = true;
-            dos.noteCreated(host, true);
-            return fd;
-        }
-        if (errno != EEXIST) return -1;
-    }
-    return open_resolved(dos, flags, host, regular);
+    if (!(flags & O_CREAT)) return open_resolved(dos, flags, host, regular);
+    if (Writer* w = dos.writer()) w->drain();  // a change made here comes after the queued ones
+    // A name known to be free is made exclusively: what opens is then a new
+    // regular file, and needs no status.
+    bool made = false;
+    int fd = host_create(host.c_str(), dos.knownMissing(host), regular, &made);
+    if (fd >= 0) dos.noteCreated(host, made);
+    return fd;
 }
 
-// The same for a path already resolved to host; status receives the file's.
+// The same for reading a path already resolved to host; status receives
+// the file's.
 int open_resolved(Dos& dos, int flags, const std::string& host, bool& regular, struct stat* status) {
     regular = false;
-    bool reading = (flags & O_ACCMODE) == O_RDONLY;
-    // What is opened to be read is what the queued changes leave.
-    if (Writer* w = dos.writer(); w && reading) w->waitFor(host);
+    // What is opened is what the queued changes leave.
+    if (Writer* w = dos.writer()) w->waitFor(host);
     int fd;
     do {
         fd = ::open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
@@ -65,17 +57,14 @@ int open_resolved(Dos& dos, int flags, const std::string& host, bool& regular, s
     int err = 0;
     if (fstat(fd, &st) != 0) err = errno;
     else if (S_ISDIR(st.st_mode)) err = EISDIR;
-    else if (reading && !S_ISREG(st.st_mode)) err = errNotRegular;
+    else if (!S_ISREG(st.st_mode)) err = errNotRegular;
     if (err != 0) {
         ::close(fd);
         errno = err;
         return -1;
     }
-    // Reads and writes wait as usual (a regular file never waits: its flags
-    // are left as they are, which saves two calls per file).
-    if (!S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    regular = S_ISREG(st.st_mode);
-    if (flags & O_CREAT) dos.noteCreated(host);
+    // A regular file never waits: its flags are left as they are.
+    regular = true;
     if (status) *status = st;
     return fd;
 }

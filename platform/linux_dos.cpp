@@ -2,6 +2,7 @@
 #include "platform/linux_dos.h"
 
 #include "platform/files.h"
+#include "platform/hostio.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -242,15 +243,8 @@ LinuxDos::LinuxDos(int outFd, int inFd, bool watch)
         ticks_.store(ticksNow(), std::memory_order_relaxed);
         // The ticker takes none of the process's signals: they stay with
         // the program's own thread, as before.
-        sigset_t all, old;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &old);
-        try {
-            ticker_ = std::thread([this] { advanceTicks(); });
-        } catch (const std::system_error&) {
-            ticksByClock_ = true;
-        }
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        ticker_ = thread_without_signals([this] { advanceTicks(); });
+        ticksByClock_ = !ticker_.joinable();
     }
 }
 
@@ -704,21 +698,7 @@ void LinuxDos::sendOut() {
         handed_ = 0;
         return;
     }
-    size_t done = 0;
-    while (done < outBuf_.size()) {
-        ssize_t w = ::write(outFd_, outBuf_.data() + done, outBuf_.size() - done);
-        if (w > 0) {
-            done += static_cast<size_t>(w);
-            continue;
-        }
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            struct pollfd pf = {outFd_, POLLOUT, 0};
-            poll(&pf, 1, -1);
-            continue;
-        }
-        break;  // a closed output: what could not be written is dropped
-    }
+    host_send_all(outFd_, outBuf_.data(), outBuf_.size());  // a closed output: what it cannot take is dropped
     outBuf_.clear();
 }
 

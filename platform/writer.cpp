@@ -48,15 +48,9 @@ bool Writer::start() {
     }
     held_.reserve(64 * 1024);
     row_.reserve(4 * 80 + 8);
-    // The thread takes none of the process's signals.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    try {
-        thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    // The thread takes none of the process's signals (but the change
+    // signals, which it lets in itself).
+    thread_ = thread_without_signals([this] { run(); });
     if (!thread_.joinable()) {
         delete[] ring_;
         ring_ = nullptr;
@@ -265,22 +259,19 @@ void Writer::data(int file, const void* bytes, size_t count) {
     settle();
 }
 
-void Writer::flush(int file) {
-    if (!ring_) return;  // stopped
-    Busy busy(busy_);
-    beforeChange();
-    reserve(Flush, static_cast<uint8_t>(file), 0, 0, 0);
-    wake();  // the thread takes it as soon as it can: both sides keep busy
-    settle();
-}
+void Writer::flush(int file) { endOf(Flush, file); }
 
-void Writer::close(int file) {
+void Writer::close(int file) { endOf(Close, file); }
+
+// A file's block written or the file closed: the thread takes it as soon
+// as it can, so that both sides keep busy.
+void Writer::endOf(Kind kind, int file) {
     if (!ring_) return;  // stopped
     Busy busy(busy_);
     beforeChange();
-    reserve(Close, static_cast<uint8_t>(file), 0, 0, 0);
-    forget(file);
-    wake();  // the thread takes it as soon as it can: both sides keep busy
+    reserve(kind, static_cast<uint8_t>(file), 0, 0, 0);
+    if (kind == Close) forget(file);
+    wake();
     settle();
 }
 

@@ -156,6 +156,7 @@ private:
     void waitDone(uint64_t seq);
     void beforeChange();
     void settle();
+    void endOf(Kind kind, int file);
     void forget(int file);
     static uint64_t fnv1a(std::string_view s);
     static void placesOf(std::string_view host, uint32_t& path, uint32_t& dir);
