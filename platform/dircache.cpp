@@ -494,8 +494,12 @@ bool DirCache::watchedDirOf(std::string_view hostPath) {
     return s && s->wd >= 0;
 }
 
-bool DirCache::changedLater(std::string_view hostPath, bool exists, bool reported) {
-    return changed(hostPath, exists, reported, true);
+int DirCache::changedLater(std::string_view hostPath, bool exists, bool reported) {
+    std::string_view dir, name;
+    if (!split_host(hostPath, dir, name)) return -1;
+    Slot* s = find(dir);
+    int wd = s ? s->wd : -1;
+    return changed(hostPath, exists, reported, true) ? wd : -1;
 }
 
 // later: the change is still to be made; the listing shows it already, and

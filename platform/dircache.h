@@ -136,10 +136,10 @@ public:
     // the kernel reports it for certain.
     void created(std::string_view hostPath, bool isNew = false) { changed(hostPath, true, isNew); }
     void removed(std::string_view hostPath) { changed(hostPath, false, true); }
-    // The same for a change the writer makes later (platform/writer.h): true
-    // when the kernel will report it, and the writer is to announce it to
-    // the watcher (watcher()) just before it makes it.
-    bool changedLater(std::string_view hostPath, bool exists, bool reported);
+    // The same for a change the writer makes later (platform/writer.h): the
+    // watch of the directory when the kernel will report it (the writer
+    // tells the watcher of it, watcher()), else -1.
+    int changedLater(std::string_view hostPath, bool exists, bool reported);
     // Whether the directory of hostPath is kept and watched: only there is a
     // change worth leaving to the writer (elsewhere the listing is checked
     // by its time, and each change would have it read again).

@@ -154,15 +154,16 @@ public:
     // it: a layer that keeps directory listings updates them.
     virtual void noteCreated(std::string_view /*hostPath*/, bool /*isNew*/ = false) {}
     virtual void noteRemoved(std::string_view /*hostPath*/) {}
-    // The same for a change the writer (writer()) makes later; true when the
-    // kernel will report it to the layer's watcher (the writer announces it).
-    virtual bool noteCreatedLater(std::string_view hostPath, bool isNew) {
+    // The same for a change the writer (writer()) makes later: the watch
+    // that will report it to the layer's watcher (the writer tells the
+    // watcher of it), or -1.
+    virtual int noteCreatedLater(std::string_view hostPath, bool isNew) {
         noteCreated(hostPath, isNew);
-        return false;
+        return -1;
     }
-    virtual bool noteRemovedLater(std::string_view hostPath) {
+    virtual int noteRemovedLater(std::string_view hostPath) {
         noteRemoved(hostPath);
-        return false;
+        return -1;
     }
     // The thread that makes the changes of the files a run writes, in their
     // order, while the run goes on (platform/writer.h); null when the

@@ -261,8 +261,8 @@ static int queue_create(Dos& dos, Writer& w, std::string_view dosPath, std::stri
     if (writing_itself()) return -1;
     if (dosPath.empty() || !dos.hostPath(dosPath, host) || host.empty() || !dos.writesBehind(host)) return -1;
     bool isNew = dos.knownMissing(host);
-    bool announce = dos.noteCreatedLater(host, isNew);
-    return w.open(host, dosPath, action, isNew, text, keep, announce);
+    int wd = dos.noteCreatedLater(host, isNew);
+    return w.open(host, dosPath, action, isNew, text, keep, wd);
 }
 
 void TextOut::create(Dos& dos, std::string_view dosPath, std::string_view action) {
@@ -513,8 +513,8 @@ void dos_erase_regular(Dos& dos, std::string_view dosPath, std::string_view acti
     w->waitFor(host);
     struct stat st;
     if (::lstat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    bool announce = dos.noteRemovedLater(host);
-    w->unlink(host, dosPath, action, announce);
+    int wd = dos.noteRemovedLater(host);
+    w->unlink(host, dosPath, action, wd);
 }
 
 void files_on_signal() {

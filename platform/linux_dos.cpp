@@ -577,11 +577,11 @@ void LinuxDos::noteCreated(std::string_view hostPath, bool isNew) { dirs_.create
 
 void LinuxDos::noteRemoved(std::string_view hostPath) { dirs_.removed(hostPath); }
 
-bool LinuxDos::noteCreatedLater(std::string_view hostPath, bool isNew) {
+int LinuxDos::noteCreatedLater(std::string_view hostPath, bool isNew) {
     return dirs_.changedLater(hostPath, true, isNew);
 }
 
-bool LinuxDos::noteRemovedLater(std::string_view hostPath) { return dirs_.changedLater(hostPath, false, true); }
+int LinuxDos::noteRemovedLater(std::string_view hostPath) { return dirs_.changedLater(hostPath, false, true); }
 
 bool LinuxDos::knownMissing(const std::string& hostPath) { return dirs_.knownMissing(hostPath); }
 

@@ -42,8 +42,8 @@ public:
     bool erase(std::string_view dosPath) override;
     void noteCreated(std::string_view hostPath, bool isNew = false) override;
     void noteRemoved(std::string_view hostPath) override;
-    bool noteCreatedLater(std::string_view hostPath, bool isNew) override;
-    bool noteRemovedLater(std::string_view hostPath) override;
+    int noteCreatedLater(std::string_view hostPath, bool isNew) override;
+    int noteRemovedLater(std::string_view hostPath) override;
     Writer* writer() override { return behind_ ? &writer_ : nullptr; }
     bool writesBehind(std::string_view hostPath) override { return behind_ && dirs_.watchedDirOf(hostPath); }
     bool knownMissing(const std::string& hostPath) override;

@@ -127,6 +127,12 @@ void Watcher::unwatch(int wd) {
 
 bool Watcher::pending() {
     if (fd_ < 0) return false;
+    bool handedOn = relayIn_.load(std::memory_order_acquire) != relayOut_.load(std::memory_order_relaxed) ||
+                    relayLost_.load(std::memory_order_acquire);
+    if (handedOn || relay_.load(std::memory_order_acquire)) {
+        more_ = handedOn;
+        return handedOn;  // another thread reads the queue: nothing else to ask
+    }
     if (announced_.load(std::memory_order_relaxed) != 0)
         expected_ += announced_.exchange(0, std::memory_order_acq_rel);
     bool forced = resync_.load(std::memory_order_relaxed) && resync_.exchange(false, std::memory_order_acq_rel);
@@ -159,6 +165,18 @@ bool Watcher::next(Event& e) {
     while (pos_ >= len_) {
         pos_ = len_ = 0;
         if (!more_) return false;
+        if (relay_.load(std::memory_order_acquire) ||
+            relayIn_.load(std::memory_order_acquire) != relayOut_.load(std::memory_order_relaxed)) {
+            if (relayLost_.exchange(false, std::memory_order_acq_rel)) {
+                e.wd = -1;  // as the kernel says when its queue overflowed
+                e.mask = IN_Q_OVERFLOW;
+                e.name = {};
+                return true;
+            }
+            len_ = relayTake(buf_, sizeof buf_);
+            if (len_ == 0) more_ = false;
+            continue;
+        }
         ssize_t n = ::read(fd_, buf_, sizeof buf_);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {  // EAGAIN: nothing more
@@ -177,6 +195,113 @@ bool Watcher::next(Event& e) {
     e.mask = ev.mask;
     e.name = ev.len > 0 ? std::string_view(name, strnlen(name, ev.len)) : std::string_view();
     return true;
+}
+
+// --- reports read by the writer's thread --------------------------------------
+
+bool Watcher::relayOn() {
+    if (fd_ < 0) return false;
+    // No signal from now on: the thread reads the queue.
+    if (fcntl(fd_, F_SETFL, O_NONBLOCK) != 0) return false;
+    relay_.store(true, std::memory_order_release);
+    return true;
+}
+
+void Watcher::relayOff() {
+    if (!relay_.load(std::memory_order_acquire)) return;
+    sift();
+    ownCount_ = 0;
+    if (signalled_) {
+        signal_to_thread(fd_, owner_);
+        fcntl(fd_, F_SETFL, O_NONBLOCK | O_ASYNC);
+    }
+    // What comes now raises signals again; the count starts afresh.
+    seen_ = g_signals.load(std::memory_order_relaxed);
+    seenPlain_ = g_plain.load(std::memory_order_relaxed);
+    expected_ = unread_ = 0;
+    relay_.store(false, std::memory_order_release);
+}
+
+uint64_t Watcher::nameHash(std::string_view s) {
+    uint64_t h = 1469598103934665603ull;
+    for (char c : s) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+void Watcher::ownChange(int wd, uint32_t mask, std::string_view name) {
+    if (ownCount_ == OWN) {  // never sifted out: the oldest is given up
+        ownFirst_ = (ownFirst_ + 1) % OWN;
+        --ownCount_;
+    }
+    own_[(ownFirst_ + ownCount_) % OWN] = Own{wd, mask, nameHash(name)};
+    ++ownCount_;
+}
+
+// Reads what the queue holds; a report of one of the thread's own changes,
+// in their order, is dropped, every other one handed on. A report of ours
+// that does not come in its turn is looked for a few places on (what was
+// before it is then given up: at worst a report of ours is handed on).
+void Watcher::sift() {
+    for (;;) {
+        ssize_t n = ::read(fd_, siftBuf_, sizeof siftBuf_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        // A read that left room for the largest event took all there was.
+        bool all = sizeof siftBuf_ - static_cast<size_t>(n) >= MAX_EVENT;
+        size_t at = 0;
+        while (at + sizeof(struct inotify_event) <= static_cast<size_t>(n)) {
+            struct inotify_event ev;
+            std::memcpy(&ev, siftBuf_ + at, sizeof ev);
+            size_t size = sizeof ev + ev.len;
+            const char* name = siftBuf_ + at + sizeof ev;
+            std::string_view nm = ev.len > 0 ? std::string_view(name, strnlen(name, ev.len)) : std::string_view();
+            uint64_t h = nameHash(nm);
+            int found = -1;
+            for (int k = 0; k < ownCount_ && k < 8 && found < 0; ++k) {
+                const Own& o = own_[(ownFirst_ + k) % OWN];
+                if (o.wd == ev.wd && o.mask == (ev.mask & ~IN_ISDIR) && o.name == h) found = k;
+            }
+            if (found >= 0) {
+                ownFirst_ = (ownFirst_ + found + 1) % OWN;
+                ownCount_ -= found + 1;
+            } else {
+                relayPut(siftBuf_ + at, size);
+            }
+            at += size;
+        }
+        if (all) return;
+    }
+}
+
+void Watcher::relayPut(const char* ev, size_t n) {
+    uint64_t in = relayIn_.load(std::memory_order_relaxed);
+    if (RELAY - (in - relayOut_.load(std::memory_order_acquire)) < n) {
+        relayLost_.store(true, std::memory_order_release);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) relayRing_[(in + i) % RELAY] = ev[i];
+    relayIn_.store(in + n, std::memory_order_release);
+}
+
+// Copies whole events, as many as fit in cap bytes; their size.
+size_t Watcher::relayTake(char* dst, size_t cap) {
+    uint64_t out = relayOut_.load(std::memory_order_relaxed);
+    uint64_t in = relayIn_.load(std::memory_order_acquire);
+    size_t got = 0;
+    while (in - out >= sizeof(struct inotify_event)) {
+        struct inotify_event ev;
+        for (size_t i = 0; i < sizeof ev; ++i) reinterpret_cast<char*>(&ev)[i] = relayRing_[(out + i) % RELAY];
+        size_t size = sizeof ev + ev.len;
+        if (got + size > cap) break;
+        for (size_t i = 0; i < size; ++i) dst[got + i] = relayRing_[(out + i) % RELAY];
+        got += size;
+        out += size;
+    }
+    relayOut_.store(out, std::memory_order_release);
+    return got;
 }
 
 bool Watcher::reportsChanges(int fd) {

@@ -77,6 +77,19 @@ public:
     bool pending();
     bool next(Event& e);
 
+    // --- reports read by another thread (the writer's) ---
+    // From relayOn() on, the kernel raises no signal: the thread that makes
+    // the program's changes reads the queue itself (sift(), after each of
+    // its own changes and whenever the queue wakes it), drops the reports
+    // of those changes (ownChange() before each sift) and hands every other
+    // report on to pending() and next(), which then ask the kernel nothing.
+    // relayOff() (on that thread, at its end): signals as before.
+    bool relayOn();
+    void relayOff();
+    int fd() const { return fd_; }
+    void ownChange(int wd, uint32_t mask, std::string_view name);
+    void sift();
+
     // Whether every change of the file system that holds what fd has open
     // is reported (a local file system).
     static bool reportsChanges(int fd);
@@ -96,4 +109,26 @@ private:
     bool more_ = false;       // the queue may hold more than was read
     size_t pos_ = 0, len_ = 0;
     alignas(struct inotify_event) char buf_[16384];
+
+    // The reports handed on: whole events one after another in a ring of
+    // bytes; the thread adds, the program takes. Lost: the ring was full
+    // (taken as a lost report of the kernel's).
+    static constexpr size_t RELAY = 64 * 1024;
+    static constexpr int OWN = 256;
+    struct Own {
+        int wd;
+        uint32_t mask;
+        uint64_t name;  // hash of the name
+    };
+    size_t relayTake(char* dst, size_t cap);
+    void relayPut(const char* ev, size_t n);
+    static uint64_t nameHash(std::string_view s);
+    std::atomic<bool> relay_{false};
+    alignas(64) std::atomic<uint64_t> relayIn_{0};
+    alignas(64) std::atomic<uint64_t> relayOut_{0};
+    std::atomic<bool> relayLost_{false};
+    char relayRing_[RELAY];
+    Own own_[OWN];       // the thread's own changes whose reports are to come
+    int ownFirst_ = 0, ownCount_ = 0;
+    alignas(struct inotify_event) char siftBuf_[16384];
 };

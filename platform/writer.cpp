@@ -2,6 +2,8 @@
 #include "platform/writer.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,15 +27,21 @@ Writer::Writer(int outFd, const char* program) : outFd_(outFd), program_(program
 
 Writer::~Writer() { stop(); }
 
+// Wakes the thread from its wait (also from a signal handler).
+void Writer::rouse() {
+    uint64_t one = 1;
+    ssize_t r = ::write(wakeFd_, &one, sizeof one);
+    (void)r;  // a counter already set wakes it as well
+}
+
 void Writer::stop() {
     if (!thread_.joinable()) return;
     drain();
     stop_.store(true);
-    {
-        std::lock_guard<std::mutex> hold(mu_);
-    }
-    wake_.notify_one();
+    rouse();
     thread_.join();
+    ::close(wakeFd_);
+    wakeFd_ = -1;
     delete[] ring_;
     ring_ = nullptr;
 }
@@ -46,6 +54,12 @@ bool Writer::start() {
         f.dosPath.reserve(256);
         f.action.reserve(64);
     }
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0) {
+        delete[] ring_;
+        ring_ = nullptr;
+        return false;
+    }
     held_.reserve(64 * 1024);
     row_.reserve(4 * 80 + 8);
     // The thread takes none of the process's signals (but the change
@@ -54,6 +68,8 @@ bool Writer::start() {
     if (!thread_.joinable()) {
         delete[] ring_;
         ring_ = nullptr;
+        ::close(wakeFd_);
+        wakeFd_ = -1;
     }
     return thread_.joinable();
 }
@@ -96,10 +112,7 @@ void Writer::publish() {
 
 void Writer::wake() {
     publish();
-    if (sleeping_.load(std::memory_order_seq_cst)) {
-        std::lock_guard<std::mutex> hold(mu_);
-        wake_.notify_one();
-    }
+    if (sleeping_.load(std::memory_order_seq_cst)) rouse();
 }
 
 // Waits until need bytes are free after pos_.
@@ -110,10 +123,7 @@ void Writer::waitRoom(size_t need) {
     // Only what is published can be carried out: publish up to the record
     // being laid out (its bytes are complete).
     head_.store(pos_, std::memory_order_seq_cst);
-    if (sleeping_.load(std::memory_order_seq_cst)) {
-        std::lock_guard<std::mutex> hold(mu_);
-        wake_.notify_one();
-    }
+    if (sleeping_.load(std::memory_order_seq_cst)) rouse();
     std::unique_lock<std::mutex> hold(mu_);
     wantTail_.store(pos_ + need - RING, std::memory_order_relaxed);
     wantDone_.store(0, std::memory_order_relaxed);
@@ -159,6 +169,21 @@ void Writer::beforeChange() {
     if (hook_) hook_(hookCtx_);
 }
 
+void Writer::putWatch(char*& p, int wd) {
+    int32_t w = wd;
+    std::memcpy(p, &w, sizeof w);
+    p += sizeof w;
+}
+
+// A change of ours the kernel reports: the report is dropped when the
+// queue is read, which it is at once (a report of someone else's change
+// behind it is handed on now).
+void Writer::ownReport(int wd, uint32_t mask, std::string_view host) {
+    size_t slash = host.rfind('/');
+    watcher_->ownChange(wd, mask, slash == std::string_view::npos ? host : host.substr(slash + 1));
+    watcher_->sift();
+}
+
 void Writer::putField(char*& p, std::string_view s) {
     uint32_t n = static_cast<uint32_t>(s.size());
     std::memcpy(p, &n, sizeof n);
@@ -194,7 +219,7 @@ void Writer::name(std::string_view host, uint64_t until, bool open, uint32_t& pa
 }
 
 int Writer::open(std::string_view host, std::string_view dosPath, std::string_view action, bool exclusive, bool text,
-                 bool keep, bool announce) {
+                 bool keep, int wd) {
     if (!ring_) return -1;  // stopped
     Busy busy(busy_);
     int file = 0;
@@ -202,10 +227,10 @@ int Writer::open(std::string_view host, std::string_view dosPath, std::string_vi
     if (file == FILES) return -1;
     used_[file] = true;
     beforeChange();
-    size_t len = 3 * sizeof(uint32_t) + host.size() + dosPath.size() + action.size();
-    uint8_t flags = static_cast<uint8_t>((exclusive ? fExclusive : 0) | (text ? fText : 0) | (keep ? fKeep : 0) |
-                                         (announce ? fAnnounce : 0));
+    size_t len = sizeof(int32_t) + 3 * sizeof(uint32_t) + host.size() + dosPath.size() + action.size();
+    uint8_t flags = static_cast<uint8_t>((exclusive ? fExclusive : 0) | (text ? fText : 0) | (keep ? fKeep : 0));
     char* p = reserve(Open, static_cast<uint8_t>(file), flags, 0, len);
+    putWatch(p, wd);
     putField(p, host);
     putField(p, dosPath);
     putField(p, action);
@@ -285,12 +310,13 @@ void Writer::forget(int file) {
     }
 }
 
-void Writer::unlink(std::string_view host, std::string_view dosPath, std::string_view action, bool announce) {
+void Writer::unlink(std::string_view host, std::string_view dosPath, std::string_view action, int wd) {
     if (!ring_) return;  // stopped
     Busy busy(busy_);
     beforeChange();
-    size_t len = 3 * sizeof(uint32_t) + host.size() + dosPath.size() + action.size();
-    char* p = reserve(Unlink, 0, announce ? fAnnounce : 0, 0, len);
+    size_t len = sizeof(int32_t) + 3 * sizeof(uint32_t) + host.size() + dosPath.size() + action.size();
+    char* p = reserve(Unlink, 0, 0, 0, len);
+    putWatch(p, wd);
     putField(p, host);
     putField(p, dosPath);
     putField(p, action);
@@ -348,19 +374,24 @@ void Writer::waitForDir(std::string_view dir) {
 // --- the writer's side -----------------------------------------------------
 
 void Writer::run() {
-    // The kernel's signals for the changes made here are counted here: the
-    // program's thread is not interrupted by them while it compiles.
-    if (watcher_) {
+    // The kernel's reports of changes are read here (relayed): the changes
+    // made here raise no signal, and the program's thread is not
+    // interrupted while it compiles. Where that cannot be had, their
+    // signals are counted here.
+    relaying_ = watcher_ && watcher_->relayOn();
+    if (watcher_ && !relaying_) {
         sigset_t taken;
         watcher_->signalsHere(taken);
         pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
     }
     struct Back {
         Watcher* w;
+        bool relaying;
         ~Back() {
-            if (w) w->signalsBack();
+            if (w && relaying) w->relayOff();
+            else if (w) w->signalsBack();
         }
-    } back{watcher_};
+    } back{watcher_, relaying_};
     uint64_t tail = 0;
     for (;;) {
         uint64_t head = head_.load(std::memory_order_seq_cst);
@@ -369,14 +400,20 @@ void Writer::run() {
             continue;
         }
         if (signalled_.load(std::memory_order_acquire)) parked_.store(true, std::memory_order_release);
-        std::unique_lock<std::mutex> hold(mu_);
         sleeping_.store(true, std::memory_order_seq_cst);
         if (head_.load(std::memory_order_seq_cst) == tail && !stop_.load()) {
-            // A signal cannot wake the thread (its handler may take no
-            // lock): the wait ends now and then to look.
-            wake_.wait_for(hold, LOOK_EVERY);
+            // Woken by the program, by a report of someone else's change,
+            // or to look now and then.
+            struct pollfd p[2] = {{wakeFd_, POLLIN, 0}, {relaying_ ? watcher_->fd() : -1, POLLIN, 0}};
+            poll(p, 2, static_cast<int>(LOOK_EVERY.count()));
+            uint64_t v;
+            if (p[0].revents & POLLIN) {
+                ssize_t r = ::read(wakeFd_, &v, sizeof v);
+                (void)r;
+            }
         }
         sleeping_.store(false, std::memory_order_seq_cst);
+        if (relaying_) watcher_->sift();
         if (stop_.load() && head_.load() == tail) return;
     }
 }
@@ -417,19 +454,23 @@ void Writer::carry(const Rec& r, const char* p) {
     switch (r.kind) {
     case Open: {
         File& f = files_[r.file];
+        int32_t wd;
+        std::memcpy(&wd, p, sizeof wd);
+        p += sizeof wd;
         f.host = field(p);
         f.dosPath = field(p);
         f.action = field(p);
         f.text = r.flags & fText;
         f.keep = r.flags & fKeep;
         f.fill = 0;
-        bool announce = (r.flags & fAnnounce) && watcher_;
+        bool announce = wd >= 0 && watcher_ && !relaying_;
         if (announce) watcher_->announced()->fetch_add(1, std::memory_order_acq_rel);
         bool made = false;
         int fd = host_create(f.host.c_str(), r.flags & fExclusive, f.regular, &made);
         f.fd = fd;
         if (fd < 0) return fail(nullptr, f.dosPath, f.host, f.action, errno, IoStep::Create);
         if (announce && !made) watcher_->resync();  // taken meanwhile: no report of a new name
+        if (wd >= 0 && relaying_ && made) ownReport(wd, IN_CREATE, f.host);
         return;
     }
     case Data: {
@@ -472,13 +513,17 @@ void Writer::carry(const Rec& r, const char* p) {
         return;
     }
     case Unlink: {
+        int32_t wd;
+        std::memcpy(&wd, p, sizeof wd);
+        p += sizeof wd;
         std::string_view host = field(p), dosPath = field(p), action = field(p);
-        if ((r.flags & fAnnounce) && watcher_) watcher_->announced()->fetch_add(1, std::memory_order_acq_rel);
+        if (wd >= 0 && watcher_ && !relaying_) watcher_->announced()->fetch_add(1, std::memory_order_acq_rel);
         char path[PATH_MAX];
         if (host.size() >= sizeof path) return fail(nullptr, dosPath, host, action, ENAMETOOLONG, IoStep::Create);
         std::memcpy(path, host.data(), host.size());
         path[host.size()] = '\0';
         if (::unlink(path) != 0) return fail(nullptr, dosPath, host, action, errno, IoStep::Create);
+        if (wd >= 0 && relaying_) ownReport(wd, IN_DELETE, host);
         return;
     }
     case Send:
@@ -541,6 +586,7 @@ void Writer::onSignal() {
         head_.store(pos_, std::memory_order_seq_cst);
     }
     signalled_.store(true, std::memory_order_release);
+    rouse();
     // The thread carries out what is queued, then parks; it looks at least
     // every 20 ms. A thread held up (a screen that takes nothing) is waited
     // for two seconds at most.

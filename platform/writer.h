@@ -67,8 +67,9 @@ public:
         hook_ = hook;
         hookCtx_ = ctx;
     }
-    // The directory watcher: the thread announces each change the kernel
-    // reports to it just before it makes it.
+    // The directory watcher: the thread reads its reports and drops those of
+    // its own changes (Watcher::relayOn); where it cannot, it announces each
+    // change the kernel reports just before it makes it.
     void setWatcher(Watcher* w) { watcher_ = w; }
     // Called on the writer's thread before the program ends after a failed
     // change (the terminal is put right).
@@ -79,15 +80,15 @@ public:
     // to be free. Text files are written in blocks of TEXT_BLOCK bytes (as
     // the program's own text writer does), binary files as each write comes.
     // When it cannot be created the run ends with action as the failure.
-    // keep: kept when a signal ends the run. announce: the kernel reports
-    // the creation to the watcher. Returns the file's number.
+    // keep: kept when a signal ends the run. wd: the watch that reports the
+    // creation to the watcher, or -1. Returns the file's number.
     int open(std::string_view host, std::string_view dosPath, std::string_view action, bool exclusive, bool text,
-             bool keep, bool announce);
+             bool keep, int wd);
     void data(int file, const void* bytes, size_t count);
     void flush(int file);  // a text file's block so far goes to the disk
     void close(int file);
-    // Deletes the file at host; announce as for open.
-    void unlink(std::string_view host, std::string_view dosPath, std::string_view action, bool announce);
+    // Deletes the file at host; wd as for open.
+    void unlink(std::string_view host, std::string_view dosPath, std::string_view action, int wd);
     // Bytes to a descriptor (the screen, standard error), in their order.
     void send(int fd, std::string_view bytes);
     // What the screen holds but has not sent (held) and what of its open
@@ -124,7 +125,7 @@ private:
         uint8_t fd;
         uint32_t len;  // bytes after the header
     };
-    enum : uint8_t { fExclusive = 1, fText = 2, fKeep = 4, fAnnounce = 8 };
+    enum : uint8_t { fExclusive = 1, fText = 2, fKeep = 4 };
     struct File {
         int fd = -1;
         bool text = false, keep = false, regular = false;
@@ -163,6 +164,9 @@ private:
     void name(std::string_view host, uint64_t until, bool open, uint32_t& path, uint32_t& dir);
     bool named(const Place& p) const;
     static void putField(char*& p, std::string_view s);
+    static void putWatch(char*& p, int wd);
+    void ownReport(int wd, uint32_t mask, std::string_view host);
+    void rouse();
 
     // the writer's side
     void run();
@@ -206,7 +210,9 @@ private:
     std::atomic<uint64_t> wantDone_{0}, wantTail_{0};  // what the waiting side waits for
     std::atomic<bool> signalled_{false}, parked_{false};
     std::mutex mu_;
-    std::condition_variable wake_, done_cv_;
+    std::condition_variable done_cv_;
+    int wakeFd_ = -1;        // eventfd: wakes the thread from its wait
+    bool relaying_ = false;  // the thread reads the kernel's reports (the thread's)
     std::thread thread_;
 
     void (*hook_)(void*) = nullptr;

@@ -299,3 +299,38 @@ TEST_F(WriterTest, AFailureWhileTheProgramWritesAFileOfItsOwnIsThrownToIt) {
         EXPECT_FALSE(exists(path(std::string(d) + "/RUN.LOG"))) << d;
     }
 }
+
+// With the writer running it reads the kernel's reports itself: its own
+// creations and deletions are dropped there, and the changes of anyone
+// else still reach the listings (as soon as the writer has read them: the
+// test waits for that, two seconds at most).
+TEST_F(WriterTest, OthersChangesStillReachTheListingsWhileTheWriterReadsTheReports) {
+    setenv("USMC_DRIVE_D", tmp.c_str(), 1);
+    LinuxDos dos(nullFd, nullFd);
+    dos.writeBehind();
+    ASSERT_TRUE(dos.chDir("D:\\"));
+    expect_behind(dos, "OWN0.TXT");
+    for (int i = 0; i < 50; ++i) {
+        TextOut f;
+        f.create(dos, "OWN" + std::to_string(i) + ".TXT", "cannot create");
+        f.write("own\r\n");
+        f.close();
+    }
+    dos_erase_regular(dos, "OWN7.TXT", "cannot delete");
+    dos.flush();
+    auto seen = [&dos](const char* name, bool there) {
+        for (int i = 0; i < 2000; ++i) {
+            if (dos_exists(dos, name) == there) return true;
+            usleep(1000);
+        }
+        return false;
+    };
+    EXPECT_TRUE(dos_exists(dos, "OWN49.TXT"));
+    EXPECT_FALSE(dos_exists(dos, "OWN7.TXT"));
+    EXPECT_FALSE(dos_exists(dos, "OTHER.TXT"));  // the listing says so, asking nothing
+    put("OTHER.TXT", "made by someone else\r\n");
+    EXPECT_TRUE(seen("OTHER.TXT", true));
+    ASSERT_EQ(::unlink(path("OWN3.TXT").c_str()), 0);
+    EXPECT_TRUE(seen("OWN3.TXT", false));
+    EXPECT_TRUE(dos_exists(dos, "OWN4.TXT"));
+}
