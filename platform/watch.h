@@ -15,6 +15,10 @@
 // handled by someone else at start), every question reads the queue once
 // (an empty queue answers at once).
 //
+// While the writer's thread (writer.h) runs, it reads the queue itself
+// instead, drops the reports of its own changes and hands the others on
+// (relayOn): no signal is raised for the files a run writes.
+//
 // Only file systems whose every change passes through this kernel report
 // all changes: on network and user-space file systems another host or the
 // server changes files without an event, so nothing there is watched.
