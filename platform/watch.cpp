@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -209,8 +210,7 @@ bool Watcher::relayOn() {
 
 void Watcher::relayOff() {
     if (!relay_.load(std::memory_order_acquire)) return;
-    sift();
-    ownCount_ = 0;
+    handOn();
     if (signalled_) {
         signal_to_thread(fd_, owner_);
         fcntl(fd_, F_SETFL, O_NONBLOCK | O_ASYNC);
@@ -222,57 +222,18 @@ void Watcher::relayOff() {
     relay_.store(false, std::memory_order_release);
 }
 
-uint64_t Watcher::nameHash(std::string_view s) {
-    uint64_t h = 1469598103934665603ull;
-    for (char c : s) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-void Watcher::ownChange(int wd, uint32_t mask, std::string_view name) {
-    if (ownCount_ == OWN) {  // never sifted out: the oldest is given up
-        ownFirst_ = (ownFirst_ + 1) % OWN;
-        --ownCount_;
-    }
-    own_[(ownFirst_ + ownCount_) % OWN] = Own{wd, mask, nameHash(name)};
-    ++ownCount_;
-}
-
-// Reads what the queue holds; a report of one of the thread's own changes,
-// in their order, is dropped, every other one handed on. A report of ours
-// that does not come in its turn is looked for a few places on (what was
-// before it is then given up: at worst a report of ours is handed on).
-void Watcher::sift() {
+// Reads what the queue holds and hands every report on, in its order: the
+// program applies the reports of its own changes again (which changes
+// nothing) as it did when it read the queue itself, and so the reports of
+// its own and others' changes to one name stay in their order.
+void Watcher::handOn() {
     for (;;) {
-        ssize_t n = ::read(fd_, siftBuf_, sizeof siftBuf_);
+        ssize_t n = ::read(fd_, readBuf_, sizeof readBuf_);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
+        relayPut(readBuf_, static_cast<size_t>(n));
         // A read that left room for the largest event took all there was.
-        bool all = sizeof siftBuf_ - static_cast<size_t>(n) >= MAX_EVENT;
-        size_t at = 0;
-        while (at + sizeof(struct inotify_event) <= static_cast<size_t>(n)) {
-            struct inotify_event ev;
-            std::memcpy(&ev, siftBuf_ + at, sizeof ev);
-            size_t size = sizeof ev + ev.len;
-            const char* name = siftBuf_ + at + sizeof ev;
-            std::string_view nm = ev.len > 0 ? std::string_view(name, strnlen(name, ev.len)) : std::string_view();
-            uint64_t h = nameHash(nm);
-            int found = -1;
-            for (int k = 0; k < ownCount_ && k < 8 && found < 0; ++k) {
-                const Own& o = own_[(ownFirst_ + k) % OWN];
-                if (o.wd == ev.wd && o.mask == (ev.mask & ~IN_ISDIR) && o.name == h) found = k;
-            }
-            if (found >= 0) {
-                ownFirst_ = (ownFirst_ + found + 1) % OWN;
-                ownCount_ -= found + 1;
-            } else {
-                relayPut(siftBuf_ + at, size);
-            }
-            at += size;
-        }
-        if (all) return;
+        if (sizeof readBuf_ - static_cast<size_t>(n) >= MAX_EVENT) return;
     }
 }
 
@@ -282,7 +243,9 @@ void Watcher::relayPut(const char* ev, size_t n) {
         relayLost_.store(true, std::memory_order_release);
         return;
     }
-    for (size_t i = 0; i < n; ++i) relayRing_[(in + i) % RELAY] = ev[i];
+    size_t at = static_cast<size_t>(in % RELAY), first = std::min(n, RELAY - at);
+    std::memcpy(relayRing_ + at, ev, first);
+    std::memcpy(relayRing_, ev + first, n - first);
     relayIn_.store(in + n, std::memory_order_release);
 }
 

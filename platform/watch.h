@@ -16,8 +16,8 @@
 // (an empty queue answers at once).
 //
 // While the writer's thread (writer.h) runs, it reads the queue itself
-// instead, drops the reports of its own changes and hands the others on
-// (relayOn): no signal is raised for the files a run writes.
+// instead and hands the reports on (relayOn): no signal is raised for the
+// files a run writes.
 //
 // Only file systems whose every change passes through this kernel report
 // all changes: on network and user-space file systems another host or the
@@ -83,16 +83,14 @@ public:
 
     // --- reports read by another thread (the writer's) ---
     // From relayOn() on, the kernel raises no signal: the thread that makes
-    // the program's changes reads the queue itself (sift(), after each of
-    // its own changes and whenever the queue wakes it), drops the reports
-    // of those changes (ownChange() before each sift) and hands every other
+    // the program's changes reads the queue itself (handOn(), after each of
+    // its own changes and whenever the queue wakes it) and hands every
     // report on to pending() and next(), which then ask the kernel nothing.
     // relayOff() (on that thread, at its end): signals as before.
     bool relayOn();
     void relayOff();
     int fd() const { return fd_; }
-    void ownChange(int wd, uint32_t mask, std::string_view name);
-    void sift();
+    void handOn();
 
     // Whether every change of the file system that holds what fd has open
     // is reported (a local file system).
@@ -117,22 +115,13 @@ private:
     // The reports handed on: whole events one after another in a ring of
     // bytes; the thread adds, the program takes. Lost: the ring was full
     // (taken as a lost report of the kernel's).
-    static constexpr size_t RELAY = 64 * 1024;
-    static constexpr int OWN = 256;
-    struct Own {
-        int wd;
-        uint32_t mask;
-        uint64_t name;  // hash of the name
-    };
+    static constexpr size_t RELAY = 256 * 1024;
     size_t relayTake(char* dst, size_t cap);
     void relayPut(const char* ev, size_t n);
-    static uint64_t nameHash(std::string_view s);
     std::atomic<bool> relay_{false};
     alignas(64) std::atomic<uint64_t> relayIn_{0};
     alignas(64) std::atomic<uint64_t> relayOut_{0};
     std::atomic<bool> relayLost_{false};
     char relayRing_[RELAY];
-    Own own_[OWN];       // the thread's own changes whose reports are to come
-    int ownFirst_ = 0, ownCount_ = 0;
-    alignas(struct inotify_event) char siftBuf_[16384];
+    alignas(struct inotify_event) char readBuf_[16384];
 };

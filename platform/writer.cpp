@@ -175,14 +175,9 @@ void Writer::putWatch(char*& p, int wd) {
     p += sizeof w;
 }
 
-// A change of ours the kernel reports: the report is dropped when the
-// queue is read, which it is at once (a report of someone else's change
-// behind it is handed on now).
-void Writer::ownReport(int wd, uint32_t mask, std::string_view host) {
-    size_t slash = host.rfind('/');
-    watcher_->ownChange(wd, mask, slash == std::string_view::npos ? host : host.substr(slash + 1));
-    watcher_->sift();
-}
+// After a change of ours the kernel reports: the queue is read at once (a
+// report of someone else's change behind it is handed on now).
+void Writer::reported() { watcher_->handOn(); }
 
 void Writer::putField(char*& p, std::string_view s) {
     uint32_t n = static_cast<uint32_t>(s.size());
@@ -413,7 +408,7 @@ void Writer::run() {
             }
         }
         sleeping_.store(false, std::memory_order_seq_cst);
-        if (relaying_) watcher_->sift();
+        if (relaying_) watcher_->handOn();
         if (stop_.load() && head_.load() == tail) return;
     }
 }
@@ -470,7 +465,7 @@ void Writer::carry(const Rec& r, const char* p) {
         f.fd = fd;
         if (fd < 0) return fail(nullptr, f.dosPath, f.host, f.action, errno, IoStep::Create);
         if (announce && !made) watcher_->resync();  // taken meanwhile: no report of a new name
-        if (wd >= 0 && relaying_ && made) ownReport(wd, IN_CREATE, f.host);
+        if (wd >= 0 && relaying_) reported();
         return;
     }
     case Data: {
@@ -523,7 +518,7 @@ void Writer::carry(const Rec& r, const char* p) {
         std::memcpy(path, host.data(), host.size());
         path[host.size()] = '\0';
         if (::unlink(path) != 0) return fail(nullptr, dosPath, host, action, errno, IoStep::Create);
-        if (wd >= 0 && relaying_) ownReport(wd, IN_DELETE, host);
+        if (wd >= 0 && relaying_) reported();
         return;
     }
     case Send:

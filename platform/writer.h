@@ -67,9 +67,9 @@ public:
         hook_ = hook;
         hookCtx_ = ctx;
     }
-    // The directory watcher: the thread reads its reports and drops those of
-    // its own changes (Watcher::relayOn); where it cannot, it announces each
-    // change the kernel reports just before it makes it.
+    // The directory watcher: the thread reads its reports and hands them on
+    // (Watcher::relayOn); where it cannot, it announces each change the
+    // kernel reports just before it makes it.
     void setWatcher(Watcher* w) { watcher_ = w; }
     // Called on the writer's thread before the program ends after a failed
     // change (the terminal is put right).
@@ -165,7 +165,7 @@ private:
     bool named(const Place& p) const;
     static void putField(char*& p, std::string_view s);
     static void putWatch(char*& p, int wd);
-    void ownReport(int wd, uint32_t mask, std::string_view host);
+    void reported();
     void rouse();
 
     // the writer's side

@@ -334,3 +334,30 @@ TEST_F(WriterTest, OthersChangesStillReachTheListingsWhileTheWriterReadsTheRepor
     EXPECT_TRUE(seen("OWN3.TXT", false));
     EXPECT_TRUE(dos_exists(dos, "OWN4.TXT"));
 }
+
+// The reports of a change the program makes itself and of the writer's
+// change of the same name after it are applied in their order: the name
+// deleted by the program and created again by the writer is there.
+TEST_F(WriterTest, ReportsOfTheProgramsAndTheWritersChangesKeepTheirOrder) {
+    setenv("USMC_DRIVE_D", tmp.c_str(), 1);
+    put("Y.TXT", "old\r\n");
+    LinuxDos dos(nullFd, nullFd);
+    dos.writeBehind();
+    ASSERT_TRUE(dos.chDir("D:\\"));
+    expect_behind(dos, "Y.TXT");
+    ASSERT_TRUE(dos.erase("Y.TXT"));  // made here, its report read by the writer
+    TextOut f;
+    f.create(dos, "Y.TXT", "cannot create");
+    f.write("new\r\n");
+    f.close();
+    dos.flush();
+    for (int i = 0; i < 50; ++i) {  // every report handed on is applied by now
+        ASSERT_TRUE(dos_exists(dos, "Y.TXT")) << i;
+        usleep(1000);
+    }
+    TextIn in;
+    ASSERT_TRUE(in.open(dos, "Y.TXT"));
+    Str<10> line;
+    in.readLine(line);
+    EXPECT_EQ(line.view(), "new");
+}
