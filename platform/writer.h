@@ -18,7 +18,8 @@
 //   file being written keeps what was written to it up to then, the screen
 //   shows what it showed at that moment, the fatal line follows on standard
 //   error, and the exit status is the one of that failure. What the program
-//   did after it (queued or not) is never seen.
+//   did after it (queued or not) is never seen. While the program writes a
+//   file of its own, the failure is thrown to it instead (ownFiles).
 // - A signal that ends the run lets the thread carry out what was queued
 //   before it; then the files still being written are removed, except the
 //   ones kept on a signal (the run log), which keep all they were given.
