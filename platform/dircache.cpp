@@ -495,33 +495,30 @@ bool DirCache::watchedDirOf(std::string_view hostPath) {
 }
 
 int DirCache::changedLater(std::string_view hostPath, bool exists, bool reported) {
-    std::string_view dir, name;
-    if (!split_host(hostPath, dir, name)) return -1;
-    Slot* s = find(dir);
-    int wd = s ? s->wd : -1;
-    return changed(hostPath, exists, reported, true) ? wd : -1;
+    return changed(hostPath, exists, reported, true);
 }
 
 // later: the change is still to be made; the listing shows it already, and
-// an unwatched directory is read again once it has changed.
-bool DirCache::changed(std::string_view hostPath, bool exists, bool reported, bool later) {
+// an unwatched directory is read again once it has changed. The watch that
+// will report a later change, else -1.
+int DirCache::changed(std::string_view hostPath, bool exists, bool reported, bool later) {
     std::string_view dir, name;
-    if (!split_host(hostPath, dir, name)) return false;
+    if (!split_host(hostPath, dir, name)) return -1;
     Slot* s = find(dir);
-    if (!s) return false;
+    if (!s) return -1;
     if (exists) add(*s, name);
     else drop(*s, name);
     s->version = ++versions_;
     if (s->wd >= 0) {  // the kernel reports it too; nothing to check
-        if (reported && later) return true;
+        if (reported && later) return s->wd;
         if (reported) watch_.expect();
-        return false;
+        return -1;
     }
-    if (later) return false;
+    if (later) return -1;
     struct stat st;
     if (::stat(s->dir.c_str(), &st) != 0 || st.st_dev != s->dev || st.st_ino != s->ino) {
         free(*s);
-        return false;
+        return -1;
     }
     if (!s->ownStep) {
         s->ownStep = true;
@@ -529,5 +526,5 @@ bool DirCache::changed(std::string_view hostPath, bool exists, bool reported, bo
     }
     s->mtime = st.st_mtim;
     s->ownMtime = st.st_mtim;
-    return false;
+    return -1;
 }

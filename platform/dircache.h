@@ -190,7 +190,7 @@ private:
     void add(Slot& s, std::string_view name);
     void drop(Slot& s, std::string_view name);
     void compact(Slot& s);
-    bool changed(std::string_view hostPath, bool exists, bool reported, bool later = false);
+    int changed(std::string_view hostPath, bool exists, bool reported, bool later = false);
     static bool before(const Slot& s, Entry a, Entry b);
     size_t lowerBound(const Slot& s, std::string_view folded, std::string_view name) const;
 

@@ -510,6 +510,7 @@ bool LinuxDos::chDir(std::string_view dosPath) {
 
 void LinuxDos::writeBehind() {
     if (behind_) return;
+    rowPart_.reserve(4 * 80 + 8);  // an open row as sent, UTF-8
     writer_.setScreenHook(&LinuxDos::handOver, this);
     writer_.setWatcher(&dirs_.watcher());
     writer_.setEndHook(&restore_terminal);
