@@ -99,7 +99,6 @@ bool FuzzDos::hostPath(std::string_view dosPath, std::string& out) {
 
 bool FuzzDos::chDir(std::string_view dosPath) { return !host_absolute(dosPath) && LinuxDos::chDir(dosPath); }
 bool FuzzDos::mkDir(std::string_view dosPath) { return !host_absolute(dosPath) && LinuxDos::mkDir(dosPath); }
-bool FuzzDos::erase(std::string_view dosPath) { return !host_absolute(dosPath) && LinuxDos::erase(dosPath); }
 
 bool FuzzDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) {
     if (host_absolute(pattern)) {

@@ -29,7 +29,6 @@ public:
     bool hostPath(std::string_view dosPath, std::string& out) override;
     bool chDir(std::string_view dosPath) override;
     bool mkDir(std::string_view dosPath) override;
-    bool erase(std::string_view dosPath) override;
     bool findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) override;
 };
 

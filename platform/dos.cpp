@@ -12,7 +12,6 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/hostio.h"
 #include "platform/linux_dos.h"
 
 [[noreturn]] void fatal_io(std::string_view dosPath, int code, std::string_view reason) {
@@ -27,24 +26,14 @@ char drive_of(Dos& dos, std::string_view dosPath) {
     return d >= 'a' && d <= 'z' ? static_cast<char>(d - 32) : d;
 }
 
-// True when the directory that holds the last component of hostPath exists.
-bool parent_exists(std::string_view hostPath) {
-    std::string p(hostPath);
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    size_t slash = p.rfind('/');
-    if (slash == std::string::npos) p = ".";
-    else p.resize(slash == 0 ? 1 : slash);
-    struct stat st;
-    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
-int dos_status(int err, IoStep step, std::string_view hostPath) {
+int dos_status(int err, IoStep step) {
     if (step == IoStep::Read) return dosReadError;
     if (step == IoStep::Write) return dosWriteError;
     switch (err) {
-    case ENOENT: return parent_exists(hostPath) ? dosFileNotFound : dosPathNotFound;
+    case ENOENT: return dosFileNotFound;
+    case errNoDir:
     case ENOTDIR:
     case ELOOP:
     case ENAMETOOLONG: return dosPathNotFound;
@@ -61,13 +50,14 @@ int dos_status(int err, IoStep step, std::string_view hostPath) {
 
 std::string io_reason(int err) {
     if (err == errNotRegular) return "not a regular file";
+    if (err == errNoDir) return std::strerror(ENOENT);
     if (err == 0) return "input/output error";
     return std::strerror(err);
 }
 
 [[noreturn]] void fatal_sys(std::string_view dosPath, std::string_view hostPath, std::string_view action, int err,
                             IoStep step) {
-    throw FatalIo{std::string(dosPath), dos_status(err, step, hostPath), io_reason(err), std::string(hostPath),
+    throw FatalIo{std::string(dosPath), dos_status(err, step), io_reason(err), std::string(hostPath),
                   std::string(action)};
 }
 
@@ -129,8 +119,6 @@ int report_fatal(const char* program, const FatalIo& e) {
     write_error_line(fatal_line(program, e));
     return e.code != 0 ? e.code : 1;
 }
-
-void Dos::sendTo(int fd, std::string_view bytes) { host_send_all(fd, bytes.data(), bytes.size()); }
 
 namespace {
 

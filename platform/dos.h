@@ -47,7 +47,6 @@ struct SearchRec {
 };
 
 class Dos;
-class Writer;
 
 struct DateTime {
     int year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;
@@ -78,6 +77,7 @@ enum class IoStep : uint8_t {
 
 // Error numbers of failures that no system call reports.
 constexpr int errNotRegular = 0x10001;  // a device, FIFO or socket where a file is wanted
+constexpr int errNoDir = 0x10002;       // no such file, and no directory to hold it either
 
 // The one way a failed system call ends a program: err is its errno (or
 // errNotRegular). The exit status is the DOS error number that fits:
@@ -93,8 +93,8 @@ constexpr int errNotRegular = 0x10001;  // a device, FIFO or socket where a file
 [[noreturn]] void fatal_sys(std::string_view dosPath, std::string_view hostPath, std::string_view action, int err,
                             IoStep step);
 
-// The exit status for err at step on hostPath (see fatal_sys).
-int dos_status(int err, IoStep step, std::string_view hostPath);
+// The exit status for err at step (see fatal_sys).
+int dos_status(int err, IoStep step);
 // The reason text for err: the C library's text, or "not a regular file".
 std::string io_reason(int err);
 
@@ -135,57 +135,67 @@ std::string to_console(std::string_view cp866);
 // figure a DOS run would report.
 constexpr long HEAP_ARENA = 589824;
 
+// How a file created for writing comes to stand under its name.
+enum class Publish : uint8_t {
+    // An output (command file, listing, sorted base): it appears under its
+    // name only once it is closed complete; one given up leaves nothing.
+    Whole,
+    // A record of the run (the run log): written in place as it goes; one
+    // given up keeps every byte written before.
+    InPlace,
+};
+
+// What a directory entry is, without following a link at its end.
+enum class EntryKind : uint8_t { None, File, Dir, Other };
+
+// The DOS world a program is handed: paths, files, the directory search,
+// the screen, the keyboard, the clock and the heap model. It is the one way
+// to the file system; LinuxDos (linux_dos.h) is the real world, MemDos
+// (mem_dos.h) one held in memory for tests and fuzzing.
+//
+// The file calls take and give small numbers (file); they return 0 or an
+// error number (errno, errNotRegular, errNoDir) and never throw: the file
+// objects of files.h turn a failure into the fatal report.
 class Dos {
 public:
     virtual ~Dos() = default;
 
     // --- paths and directories ---
-    // Host path of a DOS path, resolved against the current directory with
-    // case-insensitive matching of existing components. Components that do
-    // not exist are appended in the spelling given. Empty when the drive is
-    // not mapped.
+    // Host path of a DOS path, for reports and for telling two paths apart:
+    // resolved against the current directory, existing components in their
+    // spelling on disk, the others as given. False when the drive is not
+    // mapped.
     virtual bool hostPath(std::string_view dosPath, std::string& out) = 0;
-    virtual Text getDir() = 0;                      // current directory, e.g. "C:\" or "D:\_USM"
+    virtual Text getDir() = 0;  // current directory, e.g. "C:\" or "D:\_USM"
+    // False with errno set (ENOENT for a drive that is not mapped).
     virtual bool chDir(std::string_view dosPath) = 0;
     virtual bool mkDir(std::string_view dosPath) = 0;
-    virtual bool erase(std::string_view dosPath) = 0;  // a file
-    // The file at hostPath (what hostPath() gave) was just created (isNew:
-    // under a name that was free, made exclusively), or this program deleted
-    // it: a layer that keeps directory listings updates them.
-    virtual void noteCreated(std::string_view /*hostPath*/, bool /*isNew*/ = false) {}
-    virtual void noteRemoved(std::string_view /*hostPath*/) {}
-    // The same for a change the writer (writer()) makes later: the watch
-    // that will report it to the layer's watcher (the writer tells the
-    // watcher of it), or -1.
-    virtual int noteCreatedLater(std::string_view hostPath, bool isNew) {
-        noteCreated(hostPath, isNew);
-        return -1;
-    }
-    virtual int noteRemovedLater(std::string_view hostPath) {
-        noteRemoved(hostPath);
-        return -1;
-    }
-    // The thread that makes the changes of the files a run writes, in their
-    // order, while the run goes on (platform/writer.h); null when the
-    // program makes them itself.
-    virtual Writer* writer() { return nullptr; }
-    // Whether a change of the file at hostPath (what hostPath() just gave)
-    // is left to the writer; else the program makes it itself.
-    virtual bool writesBehind(std::string_view /*hostPath*/) { return false; }
-    // True when the last name of hostPath (what hostPath() just gave) is
-    // known to name nothing, without asking the host; false when unknown.
-    virtual bool knownMissing(const std::string& /*hostPath*/) { return false; }
-    // Kept copies of small text files read again and again (macro files).
-    // keptText: the bytes of the file at hostPath (what hostPath() just gave)
-    // while a kept copy still holds, else empty. willKeep: the file at
-    // hostPath, open at fd with the status st, is about to be read whole;
-    // true when a copy is to be kept, and then keepText must follow with
-    // the whole file as read from the time readAt (the file system's clock)
-    // on, or empty bytes when it could not be read whole.
-    virtual std::string_view keptText(const std::string& /*hostPath*/) { return {}; }
-    virtual bool willKeep(const std::string& /*hostPath*/, int /*fd*/, const struct stat& /*st*/) { return false; }
-    virtual void keepText(const std::string& /*hostPath*/, const struct stat& /*st*/,
-                          const struct timespec& /*readAt*/, std::string_view /*bytes*/) {}
+    // The entry under a DOS path (a link is Other).
+    virtual EntryKind entryOf(std::string_view dosPath) = 0;
+    // Deletes the regular file under a DOS path; a directory, a link, a
+    // device or no entry at all is left alone (a file already gone has been
+    // deleted). 0 or the error number of the failed deletion.
+    virtual int eraseRegular(std::string_view dosPath) = 0;
+
+    // --- files ---
+    // Opens a regular file for reading (never waiting on a FIFO or device).
+    virtual int fileOpen(std::string_view dosPath, int& file) = 0;
+    // Reads up to count bytes; got < count only at the end of the file.
+    virtual int fileRead(int file, void* dst, size_t count, size_t& got) = 0;
+    virtual int fileSize(int file, int64_t& size) = 0;
+    // Creates (replaces) a file for writing.
+    virtual int fileCreate(std::string_view dosPath, Publish how, int& file) = 0;
+    virtual int fileWrite(int file, const void* src, size_t count) = 0;
+    // Sends what was written so far to the disk (an InPlace file).
+    virtual int fileFlush(int file) = 0;
+    // Ends the use of a file; a file written is completed (a Whole file
+    // appears under its name now). On failure the file is given up.
+    virtual int fileClose(int file) = 0;
+    // Gives up a file being written (see Publish); closes one being read.
+    virtual void fileDiscard(int file) = 0;
+    // The host path of an open file, for its fatal report; still known
+    // right after the file was closed or given up.
+    virtual std::string_view fileHost(int file) = 0;
 
     // Directory search: every visible entry matching the pattern (DOS
     // wildcards in the last component) and the attribute mask, in ascending
@@ -198,14 +208,14 @@ public:
     virtual int64_t diskFree() = 0;
 
     // --- screen (80 columns, code page 866 text) ---
-    virtual void write(std::string_view text) = 0;   // at the cursor
+    virtual void write(std::string_view text) = 0;         // at the cursor
     virtual void writeln(std::string_view text = {}) = 0;  // write, then end the row
-    virtual int whereX() = 0;                         // cursor column, 1-based
-    virtual void gotoX(int col) = 0;                  // move the cursor on the current row
+    virtual int whereX() = 0;                              // cursor column, 1-based
+    virtual void gotoX(int col) = 0;                       // move the cursor on the current row
     virtual void clrScr() = 0;
-    // Bytes to another descriptor (standard error), in their order with
-    // the screen.
-    virtual void sendTo(int fd, std::string_view bytes);
+    // Bytes to another descriptor (standard error), after what the screen
+    // holds.
+    virtual void sendTo(int fd, std::string_view bytes) = 0;
     // Plain stream for the sorters: no 80-column model.
     virtual void out(std::string_view text) = 0;
     // out(text), then a line end ("\n" on the host).

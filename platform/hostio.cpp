@@ -1,4 +1,4 @@
-// System calls on host paths shared by the file objects and the writer.
+// System calls on host paths and descriptors used by LinuxDos.
 #include "platform/hostio.h"
 
 #include <fcntl.h>
@@ -65,7 +65,7 @@ bool host_write_all(int fd, const void* bytes, size_t count) {
     return true;
 }
 
-void host_send_all(int fd, const void* bytes, size_t count) {
+int host_send_all(int fd, const void* bytes, size_t count) {
     const char* p = static_cast<const char*>(bytes);
     size_t done = 0;
     while (done < count) {
@@ -80,6 +80,7 @@ void host_send_all(int fd, const void* bytes, size_t count) {
             poll(&pf, 1, -1);
             continue;
         }
-        break;  // a closed output: what could not be written is dropped
+        return w < 0 ? errno : ENOSPC;  // what could not be written is dropped
     }
+    return 0;
 }

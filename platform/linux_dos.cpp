@@ -1,8 +1,6 @@
-// The real DOS world on Linux: drives, paths, search, screen, keyboard, clock.
+// The real DOS world on Linux: drives, paths, files, search, screen,
+// keyboard, clock.
 #include "platform/linux_dos.h"
-
-#include "platform/files.h"
-#include "platform/hostio.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,15 +10,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <system_error>
+
+#include "platform/hostio.h"
+#include "platform/search.h"
 
 namespace {
 
@@ -30,7 +29,6 @@ LinuxDos* g_active = nullptr;
 struct termios g_savedTerm;
 int g_termFd = -1;
 bool g_rawActive = false;
-bool g_hooksInstalled = false;
 
 void restore_terminal() {
     if (g_rawActive && g_termFd >= 0) {
@@ -44,21 +42,27 @@ void at_exit_handler() {
     restore_terminal();
 }
 
+// The signal that is to end the run, recorded by the handler; the layer
+// looks at it at every call and ends the run in ordinary code
+// (LinuxDos::endBySignal). A call waiting in the kernel is interrupted
+// (the handler is installed without SA_RESTART) and looks at it too.
+volatile sig_atomic_t g_signal = 0;
+
 void signal_handler(int sig) {
-    // Nothing half-written stays behind, the run log keeps what it holds and
-    // the terminal is put right; the signal then ends the program as usual.
-    if (g_active) g_active->writer_onSignal();
-    files_on_signal();
-    if (g_rawActive && g_termFd >= 0) tcsetattr(g_termFd, TCSANOW, &g_savedTerm);
-    g_rawActive = false;
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+    if (g_active == nullptr) {
+        // No run to end: the terminal is put right and the signal does
+        // what it does by default.
+        if (g_rawActive && g_termFd >= 0) tcsetattr(g_termFd, TCSANOW, &g_savedTerm);
+        g_rawActive = false;
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    if (g_signal == 0) g_signal = sig;
 }
 
-void install_hooks() {
-    if (g_hooksInstalled) return;
-    g_hooksInstalled = true;
-    std::atexit(at_exit_handler);
+inline void check_signal() {
+    if (g_signal != 0 && g_active) g_active->endBySignal(g_signal);
 }
 
 // The signals that end a run: hooked from the start (unless the program was
@@ -71,19 +75,12 @@ void install_signal_hooks(bool quit) {
         if ((sig == SIGQUIT) != quit) continue;
         struct sigaction old;
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-        std::signal(sig, signal_handler);
+        struct sigaction sa {};
+        sa.sa_handler = signal_handler;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = 0;  // no SA_RESTART: a waiting call comes back to look at the signal
+        sigaction(sig, &sa, nullptr);
     }
-}
-
-bool is_sep(char c) { return c == '\\' || c == '/'; }
-bool is_latin(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char lowcase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool ieq_latin(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lowcase(a[i]) != lowcase(b[i])) return false;
-    return true;
 }
 
 // The real path of p into buf (PATH_MAX bytes), or p itself when it cannot
@@ -118,65 +115,11 @@ bool setting_number(const char* s, uint64_t max, uint64_t& v) {
     return *s == '\0';
 }
 
-// The 8.3 shape, counted in code page 866 characters.
-bool shape_83(std::string_view n) {
-    size_t dot = std::string_view::npos;
-    for (size_t i = 0; i < n.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(n[i]);
-        if (c <= 0x20 || c == '*' || c == '?' || c == '\\' || c == '/' || c == ':') return false;
-        if (c == '.') {
-            if (dot != std::string_view::npos) return false;
-            dot = i;
-        }
-    }
-    if (dot == std::string_view::npos) return n.size() >= 1 && n.size() <= 8;
-    size_t ext = n.size() - dot - 1;
-    return dot >= 1 && dot <= 8 && ext >= 1 && ext <= 3;
-}
-
-// One part (name or extension) against its DOS pattern part.
-bool match_part(std::string_view pat, std::string_view s) {
-    size_t j = 0;
-    for (size_t i = 0; i < pat.size(); ++i) {
-        char p = pat[i];
-        if (p == '*') return true;
-        if (p == '?') {
-            if (j < s.size()) ++j;
-            continue;
-        }
-        if (j >= s.size() || lowcase(p) != lowcase(s[j])) return false;
-        ++j;
-    }
-    return j == s.size();
-}
-
-void split_name(std::string_view n, std::string_view& base, std::string_view& ext) {
-    size_t dot = n.find('.');
-    if (dot == std::string_view::npos) {
-        base = n;
-        ext = {};
-    } else {
-        base = n.substr(0, dot);
-        ext = n.substr(dot + 1);
-    }
-}
-
-uint32_t pack_time(time_t t) {
-    struct tm tm;
-    if (!localtime_r(&t, &tm)) return 0;
-    int year = tm.tm_year + 1900;
-    if (year < 1980) return (1u << 5 | 1u) << 16;  // 1980-01-01 00:00:00
-    if (year > 2107) {
-        uint32_t date = (127u << 9) | (12u << 5) | 31u;
-        uint32_t tim = (23u << 11) | (59u << 5) | 29u;
-        return date << 16 | tim;
-    }
-    uint32_t date = (static_cast<uint32_t>(year - 1980) << 9) | (static_cast<uint32_t>(tm.tm_mon + 1) << 5) |
-                    static_cast<uint32_t>(tm.tm_mday);
-    uint32_t tim = (static_cast<uint32_t>(tm.tm_hour) << 11) | (static_cast<uint32_t>(tm.tm_min) << 5) |
-                   static_cast<uint32_t>(tm.tm_sec / 2);
-    return date << 16 | tim;
-}
+// The temporary name a Whole file is written under: beside its own name,
+// never in the 8.3 shape (a search does not show it), and with the process
+// number, so that two runs never share one. The next run that writes the
+// name removes what an ended run left (kill -9).
+constexpr std::string_view TEMP_MARK = ".~usmc";
 
 }  // namespace
 
@@ -184,13 +127,11 @@ void linux_dos_flush_active() {
     if (g_active) g_active->flush();
 }
 
-LinuxDos::LinuxDos(int outFd, int inFd, bool watch)
-    : writer_(outFd, "usmc"), dirs_(watch), texts_(dirs_), outFd_(outFd), inFd_(inFd) {
-    std::memset(row_, ' ', sizeof row_);
-    // Screen output is sent in blocks of SCREEN_BLOCK bytes. What one call
-    // adds on top (a text of up to 255 characters, four rows, up to three
-    // UTF-8 bytes a character) fits in the room reserved here.
-    outBuf_.reserve(SCREEN_BLOCK + 4 * (3 * 80 + 1));
+LinuxDos::LinuxDos(int outFd, int inFd)
+    : outFd_(outFd), inFd_(inFd), screen_(outFd, isatty(outFd) == 1, [] {
+          const char* con = std::getenv("USMC_CONSOLE");
+          return con && ieq_latin(con, "cp866");
+      }()) {
     for (int d = 0; d < 26; ++d) {
         char name[] = "USMC_DRIVE_X";
         name[11] = static_cast<char>('A' + d);
@@ -203,6 +144,7 @@ LinuxDos::LinuxDos(int outFd, int inFd, bool watch)
         if (p[0] != '/') p = real;  // a relative mapping is taken from the start directory
         drives_[d] = p;
         driveReal_[d] = real;
+        dirs_.mapped[d] = true;
     }
 
     char* wd = getcwd(nullptr, 0);
@@ -210,20 +152,21 @@ LinuxDos::LinuxDos(int outFd, int inFd, bool watch)
     std::string cwd = real_path(wd ? wd : "/", buf);
     free(wd);
     if (hostToDos(cwd, res_)) {
-        curDrive_ = res_.drive;
-        curDir_[res_.drive] = res_.comps;
+        dirs_.setCurrent(res_);
     } else {
         drives_[2] = cwd;
         driveReal_[2] = cwd;
-        curDrive_ = 2;
-        curDir_[2].clear();
+        dirs_.mapped[2] = true;
+        res_.drive = 2;
+        res_.comps.clear();
+        dirs_.setCurrent(res_);
     }
 
-    const char* con = std::getenv("USMC_CONSOLE");
-    rawConsole_ = con && ieq_latin(con, "cp866");
     int64_t v;
-    bool ticksFixed = env_int("USMC_TICKS", v);
-    if (ticksFixed) ticks_.store(static_cast<uint32_t>(v), std::memory_order_relaxed);
+    if (env_int("USMC_TICKS", v)) {
+        ticksFixed_ = true;
+        ticksValue_ = static_cast<uint32_t>(v);
+    }
     if (env_int("SOURCE_DATE_EPOCH", v)) {
         epochSet_ = true;
         epoch_ = v;
@@ -233,134 +176,103 @@ LinuxDos::LinuxDos(int outFd, int inFd, bool watch)
         freeBytes_ = v;
     }
 
-    outTty_ = isatty(outFd_) == 1;
     inTty_ = isatty(inFd_) == 1;
+    files_.reserve(16);
+    stale_.reserve(4);
     g_active = this;
-    install_hooks();
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        std::atexit(at_exit_handler);
+    }
     install_signal_hooks(false);
     if (inTty_) rawOn();
-    if (!ticksFixed) {
-        ticks_.store(ticksNow(), std::memory_order_relaxed);
-        // The ticker takes none of the process's signals: they stay with
-        // the program's own thread, as before.
-        ticker_ = thread_without_signals([this] { advanceTicks(); });
-        ticksByClock_ = !ticker_.joinable();
-    }
 }
 
 LinuxDos::~LinuxDos() {
-    if (ticker_.joinable()) {
-        {
-            std::lock_guard<std::mutex> hold(tickerMu_);
-            tickerStop_ = true;
-        }
-        tickerWake_.notify_one();
-        ticker_.join();
-    }
     flush();
-    // The writer's thread ends here, while the watcher it hands the
-    // signals back to still stands.
-    writer_.stop();
-    behind_ = false;
+    for (File& f : files_)
+        if (f.open) giveUp(f);
     if (inTty_ && g_termFd == inFd_) restore_terminal();
+    check_signal();
     if (g_active == this) g_active = nullptr;
 }
 
 std::string LinuxDos::driveRoot(char drive) const {
     drive = upcase(drive);
     if (drive < 'A' || drive > 'Z') return {};
-    return drives_[drive - 'A'];
+    return drives_[static_cast<size_t>(drive - 'A')];
+}
+
+void LinuxDos::endBySignal(int sig) {
+    g_active = nullptr;  // from now on the signal acts as by default
+    for (File& f : files_)
+        if (f.open) giveUp(f);
+    restore_terminal();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    std::_Exit(128 + sig);  // not reached: the signal ends the program
 }
 
 // --- paths -----------------------------------------------------------------
 
-void LinuxDos::Comps::upperLatin() {
-    for (char& c : text_) c = upcase(c);
-}
-
-bool LinuxDos::resolve(std::string_view p, Resolved& r) const {
-    r.drive = -1;
-    r.comps.clear();
-    r.trailingSep = false;
-    bool absolute = false;
-    if (p.size() >= 2 && p[1] == ':' && is_latin(p[0])) {
-        r.drive = upcase(p[0]) - 'A';
-        p.remove_prefix(2);
-        absolute = !p.empty() && is_sep(p[0]);
-    } else if (!p.empty() && p[0] == '/') {
-        r.drive = -1;
-        absolute = true;
-    } else {
-        r.drive = curDrive_;
-        absolute = !p.empty() && is_sep(p[0]);
-    }
-    if (r.drive >= 0) {
-        if (drives_[r.drive].empty()) return false;
-        if (!absolute) r.comps = curDir_[r.drive];
-    } else if (!absolute) {
-        r.comps = hostDir_;  // the current directory lies on no drive
-    }
-    size_t i = 0;
-    while (i < p.size()) {
-        while (i < p.size() && is_sep(p[i])) ++i;
-        size_t j = i;
-        while (j < p.size() && !is_sep(p[j])) ++j;
-        if (j == i) break;
-        std::string_view c = p.substr(i, j - i);
-        i = j;
-        if (c == ".") continue;
-        if (c == "..") {
-            if (!r.comps.empty()) r.comps.pop();
-            continue;
-        }
-        while (!c.empty() && c.back() == '.') c.remove_suffix(1);  // "NAME." is NAME
-        if (c.empty()) continue;  // "...": never above the root
-        r.comps.push(c);
-    }
-    r.trailingSep = !p.empty() && is_sep(p.back()) && !r.comps.empty();
-    return true;
-}
-
-bool LinuxDos::toHost(const Resolved& r, std::string& out) {
-    std::string_view root = r.drive >= 0 ? std::string_view(drives_[r.drive]) : std::string_view("/");
-    // Most paths name directories in their host spelling: then only the
-    // last name needs matching, in the listing of its directory.
+// Builds the host path of r: every component matched in the listing of its
+// directory (the exact spelling wins); the result tells what is known of
+// the last one.
+LinuxDos::Known LinuxDos::toHost(const Resolved& r, std::string& out) {
+    std::string_view root = r.drive >= 0 ? std::string_view(drives_[static_cast<size_t>(r.drive)]) : "/";
     // A host path string takes room for the longest path at its first use:
     // the heap is touched once per string, whatever the lengths of the paths.
     if (out.capacity() < PATH_MAX) out.reserve(PATH_MAX);
     out.assign(root);
-    size_t lastAt = 0;
+    Known known = Known::Found;
     for (size_t i = 0; i < r.comps.size(); ++i) {
         if (out.empty() || out.back() != '/') out += '/';
-        lastAt = out.size();
+        size_t nameAt = out.size();
         append_host(out, r.comps[i]);
-    }
-    bool found;
-    if (r.comps.empty() || !dirs_.matchLast(out, lastAt, found)) {
-        out.assign(root);
-        bool missing = false;
-        for (size_t i = 0; i < r.comps.size(); ++i) {
-            if (out.empty() || out.back() != '/') out += '/';
-            size_t nameAt = out.size();
-            append_host(out, r.comps[i]);
-            if (!missing && !matchEntry(out, nameAt)) missing = true;
+        if (known == Known::Missing || known == Known::NoDir) {
+            known = Known::NoDir;  // below a missing directory
+            continue;
+        }
+        switch (listings_.match(out, nameAt)) {
+        case DirCache::Look::Found: known = Known::Found; break;
+        case DirCache::Look::Missing: known = Known::Missing; break;
+        case DirCache::Look::Unknown: known = Known::Unknown; break;
         }
     }
     if (r.trailingSep) out += '/';
+    return known;
+}
+
+bool LinuxDos::resolveHost(std::string_view dosPath, std::string& out, Known& known) {
+    out.clear();
+    if (!dirs_.resolve(dosPath, res_)) return false;
+    known = toHost(res_, out);
     return true;
 }
 
-// path is a host directory, '/' and a name from nameAt on. The name is put in
-// the spelling of the entry of that directory that equals it ignoring the case
-// of Latin letters: the exact spelling wins, else the smallest in byte order
-// of those that match. False (the name unchanged) when there is none.
-bool LinuxDos::matchEntry(std::string& path, size_t nameAt) { return dirs_.match(path, nameAt); }
+bool LinuxDos::hostPath(std::string_view dosPath, std::string& out) {
+    Known known;
+    return resolveHost(dosPath, out, known);
+}
+
+// The error of a name that does not exist: ENOENT, or errNoDir when the
+// directory that would hold it is missing too.
+int LinuxDos::noEntry(const std::string& host, Known known) const {
+    if (known == Known::NoDir) return errNoDir;
+    std::string_view p(host);
+    while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+    size_t slash = p.rfind('/');
+    std::string dir(slash == std::string_view::npos ? std::string_view(".") : p.substr(0, slash == 0 ? 1 : slash));
+    struct stat st;
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? ENOENT : errNoDir;
+}
 
 bool LinuxDos::hostToDos(std::string_view hostAbs, Resolved& r) {
     int best = -1;
     size_t bestLen = 0;
     for (int d = 0; d < 26; ++d) {
-        const std::string& m = driveReal_[d];
+        const std::string& m = driveReal_[static_cast<size_t>(d)];
         if (m.empty()) continue;
         bool inside = hostAbs == m || m == "/" ||
                       (hostAbs.size() > m.size() && hostAbs.compare(0, m.size(), m) == 0 && hostAbs[m.size()] == '/');
@@ -372,7 +284,7 @@ bool LinuxDos::hostToDos(std::string_view hostAbs, Resolved& r) {
     if (best < 0) return false;
     r.drive = best;
     std::string_view rest(hostAbs);
-    rest.remove_prefix(driveReal_[best] == "/" ? 0 : bestLen);
+    rest.remove_prefix(driveReal_[static_cast<size_t>(best)] == "/" ? 0 : bestLen);
     return hostComps(rest, r);
 }
 
@@ -395,93 +307,19 @@ bool LinuxDos::hostComps(std::string_view rest, Resolved& r) {
     return true;
 }
 
-bool LinuxDos::hostPath(std::string_view dosPath, std::string& out) {
-    if (recalled(dosPath, out)) return true;
-    out.clear();
-    if (!resolve(dosPath, res_)) return false;
-    if (!toHost(res_, out)) return false;
-    remember(dosPath, out);
-    return true;
-}
-
-namespace {
-
-// The last 8 bytes of a path (fewer for a shorter one) and its length as a
-// number: the paths of one directory differ there.
-uint64_t tail_key(std::string_view p) {
-    uint64_t k = 0;
-    size_t n = std::min<size_t>(p.size(), 8);
-    std::memcpy(&k, p.data() + p.size() - n, n);
-    return k ^ p.size();
-}
-
-// The place of a key among 2^bits: its bits mixed, the top ones taken.
-size_t place_of(uint64_t key, int bits) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits)); }
-
-}  // namespace
-
-// The same DOS path resolved again (an INCLUDE of a macro file): the host
-// path found before, while the listing that answered it holds.
-bool LinuxDos::recalled(std::string_view dosPath, std::string& out) {
-    uint64_t key = tail_key(dosPath);
-    Recent& r = recent_[place_of(key, RECENT_BITS)];
-    if (r.version == 0 || r.key != key || r.dirsGen != dirsGen_ || std::string_view(r.dos, r.dosLen) != dosPath)
-        return false;
-    if (dirs_.watchedVersion(std::string_view(r.host, r.dirLen)) != r.version) {
-        r.version = 0;
-        return false;
-    }
-    out.assign(r.host, r.hostLen);
-    dirs_.recall(out, r.missing);
-    return true;
-}
-
-void LinuxDos::remember(std::string_view dosPath, const std::string& host) {
-    uint64_t version = dirs_.answeredBy();
-    if (version == 0 || host.empty() || host.back() == '/') return;
-    Recent& r = recent_[place_of(tail_key(dosPath), RECENT_BITS)];
-    size_t slash = host.rfind('/');
-    if (dosPath.size() > sizeof r.dos || host.size() > sizeof r.host || slash == std::string::npos) return;
-    r.key = tail_key(dosPath);
-    r.version = version;
-    r.dirsGen = dirsGen_;
-    r.dosLen = static_cast<uint16_t>(dosPath.size());
-    r.hostLen = static_cast<uint16_t>(host.size());
-    r.dirLen = static_cast<uint16_t>(slash == 0 ? 1 : slash);
-    r.missing = dirs_.answeredMissing();
-    std::memcpy(r.dos, dosPath.data(), dosPath.size());
-    std::memcpy(r.host, host.data(), host.size());
-}
-
-Text LinuxDos::getDir() {
-    Text t;
-    if (curDrive_ < 0) {
-        // A host directory on no drive is shown as a host path.
-        for (size_t i = 0; i < hostDir_.size(); ++i) {
-            t.append('/');
-            t.append(hostDir_[i]);
-        }
-        if (t.empty()) t.append('/');
-        return t;
-    }
-    t.append(static_cast<char>('A' + curDrive_));
-    t.append(":\\");
-    const Comps& dir = curDir_[curDrive_];
-    for (size_t i = 0; i < dir.size(); ++i) {
-        if (i > 0) t.append('\\');
-        t.append(dir[i]);
-    }
-    return t;
-}
-
-// Every false of chDir, mkDir and erase leaves errno saying why: ENOENT for a
-// path that does not resolve (an unmapped drive).
+// Every false of chDir and mkDir leaves errno saying why: ENOENT for a path
+// that does not resolve (an unmapped drive).
 bool LinuxDos::chDir(std::string_view dosPath) {
+    check_signal();
     errno = ENOENT;
-    if (dosPath.empty()) return false;
-    if (!resolve(dosPath, res_) || !toHost(res_, host_)) return false;
+    Known known;
+    if (dosPath.empty() || !resolveHost(dosPath, host_, known)) return false;
+    if (known == Known::Missing || known == Known::NoDir) {
+        errno = noEntry(host_, known);
+        return false;
+    }
     struct stat st;
-    if (stat(host_.c_str(), &st) != 0) return false;
+    if (::stat(host_.c_str(), &st) != 0) return false;
     if (!S_ISDIR(st.st_mode)) {
         errno = ENOTDIR;
         return false;
@@ -493,147 +331,378 @@ bool LinuxDos::chDir(std::string_view dosPath) {
         std::string_view real = real_path(host_.c_str(), buf);
         if (!hostToDos(real, res_)) {
             if (!hostComps(real, res_)) return false;
-            curDrive_ = -1;
-            hostDir_ = res_.comps;
+            res_.drive = -1;
             hostCur_ = real;
-            ++dirsGen_;
-            return true;
         }
-    } else {
-        res_.comps.upperLatin();
     }
-    curDrive_ = res_.drive;
-    curDir_[res_.drive] = res_.comps;
-    ++dirsGen_;
+    dirs_.setCurrent(res_);
     return true;
-}
-
-void LinuxDos::writeBehind() {
-    if (behind_) return;
-    rowPart_.reserve(4 * 80 + 8);  // an open row as sent, UTF-8
-    writer_.setScreenHook(&LinuxDos::handOver, this);
-    writer_.setWatcher(&dirs_.watcher());
-    writer_.setEndHook(&restore_terminal);
-    if (!writer_.start()) return;
-    behind_ = true;
-    dirs_.setWriter(&writer_);
-}
-
-void LinuxDos::writer_onSignal() {
-    if (behind_) writer_.onSignal();
-}
-
-// Before a file change is queued: what the screen holds and has not sent,
-// and what ending now would send of its open row, go to the writer first,
-// so that a failure of the change shows the screen of that moment.
-void LinuxDos::handOver(void* self) {
-    LinuxDos& d = *static_cast<LinuxDos*>(self);
-    if (d.handedGen_ == d.screenGen_) return;
-    d.handedGen_ = d.screenGen_;
-    if (!d.outBuf_.empty()) {
-        d.writer_.held(d.outBuf_);
-        d.handed_ += d.outBuf_.size();
-        d.outBuf_.clear();
-    }
-    d.rowPart_.clear();
-    std::string_view part;
-    if (d.dirty_ && d.outTty_) {
-        d.rowPart_ = "\r";
-        part = std::string_view(d.row_, static_cast<size_t>(d.rowLen_));
-    } else if (d.rowLen_ > d.sent_) {
-        part = std::string_view(d.row_ + d.sent_, static_cast<size_t>(d.rowLen_ - d.sent_));
-    }
-    if (d.rawConsole_) d.rowPart_.append(part);
-    else append_host(d.rowPart_, part);
-    d.writer_.row(d.rowPart_);
 }
 
 bool LinuxDos::mkDir(std::string_view dosPath) {
+    check_signal();
     errno = ENOENT;
-    if (dosPath.empty()) return false;
-    if (behind_) writer_.drain();  // made after the queued changes
-    if (!hostPath(dosPath, host_)) return false;
-    if (::mkdir(host_.c_str(), 0777) != 0) return false;
-    dirs_.created(host_, true);
-    return true;
-}
-
-bool LinuxDos::erase(std::string_view dosPath) {
-    errno = ENOENT;
-    if (dosPath.empty()) return false;
-    if (behind_) writer_.drain();
-    if (!hostPath(dosPath, host_)) return false;
-    struct stat st;
-    if (lstat(host_.c_str(), &st) != 0) return false;
-    if (S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
+    Known known;
+    if (dosPath.empty() || !resolveHost(dosPath, host_, known)) return false;
+    if (known == Known::NoDir) {
+        errno = errNoDir;
         return false;
     }
-    if (::unlink(host_.c_str()) != 0) return false;
-    dirs_.removed(host_);
+    if (known == Known::Found) {
+        errno = EEXIST;
+        return false;
+    }
+    if (::mkdir(host_.c_str(), 0777) != 0) return false;
+    listings_.madeDir(host_);
     return true;
 }
 
-void LinuxDos::noteCreated(std::string_view hostPath, bool isNew) { dirs_.created(hostPath, isNew); }
-
-void LinuxDos::noteRemoved(std::string_view hostPath) { dirs_.removed(hostPath); }
-
-int LinuxDos::noteCreatedLater(std::string_view hostPath, bool isNew) {
-    return dirs_.changedLater(hostPath, true, isNew);
+EntryKind LinuxDos::entryOf(std::string_view dosPath) {
+    check_signal();
+    Known known;
+    if (dosPath.empty() || !resolveHost(dosPath, host_, known)) return EntryKind::None;
+    if (known == Known::Missing || known == Known::NoDir) return EntryKind::None;
+    struct stat st;
+    if (::lstat(host_.c_str(), &st) != 0) return EntryKind::None;
+    if (S_ISREG(st.st_mode)) return EntryKind::File;
+    if (S_ISDIR(st.st_mode)) return EntryKind::Dir;
+    return EntryKind::Other;
 }
 
-int LinuxDos::noteRemovedLater(std::string_view hostPath) { return dirs_.changedLater(hostPath, false, true); }
-
-bool LinuxDos::knownMissing(const std::string& hostPath) { return dirs_.knownMissing(hostPath); }
-
-std::string_view LinuxDos::keptText(const std::string& hostPath) { return texts_.find(hostPath); }
-
-bool LinuxDos::willKeep(const std::string& hostPath, int fd, const struct stat& st) {
-    return texts_.wanted(hostPath, fd, st);
+int LinuxDos::eraseRegular(std::string_view dosPath) {
+    check_signal();
+    Known known;
+    if (dosPath.empty() || !resolveHost(dosPath, host_, known)) return 0;
+    if (known == Known::Missing || known == Known::NoDir) return 0;
+    struct stat st;
+    if (::lstat(host_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    // A file someone else deleted meanwhile has been deleted all the same.
+    if (::unlink(host_.c_str()) != 0 && errno != ENOENT) return errno;
+    listings_.removed(host_);
+    texts_.drop(host_);
+    return 0;
 }
 
-void LinuxDos::keepText(const std::string& hostPath, const struct stat& st, const struct timespec& readAt,
-                        std::string_view bytes) {
-    texts_.offer(hostPath, st, readAt, bytes);
+// --- files -----------------------------------------------------------------
+
+LinuxDos::File* LinuxDos::fileOf(int file) {
+    if (file < 0 || static_cast<size_t>(file) >= files_.size()) return nullptr;
+    return &files_[static_cast<size_t>(file)];
 }
+
+// A free entry of the file table, its number in file.
+int LinuxDos::takeFile(int& file) {
+    for (size_t i = 0; i < files_.size(); ++i)
+        if (!files_[i].open) {
+            file = static_cast<int>(i);
+            return 0;
+        }
+    files_.emplace_back();
+    file = static_cast<int>(files_.size() - 1);
+    return 0;
+}
+
+std::string_view LinuxDos::fileHost(int file) {
+    File* f = fileOf(file);
+    return f ? std::string_view(f->host) : std::string_view();
+}
+
+int LinuxDos::fileOpen(std::string_view dosPath, int& file) {
+    check_signal();
+    takeFile(file);
+    File& f = files_[static_cast<size_t>(file)];
+    Known known;
+    if (!resolveHost(dosPath, f.host, known)) return ENOENT;
+    if (known == Known::Missing || known == Known::NoDir) return noEntry(f.host, known);
+    f.writing = f.fromCopy = false;
+    f.at = 0;
+    // A macro file read before comes from its kept copy.
+    std::string_view kept;
+    if (texts_.find(f.host, kept)) {
+        f.bytes.assign(kept);
+        f.fromCopy = f.open = true;
+        return 0;
+    }
+    int fd;
+    do {
+        fd = ::open(f.host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        int err = errno;
+        struct stat st;
+        if (err == ENXIO && ::stat(f.host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return errNotRegular;
+        return err == ENOENT ? noEntry(f.host, Known::Unknown) : err;
+    }
+    struct stat st;
+    int err = 0;
+    if (fstat(fd, &st) != 0) err = errno;
+    else if (S_ISDIR(st.st_mode)) err = EISDIR;
+    else if (!S_ISREG(st.st_mode)) err = errNotRegular;
+    if (err != 0) {
+        ::close(fd);
+        return err;
+    }
+    // A small file read whole a second time is kept (its reads then come
+    // from memory for the rest of the run).
+    if (st.st_size > 0 && static_cast<size_t>(st.st_size) <= TextCache::MAX_BYTES && texts_.wanted(f.host)) {
+        f.bytes.resize(TextCache::MAX_BYTES);
+        ssize_t n;
+        do {
+            n = ::read(fd, f.bytes.data(), f.bytes.size());
+        } while (n < 0 && errno == EINTR);
+        int rerr = n < 0 ? errno : 0;
+        ::close(fd);
+        if (n < 0) return rerr;
+        f.bytes.resize(static_cast<size_t>(n));
+        if (n == st.st_size) texts_.keep(f.host, f.bytes);
+        f.fromCopy = f.open = true;
+        return 0;
+    }
+    f.fd = fd;
+    f.open = true;
+    return 0;
+}
+
+int LinuxDos::fileRead(int file, void* dst, size_t count, size_t& got) {
+    check_signal();
+    got = 0;
+    File* f = fileOf(file);
+    if (!f || !f->open || f->writing) return EBADF;
+    if (f->fromCopy) {
+        got = std::min(count, f->bytes.size() - f->at);
+        std::memcpy(dst, f->bytes.data() + f->at, got);
+        f->at += got;
+        return 0;
+    }
+    // A regular file gives fewer bytes than asked only at its end: one
+    // read, no second one to see the end.
+    for (;;) {
+        ssize_t n = ::read(f->fd, dst, count);
+        if (n >= 0) {
+            got = static_cast<size_t>(n);
+            return 0;
+        }
+        if (errno != EINTR) return errno;
+        check_signal();
+    }
+}
+
+int LinuxDos::fileSize(int file, int64_t& size) {
+    size = 0;
+    File* f = fileOf(file);
+    if (!f || !f->open) return EBADF;
+    if (f->writing) {
+        size = f->written;
+        return 0;
+    }
+    if (f->fromCopy) {
+        size = static_cast<int64_t>(f->bytes.size());
+        return 0;
+    }
+    struct stat st;
+    if (fstat(f->fd, &st) != 0) return errno;
+    size = static_cast<int64_t>(st.st_size);
+    return 0;
+}
+
+// Removes what ended runs left of temporaries of host: those of a process
+// that no longer runs (or of this one's number, left by an earlier run).
+void LinuxDos::sweepTemps(const std::string& host) {
+    size_t slash = host.rfind('/');
+    if (slash == std::string::npos) return;
+    std::string_view dir = std::string_view(host).substr(0, slash == 0 ? 1 : slash);
+    std::string_view name = std::string_view(host).substr(slash + 1);
+    stale_.clear();
+    entry_.assign(name);
+    entry_.append(TEMP_MARK);
+    listings_.withPrefix(dir, entry_, stale_);
+    for (const std::string& t : stale_) {
+        std::string_view num = std::string_view(t).substr(entry_.size());
+        long pid = 0;
+        bool digits = !num.empty() && num.size() < 10;
+        for (char c : num) {
+            digits = digits && c >= '0' && c <= '9';
+            pid = pid * 10 + (c - '0');
+        }
+        if (!digits) continue;
+        if (pid != getpid() && (pid <= 0 || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
+        std::string path(dir);
+        path += '/';
+        path += t;
+        if (::unlink(path.c_str()) == 0) listings_.removed(path);
+    }
+}
+
+// The file of a Whole: a temporary beside it, renamed into place when it is
+// closed complete, where the name is free or holds a regular file the run
+// may write; anything else (a device, a FIFO, a link, a directory) is
+// opened as it is, and fails or takes the bytes as it would.
+int LinuxDos::createWhole(File& f, Known known) {
+    struct stat st;
+    bool replace = false;
+    if (known == Known::Found || known == Known::Unknown) {
+        if (::lstat(f.host.c_str(), &st) == 0) {
+            if (!S_ISREG(st.st_mode)) {
+                bool made = false;
+                f.fd = host_create(f.host.c_str(), false, f.regular, &made);
+                return f.fd < 0 ? errno : 0;
+            }
+            if (faccessat(AT_FDCWD, f.host.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+            replace = true;
+        } else if (errno != ENOENT) {
+            return errno;
+        }
+    }
+    sweepTemps(f.host);
+    f.temp.assign(f.host);
+    f.temp.append(TEMP_MARK);
+    char num[24];
+    std::snprintf(num, sizeof num, "%ld", static_cast<long>(getpid()));
+    f.temp.append(num);
+    int fd;
+    do {
+        fd = ::open(f.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno == ENOENT ? noEntry(f.host, known) : errno;
+    if (replace) fchmod(fd, st.st_mode & 07777);  // the new file keeps the old one's permissions
+    f.fd = fd;
+    f.regular = f.renamed = true;
+    f.replacing = replace;
+    return 0;
+}
+
+int LinuxDos::fileCreate(std::string_view dosPath, Publish how, int& file) {
+    check_signal();
+    takeFile(file);
+    File& f = files_[static_cast<size_t>(file)];
+    Known known;
+    if (!resolveHost(dosPath, f.host, known)) return ENOENT;
+    if (known == Known::NoDir) return errNoDir;
+    f.how = how;
+    f.regular = f.renamed = f.replacing = f.fromCopy = false;
+    f.bytes.clear();
+    f.written = 0;
+    if (f.bytes.capacity() < 8192) f.bytes.reserve(8192);
+    int err;
+    if (how == Publish::Whole) {
+        err = createWhole(f, known);
+    } else {
+        bool made = false;
+        f.fd = host_create(f.host.c_str(), known == Known::Missing, f.regular, &made);
+        err = f.fd < 0 ? (errno == ENOENT ? noEntry(f.host, known) : errno) : 0;
+        if (err == 0) listings_.created(f.host);
+    }
+    if (err != 0) {
+        f.fd = -1;
+        return err;
+    }
+    texts_.drop(f.host);
+    f.open = f.writing = true;
+    return 0;
+}
+
+int LinuxDos::sendBuffered(File& f) {
+    if (f.bytes.empty()) return 0;
+    if (!host_write_all(f.fd, f.bytes.data(), f.bytes.size())) return errno;
+    f.bytes.clear();
+    return 0;
+}
+
+int LinuxDos::fileWrite(int file, const void* src, size_t count) {
+    check_signal();
+    File* f = fileOf(file);
+    if (!f || !f->open || !f->writing) return EBADF;
+    // Written in blocks of 8 KB: bytes wait in the buffer until it is full.
+    if (f->bytes.size() + count > 8192) {
+        if (int err = sendBuffered(*f); err != 0) return err;
+        if (count >= 8192) {
+            if (!host_write_all(f->fd, src, count)) return errno;
+            f->written += static_cast<int64_t>(count);
+            return 0;
+        }
+    }
+    f->bytes.append(static_cast<const char*>(src), count);
+    f->written += static_cast<int64_t>(count);
+    return 0;
+}
+
+int LinuxDos::fileFlush(int file) {
+    check_signal();
+    File* f = fileOf(file);
+    if (!f || !f->open || !f->writing) return EBADF;
+    return sendBuffered(*f);
+}
+
+// Gives up an open file: an output being written leaves nothing (its
+// temporary, or a regular file written in place, is removed); the run log
+// keeps every byte it was given.
+void LinuxDos::giveUp(File& f) {
+    if (f.writing && f.how == Publish::InPlace) sendBuffered(f);
+    if (f.fd >= 0) ::close(f.fd);
+    if (f.writing && f.how == Publish::Whole) {
+        // The old file it was to replace goes too: after a failure the name
+        // holds nothing rather than a file of another run.
+        if (f.renamed) ::unlink(f.temp.c_str());
+        if ((f.renamed && f.replacing) || (!f.renamed && f.regular)) {
+            if (::unlink(f.host.c_str()) == 0) listings_.removed(f.host);
+        }
+    }
+    f.fd = -1;
+    f.open = f.writing = f.fromCopy = false;
+    f.bytes.clear();
+}
+
+int LinuxDos::fileClose(int file) {
+    check_signal();
+    File* f = fileOf(file);
+    if (!f || !f->open) return EBADF;
+    if (!f->writing) {
+        if (f->fd >= 0) ::close(f->fd);
+        f->fd = -1;
+        f->open = f->fromCopy = false;
+        return 0;
+    }
+    int err = sendBuffered(*f);
+    if (err == 0 && ::close(f->fd) != 0 && errno != EINTR) err = errno;
+    f->fd = -1;
+    if (err == 0 && f->renamed) {
+        if (::rename(f->temp.c_str(), f->host.c_str()) != 0) err = errno;
+        else listings_.created(f->host);
+    }
+    if (err != 0) {
+        giveUp(*f);
+        return err;
+    }
+    texts_.drop(f->host);
+    f->open = f->writing = false;
+    f->bytes.clear();
+    return 0;
+}
+
+void LinuxDos::fileDiscard(int file) {
+    File* f = fileOf(file);
+    if (f && f->open) giveUp(*f);
+}
+
+// --- search ----------------------------------------------------------------
 
 bool LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) {
+    check_signal();
     out.clear();
-    size_t cut = std::string_view::npos;
-    for (size_t i = 0; i < pattern.size(); ++i)
-        if (is_sep(pattern[i])) cut = i;
-    std::string_view dirPart, last;
-    if (cut != std::string_view::npos) {
-        dirPart = pattern.substr(0, cut + 1);
-        last = pattern.substr(cut + 1);
-    } else if (pattern.size() >= 2 && pattern[1] == ':' && is_latin(pattern[0])) {
-        dirPart = pattern.substr(0, 2);
-        last = pattern.substr(2);
-    } else {
-        last = pattern;
-    }
-    if (last.empty() || last == "." || last == "..") return true;
-    if (!resolve(dirPart, res_) || !toHost(res_, host_)) return false;
-
-    std::string_view patBase, patExt;
-    split_name(last, patBase, patExt);
-    if (patBase.size() > 8) patBase = patBase.substr(0, 8);
-    if (patExt.size() > 3) patExt = patExt.substr(0, 3);
-
+    SearchPattern pat(pattern);
+    if (pat.empty) return true;
+    Known known;
+    if (!resolveHost(pat.dir, host_, known)) return false;
     found_.clear();
     foundHosts_.clear();
-    DirCache::Names names = dirs_.list(host_);
+    DirCache::Names names = listings_.list(host_);
     if (!names.read()) return false;
     for (size_t i = 0; i < names.count(); ++i) {
         std::string_view hn = names[i];
-        if (!from_host_exact(hn, c866_) || !shape_83(c866_)) continue;
-        std::string_view b, x;
-        split_name(c866_, b, x);
-        if (!match_part(patBase, b) || !match_part(patExt, x)) continue;
+        if (!from_host_exact(hn, c866_) || !shape_83(c866_) || !pat.matches(c866_)) continue;
         entry_.assign(host_);
         if (entry_.back() != '/') entry_ += '/';
         entry_.append(hn);
-        if (behind_) writer_.waitFor(entry_);  // its size and time are those the queued changes leave
         struct stat st;
         if (::stat(entry_.c_str(), &st) != 0) continue;
         bool isDir = S_ISDIR(st.st_mode);
@@ -669,144 +738,32 @@ bool LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<S
 int64_t LinuxDos::diskFree() {
     if (freeSet_) return freeBytes_;
     struct statvfs sv;
-    const char* dir = curDrive_ >= 0 ? drives_[curDrive_].c_str() : hostCur_.c_str();
-    if (statvfs(dir, &sv) != 0) return -1;
-    int64_t free = static_cast<int64_t>(sv.f_bavail) * static_cast<int64_t>(sv.f_frsize);
-    if (!behind_) return free;
-    // With bytes still queued the figure is the disk's less them; where the
-    // disk runs short, they are written first and the disk asked again.
-    int64_t queued = writer_.pendingBytes();
-    if (queued == 0) return free;
-    if (free - queued >= FREE_EXACT_BELOW) return free - queued;
-    writer_.drain();
+    const char* dir = dirs_.drive() >= 0 ? drives_[static_cast<size_t>(dirs_.drive())].c_str() : hostCur_.c_str();
     if (statvfs(dir, &sv) != 0) return -1;
     return static_cast<int64_t>(sv.f_bavail) * static_cast<int64_t>(sv.f_frsize);
 }
 
 // --- screen ----------------------------------------------------------------
 
-void LinuxDos::emit(std::string_view cp866) {
-    if (cp866.empty()) return;
-    if (rawConsole_) outBuf_.append(cp866);
-    else append_host(outBuf_, cp866);
+void LinuxDos::Out::sink(std::string_view bytes) {
+    check_signal();
+    int e = host_send_all(fd_, bytes.data(), bytes.size());
+    if (e != 0 && e != EPIPE && err == 0) err = e;
 }
 
-void LinuxDos::sendOut() {
-    ++screenGen_;
-    if (behind_) {
-        writer_.send(outFd_, outBuf_);  // after what was handed over: one block, as without the writer
-        outBuf_.clear();
-        handed_ = 0;
-        return;
-    }
-    host_send_all(outFd_, outBuf_.data(), outBuf_.size());  // a closed output: what it cannot take is dropped
-    outBuf_.clear();
-}
+void LinuxDos::write(std::string_view text) { screen_.write(text); }
 
-void LinuxDos::sendRowPart() {
-    if (dirty_ && outTty_) {
-        emit("\r");
-        emit(std::string_view(row_, static_cast<size_t>(rowLen_)));
-    } else if (rowLen_ > sent_) {
-        emit(std::string_view(row_ + sent_, static_cast<size_t>(rowLen_ - sent_)));
-    }
-    sent_ = rowLen_;
-    dirty_ = false;
-}
+void LinuxDos::writeln(std::string_view text) { screen_.writeln(text); }
 
-void LinuxDos::endRow() {
-    sendRowPart();
-    emit("\n");
-    std::memset(row_, ' ', sizeof row_);
-    rowLen_ = cur_ = sent_ = 0;
-    dirty_ = false;
-}
+void LinuxDos::clrScr() { screen_.clrScr(); }
 
-void LinuxDos::putChar(char c) {
-    switch (c) {
-    case '\r': cur_ = 0; return;
-    case '\n': endRow(); return;
-    case '\b': if (cur_ > 0) --cur_; return;
-    case '\a':
-        if (outTty_) {  // the bell rings; it takes no column
-            sendRowPart();
-            emit("\a");
-        }
-        return;
-    default:
-        // Any other control byte (ESC above all) is shown, never sent: a
-        // text from an input file cannot act on the terminal.
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-        break;
-    }
-    if (cur_ >= 80) endRow();  // the row wraps
-    if (cur_ < sent_) dirty_ = true;
-    row_[cur_++] = c;
-    if (cur_ > rowLen_) rowLen_ = cur_;
-}
+void LinuxDos::out(std::string_view text) { screen_.out(text); }
 
-void LinuxDos::afterOutput() {
-    if (outTty_) {
-        sendRowPart();
-        sendOut();
-    } else if (outBuf_.size() + handed_ >= SCREEN_BLOCK) {
-        sendOut();
-    }
-}
-
-void LinuxDos::write(std::string_view text) {
-    ++screenGen_;
-    for (char c : text) putChar(c);
-    afterOutput();
-}
-
-void LinuxDos::writeln(std::string_view text) {
-    ++screenGen_;
-    for (char c : text) putChar(c);
-    endRow();
-    afterOutput();
-}
-
-int LinuxDos::whereX() { return cur_ >= 80 ? 1 : cur_ + 1; }
-
-void LinuxDos::gotoX(int col) {
-    ++screenGen_;
-    if (cur_ >= 80) endRow();  // the cursor already stands on the next row
-    if (col < 1) col = 1;
-    if (col > 80) col = 80;
-    cur_ = col - 1;
-}
-
-void LinuxDos::clrScr() {
-    ++screenGen_;
-    if (outTty_) {
-        emit("\033[2J\033[H");
-        std::memset(row_, ' ', sizeof row_);
-        rowLen_ = cur_ = sent_ = 0;
-        dirty_ = false;
-        sendOut();
-    } else if (rowLen_ > 0) {
-        endRow();  // nothing is cleared; the open row is kept as a row
-    } else {
-        cur_ = 0;
-    }
-}
-
-void LinuxDos::out(std::string_view text) {
-    ++screenGen_;
-    emit(text);
-    afterOutput();
-}
-
-void LinuxDos::flush() {
-    sendRowPart();
-    sendOut();
-    if (behind_) writer_.drain();
-}
+void LinuxDos::flush() { screen_.flush(); }
 
 void LinuxDos::sendTo(int fd, std::string_view bytes) {
-    if (behind_) writer_.send(fd, bytes);
-    else Dos::sendTo(fd, bytes);
+    flush();
+    host_send_all(fd, bytes.data(), bytes.size());
 }
 
 // --- keyboard --------------------------------------------------------------
@@ -840,6 +797,7 @@ int LinuxDos::readByte(int timeoutMs) {
     }
     if (inEnd_) return -1;
     for (;;) {
+        check_signal();
         struct pollfd pf = {inFd_, POLLIN, 0};
         int pr = poll(&pf, 1, timeoutMs);
         if (pr < 0) {
@@ -870,7 +828,7 @@ int LinuxDos::readByte(int timeoutMs) {
 }
 
 bool LinuxDos::keyPressed() {
-    if (outTty_) flush();
+    if (screen_.tty()) flush();
     int b = readByte(0);
     if (b < 0) return false;
     pushback_ = b;
@@ -925,51 +883,29 @@ void LinuxDos::readLine() {
 
 // --- clock -----------------------------------------------------------------
 
-// The counter now, from the clock.
-uint32_t LinuxDos::ticksNow() {
+// The counter: 1193180/65536 ticks a second since local midnight, worked
+// out from the clock when it is read (the coarse clock is fine enough for
+// ticks of 55 ms).
+uint32_t LinuxDos::ticks() {
+    if (ticksFixed_) return ticksValue_;
     struct timespec ts;
-    if (clock_gettime(CLOCK_REALTIME, &ts) != 0) return 0;
-    int64_t toNextUs;
-    return ticksAt(ts, toNextUs);
-}
-
-// The ticker: sets the counter at every tick until the LinuxDos goes. It
-// wakes at least once a tick, so a step of the clock shows within one.
-void LinuxDos::advanceTicks() {
-    std::unique_lock<std::mutex> hold(tickerMu_);
-    while (!tickerStop_) {
-        struct timespec ts;
-        int64_t toNextUs = 1000;
-        if (clock_gettime(CLOCK_REALTIME, &ts) == 0)
-            ticks_.store(ticksAt(ts, toNextUs), std::memory_order_relaxed);
-        tickerWake_.wait_for(hold, std::chrono::microseconds(toNextUs), [this] { return tickerStop_; });
-    }
-}
-
-// The counter at the moment ts of the clock: 1193180/65536 ticks a second
-// since local midnight; toNextUs: the microseconds until it moves on.
-uint32_t LinuxDos::ticksAt(const struct timespec& ts, int64_t& toNextUs) {
+    if (clock_gettime(CLOCK_REALTIME_COARSE, &ts) != 0) return 0;
     // The local time of day is worked out once a minute (the clock's offset
     // changes only on a minute).
     time_t t = ts.tv_sec;
     int64_t minute = static_cast<int64_t>(t) / 60;
     if (minute != tickMinute_) {
         struct tm tm;
-        toNextUs = 1000;
         if (!localtime_r(&t, &tm)) return 0;
         tickMinute_ = minute;
         tickMinuteSecs_ = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec - static_cast<int64_t>(t) % 60;
     }
-    constexpr int64_t DAY_US = INT64_C(86400) * 1000000;
     constexpr int64_t TICK_NUM = 1193180, TICK_DEN = INT64_C(65536) * 1000000;
     int64_t secs = tickMinuteSecs_ + static_cast<int64_t>(t) % 60;
     if (secs >= 86400) secs -= 86400;
     if (secs < 0) secs += 86400;
     int64_t us = secs * 1000000 + ts.tv_nsec / 1000;
-    int64_t n = us * TICK_NUM / TICK_DEN;
-    int64_t next = std::min(((n + 1) * TICK_DEN + TICK_NUM - 1) / TICK_NUM, DAY_US);  // at midnight: 0
-    toNextUs = std::max<int64_t>(next - us, 1);
-    return static_cast<uint32_t>(n);
+    return static_cast<uint32_t>(us * TICK_NUM / TICK_DEN);
 }
 
 DateTime LinuxDos::now() {

@@ -133,10 +133,7 @@ void GROUPS_PASS(Dos& dos, BaseSort& b, const SortArgs& args) {
 int sorter_main(const char* program, std::string_view purpose, SortRun run, int argc, char** argv) {
     CmdLine cmd = read_cmdline(program, argc, argv, {});
     if (cmd.what == CmdLine::Usage) return usage_error(cmd.error);
-    // A sorter opens three files once each: watching their directories for
-    // changes would gain nothing, and the kernel takes a few milliseconds
-    // to take watches down when the program ends.
-    LinuxDos dos(1, 0, false);
+    LinuxDos dos(1, 0);
     try {
         if (cmd.what == CmdLine::Help) {
             dos.outln(cat("Usage: ", program, " INPUT OUTPUT [GROUPS]"));

@@ -114,6 +114,15 @@ void PRINT(std::string_view path, Form f, const std::vector<uint8_t>& b) {
     ENTRIES("names", p, t.NSVAR, NAME_ENTRY_BYTES, 8);
 }
 
+// Whether the directory that would hold path exists (a missing file is then
+// "file not found", else "path not found").
+bool parent_is_dir(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    struct stat st;
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 int FAIL(std::string_view path, const std::string& why) {
     write_error_line(std::string(PROGRAM) + ": " + std::string(path) + ": " + why);
     return EXIT_BAD_FILE;
@@ -125,7 +134,7 @@ int FAIL(std::string_view path, const std::string& why) {
 int READ_FILE(const std::string& path, std::vector<uint8_t>& b) {
     auto fail = [&](const char* action, int err, IoStep step) {
         write_error_line(std::string(PROGRAM) + ": " + path + ": " + action + ": " + io_reason(err));
-        return dos_status(err, step, path);
+        return dos_status(err == ENOENT && !parent_is_dir(path) ? errNoDir : err, step);
     };
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);  // a FIFO is refused, not waited on
     if (fd < 0) return fail("cannot open", errno, IoStep::Open);

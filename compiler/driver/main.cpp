@@ -54,7 +54,7 @@ const char USAGE[] =
 // usmc -E: the configuration as for a run, but no run log and the screen on
 // standard error; the preprocessed text goes to standard output.
 int PREPROCESS_MAIN(const Text& file, bool diagnostics) {
-    LinuxDos dos(2, 0, false);  // one file: no directory is worth watching
+    LinuxDos dos(2, 0);
     auto c = std::make_unique<Ctx>(dos);
     try {
         c->job.paramCount = 2;
@@ -76,7 +76,6 @@ int PREPROCESS_MAIN(const Text& file, bool diagnostics) {
 
 int COMPILER_MAIN(const std::vector<Text>& params, bool diagnostics) {
     LinuxDos dos;
-    dos.writeBehind();
     auto c = std::make_unique<Ctx>(dos);
     if (diagnostics) DIAGNOSTICS_ON(*c);
     c->job.paramCount = static_cast<int>(params.size());

@@ -172,8 +172,9 @@ void START_UP(Ctx& c, bool withLog) {
     for (int32_t& a : st.acc) a = 0;
 
     if (withLog) {
-        c.log.keepOnSignal();
-        c.log.create(c.dos, "trmp.itg", "cannot create the run log");
+        // The run log is a record of the run: written in place, it keeps
+        // every line given to it, whatever ends the run.
+        c.log.create(c.dos, "trmp.itg", "cannot create the run log", Publish::InPlace);
         log_writeln(c, DATE_LINE(c));
     }
 

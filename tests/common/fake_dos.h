@@ -1,16 +1,19 @@
 // A Dos for unit tests: records what the programs send to the screen and the
-// plain stream, counts the input lines waited for, and maps DOS paths to host
-// paths unchanged (tests give absolute host paths or none at all).
+// plain stream apart, counts the input lines waited for, and reports DOS
+// paths as host paths unchanged; its files are those of an empty world in
+// memory (MemDos).
 #pragma once
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/mem_dos.h"
 
-class FakeDos : public Dos {
+class FakeDos : public MemDos {
 public:
     std::string screen;  // write / writeln, rows ended with "\n"
     std::string stream;  // out / outln
@@ -26,7 +29,6 @@ public:
     Text getDir() override { return Text("C:\\"); }
     bool chDir(std::string_view) override { return false; }
     bool mkDir(std::string_view) override { return false; }
-    bool erase(std::string_view) override { return false; }
     bool findAll(std::string_view, uint8_t, std::vector<SearchRec>& out) override {
         out.clear();
         return true;
@@ -44,6 +46,15 @@ public:
     void out(std::string_view text) override {
         stream.append(text);
         if (echoToStderr) std::fprintf(stderr, "%.*s", static_cast<int>(text.size()), text.data());
+    }
+
+    // Diagnostics go to the descriptor they name, as on the real screen.
+    void sendTo(int fd, std::string_view bytes) override {
+        for (size_t done = 0; done < bytes.size();) {
+            ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (w <= 0) break;
+            done += static_cast<size_t>(w);
+        }
     }
 
     bool keyPressed() override { return false; }

@@ -83,20 +83,23 @@ TEST_F(NotRegular, FilesToReadMustBeRegularFilesToWriteNeedNot) {
 class Killed : public DriverTest {};
 
 // A child writes a listing, a command file and the run log, then is killed:
-// the listing and the command file are gone, the log holds its lines, and
-// the child ended by the signal.
+// at its next call of the layer the listing and the command file are given
+// up (neither name ever appears), the log holds its lines, and the child
+// ends by the signal.
 TEST_F(Killed, RemovesWhatItWritesAndKeepsTheLog) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         TextOut log, listing;
         BinFile cmm;
-        if (!log.create(*dos, "trmp.itg") || !listing.create(*dos, "A.LST") || !cmm.create(*dos, "A.CMM")) _exit(120);
-        log.keepOnSignal();
+        if (!log.create(*dos, "trmp.itg", Publish::InPlace) || !listing.create(*dos, "A.LST") ||
+            !cmm.create(*dos, "A.CMM"))
+            _exit(120);
         log.writeln("first line");
         listing.writeln("half a listing");
         cmm.write("\x01\x02", 2);
         raise(SIGTERM);
+        listing.writeln("the rest");
         _exit(121);
     }
     int status = 0;

@@ -23,29 +23,16 @@
 #include "compiler/parser/parser.h"
 #include "compiler/preprocessor/preprocessor.h"
 #include "platform/linux_dos.h"
+#include "platform/mem_dos.h"
 #include "tests/preprocessor/base_helpers.h"
 #include "tests/common/count_new.h"
 
 namespace {
 
-class ShortPathDos : public Dos {
+class ShortPathDos : public MemDos {
 public:
     long screenBytes = 0;
     uint32_t t = 0;
-    bool hostPath(std::string_view dosPath, std::string& out) override {
-        out.clear();
-        for (char ch : dosPath) out.push_back(ch == '\\' ? '/' : ch);
-        return true;
-    }
-    Text getDir() override { return Text("."); }
-    bool chDir(std::string_view) override { return false; }
-    bool mkDir(std::string_view) override { return false; }
-    bool erase(std::string_view) override { return false; }
-    bool findAll(std::string_view, uint8_t, std::vector<SearchRec>& out) override {
-        out.clear();
-        return true;
-    }
-    int64_t diskFree() override { return 1 << 30; }
     void write(std::string_view text) override { screenBytes += static_cast<long>(text.size()); }
     void writeln(std::string_view text = {}) override { screenBytes += static_cast<long>(text.size()) + 1; }
     int whereX() override { return 1; }
@@ -95,9 +82,15 @@ protected:
         std::filesystem::current_path(cwd);
         std::filesystem::remove_all(tmp);
     }
-    static void put(const std::string& rel, const std::string& bytes) {
+    // The tree is written on disk (for LinuxDos) and kept for a MemDos.
+    std::vector<std::pair<std::string, std::string>> files;
+    void put(const std::string& rel, const std::string& bytes) {
         std::filesystem::create_directories(std::filesystem::path(rel).parent_path());
         std::ofstream(rel, std::ios::binary) << bytes;
+        files.emplace_back(rel, bytes);
+    }
+    void load(MemDos& dos) const {
+        for (const auto& [rel, bytes] : files) dos.put("C:\\" + rel, bytes);
     }
 };
 
@@ -165,6 +158,7 @@ Counted count_preprocessing(Dos& dos, std::string_view sourceBase, std::string_v
 
 TEST_F(AllocTest, PreprocessingAllocatesNothingOnceWarmedUp) {
     ShortPathDos dos;
+    load(dos);
     Counted r = count_preprocessing(dos, "B", "B\\S");
     EXPECT_EQ(r.allocations, 0);
     EXPECT_TRUE(r.failed);
