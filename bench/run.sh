@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The whole-job benchmark (make bench): usmc over a generated job against an
-# I/O floor program, and the two sorters against sort(1).
+# The whole-job benchmark (make bench): usmc over generated jobs (7500, 150
+# and 2 sources) against an I/O floor program, and the two sorters against
+# sort(1).
 #   bash bench/run.sh BUILD_DIR
 # Figures only: it fails when it cannot run, never because a figure is high.
 #   BENCH_RUNS=N      runs per timing, the median is shown (default 5)
@@ -42,31 +43,48 @@ project "$work/job50" 50 150 200
 project "$work/job05" 5 150 200
 project "$work/tree" 20 150 150
 project "$work/tree10" 20 10 150
+# The small jobs: one directory of 150 sources, one of 2 (start-up and end
+# weigh more there). Their allocations are not counted, so their paths need
+# not match the two above.
+project "$work/one150" 1 150 200
+project "$work/one002" 1 2 200
 
 clean_outputs='rm -rf d/CMM trmp.itg; find d/USM -name "*.LST" -delete'
 
-# --- usmc over the whole job and the I/O floor ------------------------------
-cd "$work/job50"
-export USMC_DRIVE_D=$work/job50/d
-find . -type f -printf '%P\n' | sort > "$work/before.txt"
-"$bin/usmc" < /dev/null > /dev/null || true
-find . -type f -printf '%s %P\n' | sort -k2 > "$work/after.txt"
-sources=$(find d/USM -path '*/LINE*' -name '*.USM' | wc -l)
-# The floor reads every file of the project (sources, macros, prototypes,
-# base, configuration, job) and writes, under its own root, every file that
-# usmc wrote (the run log included), with the same size.
-awk -v root="$work/job50" -v floor="$work/floor" '
-    NR == FNR { old[$0] = 1; print "R " root "/" $0; next }
-    !($2 in old) || $2 == "trmp.itg" {
-        n = split($2, part, "/"); p = floor
-        for (i = 1; i < n; i++) { p = p "/" part[i]; if (!(p in made)) { made[p] = 1; print "D " p } }
-        print "W " $1 " " floor "/" $2
-    }' "$work/before.txt" "$work/after.txt" > "$work/floor.txt"
-mkdir -p "$work/floor"
-written=$(grep -c '^W ' "$work/floor.txt")
-read -r t_usmc rss_usmc st_usmc < <(timed "$clean_outputs" -- "$bin/usmc")
-read -r t_floor rss_floor st_floor < <(timed "rm -rf $work/floor; mkdir $work/floor" -- "$bin/bench_floor" "$work/floor.txt")
-[ "$st_floor" = 0 ] || { echo "bench: the floor program failed" >&2; exit 1; }
+# --- usmc over a job and the I/O floor ---------------------------------------
+# versus JOB_DIR prints: sources, files written, usmc median ms, its peak
+# resident kB, its exit status, floor median ms, the floor's exit status.
+versus() {
+    local dir=$1 name
+    name=$(basename "$dir")
+    cd "$dir"
+    export USMC_DRIVE_D=$dir/d
+    find . -type f -printf '%P\n' | sort > "$work/$name.before.txt"
+    "$bin/usmc" < /dev/null > /dev/null || true
+    find . -type f -printf '%s %P\n' | sort -k2 > "$work/$name.after.txt"
+    local sources written t rss st t_fl st_fl
+    sources=$(find d/USM -path '*/LINE*' -name '*.USM' | wc -l)
+    # The floor reads every file of the project (sources, macros, prototypes,
+    # base, configuration, job) and writes, under its own root, every file
+    # that usmc wrote (the run log included), with the same size.
+    awk -v root="$dir" -v floor="$work/floor" '
+        NR == FNR { old[$0] = 1; print "R " root "/" $0; next }
+        !($2 in old) || $2 == "trmp.itg" {
+            n = split($2, part, "/"); p = floor
+            for (i = 1; i < n; i++) { p = p "/" part[i]; if (!(p in made)) { made[p] = 1; print "D " p } }
+            print "W " $1 " " floor "/" $2
+        }' "$work/$name.before.txt" "$work/$name.after.txt" > "$work/$name.floor.txt"
+    written=$(grep -c '^W ' "$work/$name.floor.txt")
+    read -r t rss st < <(timed "$clean_outputs" -- "$bin/usmc")
+    read -r t_fl _ st_fl < <(timed "rm -rf $work/floor; mkdir $work/floor" -- "$bin/bench_floor" "$work/$name.floor.txt")
+    echo "$sources $written $t $rss $st $t_fl $st_fl"
+}
+read -r sources written t_usmc rss_usmc st_usmc t_floor st_floor < <(versus "$work/job50")
+read -r sources150 written150 t_usmc150 _ _ t_floor150 st_floor150 < <(versus "$work/one150")
+read -r sources2 written2 t_usmc2 _ _ t_floor2 st_floor2 < <(versus "$work/one002")
+for st in "$st_floor" "$st_floor150" "$st_floor2"; do
+    [ "$st" = 0 ] || { echo "bench: the floor program failed" >&2; exit 1; }
+done
 
 # --- heap allocations: a 5-item and a 50-item job ---------------------------
 allocs() {
@@ -128,6 +146,14 @@ printf '  %-44s %10s\n' "usmc / floor" "$(ratio "$t_usmc" "$t_floor")"
 printf '  %-44s %10s\n' "sources per second" "$(awk -v n="$sources" -v t="$t_usmc" 'BEGIN { printf "%.0f", n * 1000 / t }')"
 printf '  %-44s %10s\n' "peak resident memory" "$((rss_usmc / 1024)) MB ($rss_usmc kB)"
 printf '  %-44s %10s\n' "exit status" "$st_usmc"
+echo "usmc over the 150-source job: $sources150 sources in 1 directory, $written150 files written (median of $runs runs)"
+printf '  %-44s %10s\n' "usmc" "$t_usmc150 ms"
+printf '  %-44s %10s\n' "I/O floor (bench_floor)" "$t_floor150 ms"
+printf '  %-44s %10s\n' "usmc / floor" "$(ratio "$t_usmc150" "$t_floor150")"
+echo "usmc over the 2-source job: $sources2 sources in 1 directory, $written2 files written (median of $runs runs)"
+printf '  %-44s %10s\n' "usmc" "$t_usmc2 ms"
+printf '  %-44s %10s\n' "I/O floor (bench_floor)" "$t_floor2 ms"
+printf '  %-44s %10s\n' "usmc / floor" "$(ratio "$t_usmc2" "$t_floor2")"
 echo "heap allocations (operator new, whole run)"
 printf '  %-44s %10s\n' "5-item job (750 sources)" "$a5"
 printf '  %-44s %10s\n' "50-item job (7500 sources)" "$a50"
