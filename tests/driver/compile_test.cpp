@@ -43,7 +43,12 @@ TEST_F(Compile, PrepareOutputsInInstanceModeChecksThePrototype) {
     EXPECT_FALSE(fs::exists(root / "OUT" / "I1.cmn"));
     EXPECT_EQ(c->st.notFound.N, 0);
 
-    WriteFile(root / "OUT" / "I1.CMM", "old");
+    // Made again by the run itself, so the listing it read has it.
+    TextOut again;
+    ASSERT_TRUE(again.create(*dos, "C:\\OUT\\I1.CMM"));
+    again.write("old");
+    again.close();
+    ASSERT_TRUE(fs::exists(root / "OUT" / "I1.CMM"));
     c->job.protoName = "p2";
     EXPECT_FALSE(PREPARE_OUTPUTS(*c));
     EXPECT_FALSE(fs::exists(root / "OUT" / "I1.CMM"));  // deleted in either case

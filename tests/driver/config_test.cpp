@@ -1,10 +1,13 @@
 // The configuration file: default file, key rules, the log copy.
 #include "tests/driver/driver_fixture.h"
 
+#include <cerrno>
+#include <optional>
 #include <stdexcept>
 
 #include "common/cp866.h"
 #include "compiler/driver/config.h"
+#include "platform/mem_dos.h"
 
 namespace {
 
@@ -58,34 +61,32 @@ TEST_F(Config, ConfigurationThatIsADirectoryIsTheFatalError) {
     EXPECT_TRUE(fs::is_directory(root / "config.trm"));
 }
 
-// A file system on which config.trm can be created but never read back.
-class WriteOnlyConfigDos : public TestDos {
+// A world in which config.trm can be created but never read back.
+class WriteOnlyConfigDos : public MemDos {
 public:
-    using TestDos::TestDos;
-    int configOpens = 0;
-    std::string created;
-    bool hostPath(std::string_view p, std::string& out) override {
-        if (p == "config.trm") {
-            if (++configOpens > 9) throw std::runtime_error("config.trm is written over and over");
-            // Opening for reading fails; looking for the entry finds none
-            // and creating it writes the file.
-            out = configOpens == 2 || configOpens == 3 ? created : "/nonexistent_usmc_dir/config.trm";
-            return true;
-        }
-        return TestDos::hostPath(p, out);
+    int configOpens = 0, configCreates = 0;
+    int fileOpen(std::string_view p, int& file) override {
+        if (p != "config.trm") return MemDos::fileOpen(p, file);
+        if (++configOpens > 9) throw std::runtime_error("config.trm is written over and over");
+        file = -1;
+        return EACCES;
+    }
+    int fileCreate(std::string_view p, Publish how, int& file) override {
+        if (p == "config.trm") ++configCreates;
+        return MemDos::fileCreate(p, how, file);
     }
 };
 
 TEST_F(Config, DefaultFileIsWrittenAtMostOnce) {
-    auto d = std::make_unique<WriteOnlyConfigDos>(nullFd, nullFd);
-    d->created = (root / "written.trm").string();
+    auto d = std::make_unique<WriteOnlyConfigDos>();
     auto cc = std::make_unique<Ctx>(*d);
     ASSERT_TRUE(cc->log.create(*d, "trmp.itg"));
     EXPECT_FALSE(READ_CONFIG(*cc));
-    EXPECT_EQ(d->configOpens, 4);  // open, look for the entry, create, open
-    EXPECT_EQ(ReadFile(root / "written.trm"), DEFAULT_CONFIG);
+    EXPECT_EQ(d->configOpens, 2);  // before and after the one creation
+    EXPECT_EQ(d->configCreates, 1);
+    EXPECT_EQ(d->get("C:\\config.trm"), std::optional<std::string>(DEFAULT_CONFIG));
     cc->log.close();
-    EXPECT_EQ(ReadFile(root / "trmp.itg"), "\r\n");
+    EXPECT_EQ(d->get("C:\\trmp.itg"), std::optional<std::string>("\r\n"));
 }
 
 struct KeyCase {

@@ -102,12 +102,12 @@ TEST_F(JobBase, MissingJobFileIsSilent) {
 TEST_F(JobBase, ASecondJobFileReplacesTheFirst) {
     WriteFile(root / "one.trm", "A\r\nB\r\nC\r\n");
     WriteFile(root / "two.trm", "X\r\n");
+    WriteFile(root / "none.trm", ";\r\n");
     READ_JOB(*c, "one.trm");
     READ_JOB(*c, "two.trm");
     ASSERT_EQ(c->job.jobs.N, 1);
     EXPECT_EQ(c->job.jobs.ZJ[1].DIR.view(), "X");
 
-    WriteFile(root / "none.trm", ";\r\n");
     READ_JOB(*c, "none.trm");
     READ_JOB(*c, "none.trm");
     EXPECT_EQ(c->job.jobs.N, 0);

@@ -111,22 +111,27 @@ TEST_F(Killed, RemovesWhatItWritesAndKeepsTheLog) {
     EXPECT_EQ(ReadFile(root / "trmp.itg"), "first line\r\n");
 }
 
-// A file that was closed is complete and stays.
+// A file that was closed is complete and stays: the signal, acting at the
+// next call of the layer (the creation of another listing), ends the child
+// there, and that listing never appears.
 TEST_F(Killed, KeepsWhatWasClosed) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        TextOut listing;
+        TextOut listing, next;
         if (!listing.create(*dos, "A.LST")) _exit(120);
         listing.writeln("whole");
         listing.close();
         raise(SIGINT);
+        if (next.create(*dos, "B.LST")) next.writeln("never");
         _exit(121);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
     EXPECT_EQ(ReadFile(root / "A.LST"), "whole\r\n");
+    EXPECT_FALSE(fs::exists(root / "B.LST"));
 }
 
 }  // namespace

@@ -166,7 +166,8 @@ TEST_F(IncludeTest, EmptyFileNameLooksForDotUsm) {
     const std::string msg = std::string(";***** Отсутствует МАКРО-файл "_cp) + "*****";
     EXPECT_EQ(run({"INCLUDE ,,A"}), (V{";--->INCLUDE ,,A", msg}));
     EXPECT_TRUE(c->job.ferr);
-    put("SRC/TYPMEX/.usm", {"MACROA  NONAME"});
+    // Made by the run itself: the listing it read of TYPMEX has it at once.
+    putByTheRun("D:\\SRC\\TYPMEX\\.usm", {"MACROA  NONAME"});
     EXPECT_EQ(run({"INCLUDE ,,A"}), (V{";--->INCLUDE ,,A", "  NONAME"}));
     EXPECT_FALSE(c->job.ferr);
 }
@@ -220,9 +221,9 @@ TEST_F(IncludeTest, MacroFileLinesInPlaceAreTheLinesReadOneByOne) {
         {"cut_before_its_cr", std::string(255, 'r') + "\r\r\n" + std::string(256, 's'),
          {std::string(255, 'r'), std::string(255, 's')}},
     };
+    for (const Case& k : cases) putBytes(std::string("SRC/") + k.what + ".usm", k.bytes);
     const long keptBefore = dos->keptCopiesGiven();
     for (const Case& k : cases) {
-        putBytes(std::string("SRC/") + k.what + ".usm", k.bytes);
         const std::string path = std::string("D:\\SRC\\") + k.what + ".usm";
         for (int round = 0; round < 3; ++round) {
             TextIn in;

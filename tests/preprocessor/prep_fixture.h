@@ -24,6 +24,7 @@
 #include "common/cp866.h"
 #include "compiler/driver/context.h"
 #include "compiler/preprocessor/preprocessor.h"
+#include "platform/files.h"
 #include "platform/linux_dos.h"
 
 using namespace std::string_literals;
@@ -87,6 +88,14 @@ protected:
             bytes += "\r\n";
         }
         putBytes(rel, bytes);
+    }
+    // The same through the Dos: a file the run makes itself, seen by it at
+    // once whatever it has read of the directory before.
+    void putByTheRun(std::string_view dosPath, std::initializer_list<std::string_view> lines) {
+        TextOut f;
+        ASSERT_TRUE(f.create(*dos, dosPath)) << dosPath;
+        for (std::string_view l : lines) f.writeln(l);
+        f.close();
     }
     void putBytes(const std::string& rel, const std::string& bytes) const {
         std::filesystem::path p(tmp + "/" + rel);
