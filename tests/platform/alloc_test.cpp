@@ -151,9 +151,11 @@ protected:
 
         r.opened[5] = out.create(dos, "D:\\_USM\\LINE1\\OUT\\Scratch.Tmp");
         out.close();
-        r.eraseOk = dos.erase("D:\\_USM\\LINE1\\OUT\\SCRATCH.TMP");
-        char newDir[] = "D:\\_USM\\LINE1\\OUT\\Dir0";
-        newDir[sizeof newDir - 2] = static_cast<char>('0' + round);
+        r.eraseOk = dos.eraseRegular("D:\\_USM\\LINE1\\OUT\\SCRATCH.TMP") == 0 &&
+                    dos.entryOf("D:\\_USM\\LINE1\\OUT\\SCRATCH.TMP") == EntryKind::None;
+        char newDir[] = "D:\\_USM\\LINE1\\OUT\\Dir00";
+        newDir[sizeof newDir - 3] = static_cast<char>('0' + round / 10);
+        newDir[sizeof newDir - 2] = static_cast<char>('0' + round % 10);
         r.mkDirOk = dos.mkDir(newDir);
 
         r.chDirOk[0] = dos.chDir("D:\\_USM\\LINE1");
@@ -175,8 +177,8 @@ protected:
         r.chDirOk[5] = dos.chDir("\\");
         r.dirs[5] = dos.getDir();
 
-        r.exists = dos_exists(dos, "D:\\_USM\\LINE1\\SRC\\MOTOR.USM");
-        r.missingExists = dos_exists(dos, "D:\\_USM\\LINE1\\SRC\\NOPE.USM");
+        r.exists = dos.entryOf("D:\\_USM\\LINE1\\SRC\\MOTOR.USM") == EntryKind::File;
+        r.missingExists = dos.entryOf("D:\\_USM\\LINE1\\SRC\\NOPE.USM") != EntryKind::None;
 
         dos.findAll("D:\\_USM\\LINE1\\SRC\\*.USM", faAnyFile, found);
         r.foundCount = found.size();
@@ -212,7 +214,7 @@ protected:
         EXPECT_TRUE(r.eraseOk);
         EXPECT_FALSE(exists(path("_Usm/Line1/Out/Scratch.Tmp")));
         EXPECT_TRUE(r.mkDirOk);
-        EXPECT_TRUE(exists(path("_Usm/Line1/Out/Dir" + std::to_string(round))));
+        EXPECT_TRUE(exists(path("_Usm/Line1/Out/Dir" + std::to_string(round / 10) + std::to_string(round % 10))));
         const bool chOk[] = {true, true, true, true, false, true};
         const char* dirs[] = {"D:\\_USM\\LINE1", "D:\\_USM\\LINE1\\SRC", "D:\\_USM\\LINE1",
                               "D:\\_USM\\LINE1\\BASES", "D:\\_USM\\LINE1\\BASES", "D:\\"};
@@ -247,11 +249,15 @@ TEST_F(AllocTest, CounterSeesAllocationsAndReleases) {
 TEST_F(AllocTest, NothingIsAllocatedOnceWarm) {
     LinuxDos dos(pipeWr, nullFd);
     Round r;
-    for (int round = 0; round < 2; ++round) {  // warming rounds
+    // Warming rounds: each makes a directory of its own, whose listing takes
+    // one of the twelve kept; every one of them has taken its room after
+    // twelve rounds.
+    constexpr int WARM = 12;
+    for (int round = 0; round < WARM; ++round) {
         runRound(dos, round, r);
         check(r, round);
     }
-    for (int round = 2; round < 5; ++round) {
+    for (int round = WARM; round < WARM + 3; ++round) {
         g_news = g_deletes = 0;
         g_counting = true;
         runRound(dos, round, r);

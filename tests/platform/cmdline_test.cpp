@@ -97,7 +97,6 @@ struct StatusCase {
     const char* what;
     int err;
     IoStep step;
-    bool parentExists;
     int status;
 };
 
@@ -105,29 +104,28 @@ class Status : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(Status, DosErrorNumber) {
     const StatusCase& k = GetParam();
-    std::string path = k.parentExists ? "/tmp/no-such-file-here" : "/no-such-dir-here/file";
-    EXPECT_EQ(dos_status(k.err, k.step, path), k.status);
+    EXPECT_EQ(dos_status(k.err, k.step), k.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Status,
-    ::testing::Values(StatusCase{"last component missing", ENOENT, IoStep::Open, true, 2},
-                      StatusCase{"earlier component missing", ENOENT, IoStep::Open, false, 3},
-                      StatusCase{"creating in a missing directory", ENOENT, IoStep::Create, false, 3},
-                      StatusCase{"not a directory", ENOTDIR, IoStep::Open, true, 3},
-                      StatusCase{"link loop", ELOOP, IoStep::Open, true, 3},
-                      StatusCase{"name too long", ENAMETOOLONG, IoStep::Create, true, 3},
-                      StatusCase{"access denied", EACCES, IoStep::Open, true, 5},
-                      StatusCase{"not permitted", EPERM, IoStep::Create, true, 5},
-                      StatusCase{"read only file system", EROFS, IoStep::Create, true, 5},
-                      StatusCase{"a directory", EISDIR, IoStep::Open, true, 5},
-                      StatusCase{"not a regular file", errNotRegular, IoStep::Open, true, 5},
-                      StatusCase{"name taken", EEXIST, IoStep::Create, true, 5},
-                      StatusCase{"no room to create", ENOSPC, IoStep::Create, true, 101},
-                      StatusCase{"read failure", EIO, IoStep::Read, true, 100},
-                      StatusCase{"full disk", ENOSPC, IoStep::Write, true, 101},
-                      StatusCase{"file too large", EFBIG, IoStep::Write, true, 101},
-                      StatusCase{"write of a missing file", ENOENT, IoStep::Write, true, 101}),
+    ::testing::Values(StatusCase{"last component missing", ENOENT, IoStep::Open, 2},
+                      StatusCase{"earlier component missing", errNoDir, IoStep::Open, 3},
+                      StatusCase{"creating in a missing directory", errNoDir, IoStep::Create, 3},
+                      StatusCase{"not a directory", ENOTDIR, IoStep::Open, 3},
+                      StatusCase{"link loop", ELOOP, IoStep::Open, 3},
+                      StatusCase{"name too long", ENAMETOOLONG, IoStep::Create, 3},
+                      StatusCase{"access denied", EACCES, IoStep::Open, 5},
+                      StatusCase{"not permitted", EPERM, IoStep::Create, 5},
+                      StatusCase{"read only file system", EROFS, IoStep::Create, 5},
+                      StatusCase{"a directory", EISDIR, IoStep::Open, 5},
+                      StatusCase{"not a regular file", errNotRegular, IoStep::Open, 5},
+                      StatusCase{"name taken", EEXIST, IoStep::Create, 5},
+                      StatusCase{"no room to create", ENOSPC, IoStep::Create, 101},
+                      StatusCase{"read failure", EIO, IoStep::Read, 100},
+                      StatusCase{"full disk", ENOSPC, IoStep::Write, 101},
+                      StatusCase{"file too large", EFBIG, IoStep::Write, 101},
+                      StatusCase{"write of a missing file", ENOENT, IoStep::Write, 101}),
     ByWhat());
 
 using Reasons = PlatformTest;
@@ -136,6 +134,7 @@ using Reasons = PlatformTest;
 TEST_F(Reasons, FailedOpeningsSayWhy) {
     setenv("USMC_DRIVE_D", tmp.c_str(), 1);
     mkdir((tmp + "/SUB").c_str(), 0777);
+    std::ofstream(tmp + "/FILE.TXT") << "x";
     LinuxDos dos(nullFd, nullFd);
     TextIn in;
     TextOut out;
@@ -158,10 +157,10 @@ TEST_F(Reasons, FailedOpeningsSayWhy) {
     errno = ENOTTY;
     EXPECT_FALSE(dos.mkDir("Q:\\NEW"));
     EXPECT_EQ(errno, ENOENT);
-    errno = ENOTTY;
-    EXPECT_FALSE(dos.erase("D:\\SUB"));
-    EXPECT_EQ(errno, EISDIR);
-    std::ofstream(tmp + "/FILE.TXT") << "x";
+    // Deleting the regular file under a directory's name is no failure:
+    // the directory is left alone.
+    EXPECT_EQ(dos.eraseRegular("D:\\SUB"), 0);
+    EXPECT_EQ(dos.entryOf("D:\\SUB"), EntryKind::Dir);
     errno = ENOTTY;
     EXPECT_FALSE(dos.chDir("D:\\FILE.TXT"));
     EXPECT_EQ(errno, ENOTDIR);

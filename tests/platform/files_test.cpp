@@ -62,12 +62,10 @@ TEST_F(FilesTest, TextLinesEndAtLfOrCrLfAndCtrlZEndsTheFile) {
         {"\x1A" "after", {}},
         {"end\r\n\x1A", {"end"}},
     };
-    int i = 0;
-    for (const Case& c : cases) {
-        std::string name = "t" + std::to_string(i++) + ".txt";
-        put(name, c.bytes);
-        EXPECT_EQ(read_lines<80>(dos, "D:\\" + name), c.lines) << name;
-    }
+    // Every file is there before the run reads the directory.
+    auto name = [&](const Case& c) { return "t" + std::to_string(&c - cases) + ".txt"; };
+    for (const Case& c : cases) put(name(c), c.bytes);
+    for (const Case& c : cases) EXPECT_EQ(read_lines<80>(dos, "D:\\" + name(c)), c.lines) << name(c);
 }
 
 // Line ends and Ctrl-Z where the reader's 8 KB blocks meet: 81 lines of 99
@@ -96,8 +94,8 @@ TEST_F(FilesTest, LineEndsWhereTwoBlocksMeet) {
         {"file_of_one_whole_block", "abcdefghi\r\n", {"abcdefghi"}},
         {"lf_first_of_second_block", "abcdefghijk\nnext", {"abcdefghijk", "next"}},
     };
+    for (const Case& c : cases) put(std::string(c.what) + ".txt", head + c.tail);
     for (const Case& c : cases) {
-        put(std::string(c.what) + ".txt", head + c.tail);
         V want = headLines;
         want.insert(want.end(), c.lines.begin(), c.lines.end());
         EXPECT_EQ(read_lines<255>(dos, "D:\\" + std::string(c.what) + ".txt"), want) << c.what;
@@ -181,12 +179,15 @@ TEST_F(FilesTest, TextOutWritesCrLfAfterEveryLineBinFileBytesAsTheyAre) {
         EXPECT_EQ(b.read(back, sizeof back), 0u);
         b.close();
     }
-    EXPECT_TRUE(dos_exists(dos, "D:\\B.CMM"));
-    EXPECT_TRUE(dos_exists(dos, "D:\\"));
-    EXPECT_FALSE(dos_exists(dos, "D:\\C.CMM"));
+    EXPECT_EQ(dos.entryOf("D:\\B.CMM"), EntryKind::File);
+    EXPECT_EQ(dos.entryOf("D:\\"), EntryKind::Dir);
+    EXPECT_EQ(dos.entryOf("D:\\C.CMM"), EntryKind::None);
 }
 
+// A failed write leaves nothing under the name: neither the part written
+// (nor its temporary) nor the old file it was to replace.
 TEST_F(FilesTest, FailedWriteRemovesThePartialFileAndIsFatal) {
+    put("PROG.LST", "the listing of another run\r\n");
     setenv("USMC_DRIVE_D", tmp.c_str(), 1);
     LinuxDos dos(nullFd, nullFd);
     {
@@ -209,7 +210,10 @@ TEST_F(FilesTest, FailedWriteRemovesThePartialFileAndIsFatal) {
         ASSERT_TRUE(b.create(dos, "D:\\PROG.CMM"));
         std::string block(4000, 'B');
         try {
+            // The bytes go to the disk in blocks: the failure comes at the
+            // latest when the file is completed.
             b.write(block.data(), block.size());
+            b.close();
             FAIL() << "no fatal error";
         } catch (const FatalIo& e) {
             EXPECT_EQ(e.code, dosWriteError);
@@ -224,6 +228,7 @@ TEST_F(FilesTest, FailedWriteRemovesThePartialFileAndIsFatal) {
         small.close();
     }
     EXPECT_EQ(slurp(path("SMALL.TXT")), "ok\r\n");
+    EXPECT_EQ(list(), (std::vector<std::string>{"SMALL.TXT"}));
 }
 
 TEST_F(FilesTest, ReportFatalWritesOneLineAndGivesTheExitCode) {

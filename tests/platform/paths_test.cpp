@@ -82,10 +82,10 @@ TEST_F(PathsTest, UnmappedDriveDoesNotExist) {
     LinuxDos dos(nullFd, nullFd);
     std::string host;
     EXPECT_FALSE(dos.hostPath("E:\\X", host));
-    EXPECT_FALSE(dos_exists(dos, "E:\\X"));
+    EXPECT_EQ(dos.entryOf("E:\\X"), EntryKind::None);
     EXPECT_FALSE(dos.chDir("E:\\"));
     EXPECT_FALSE(dos.mkDir("E:\\NEW"));
-    EXPECT_FALSE(dos.erase("E:\\X"));
+    EXPECT_EQ(dos.eraseRegular("E:\\X"), 0);  // nothing there to delete
     TextOut out;
     EXPECT_FALSE(out.create(dos, "E:\\A.TXT"));
     BinFile bin;
@@ -94,7 +94,7 @@ TEST_F(PathsTest, UnmappedDriveDoesNotExist) {
     dos.findAll("E:\\*.*", faAnyFile, found);
     EXPECT_TRUE(found.empty());
     // The mapped drive works.
-    EXPECT_TRUE(dos_exists(dos, "D:\\X"));
+    EXPECT_EQ(dos.entryOf("D:\\X"), EntryKind::Dir);
     EXPECT_TRUE(dos.chDir("D:\\X"));
 }
 
@@ -213,10 +213,11 @@ TEST_F(PathsTest, CreatedNamesKeepTheirSpellingExistingEntriesAreReused) {
     EXPECT_EQ(list(), (std::vector<std::string>{"NewDir", "Out"}));
     EXPECT_EQ(list("Out"), (std::vector<std::string>{"Prog.Lst", "prog.cmm"}));
     EXPECT_EQ(slurp(path("Out/prog.cmm")), "new");
-    EXPECT_TRUE(dos.erase("D:\\OUT\\PROG.LST"));
-    EXPECT_FALSE(dos.erase("D:\\OUT\\PROG.LST"));
-    EXPECT_FALSE(dos.erase("D:\\OUT"));  // not a file
+    EXPECT_EQ(dos.eraseRegular("D:\\OUT\\PROG.LST"), 0);
+    EXPECT_EQ(dos.eraseRegular("D:\\OUT\\PROG.LST"), 0);  // already gone: deleted all the same
+    EXPECT_EQ(dos.eraseRegular("D:\\OUT"), 0);            // not a file: left alone
     EXPECT_EQ(list("Out"), (std::vector<std::string>{"prog.cmm"}));
+    EXPECT_EQ(dos.entryOf("D:\\OUT\\PROG.LST"), EntryKind::None);
     // A directory cannot be opened or created as a file.
     TextIn in;
     EXPECT_FALSE(in.open(dos, "D:\\OUT"));

@@ -14,28 +14,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/common/saved_env.h"
 
 class PlatformTest : public ::testing::Test {
 protected:
     std::string tmp;  // real path of the temporary directory
     int nullFd = -1;  // /dev/null: screen and keyboard of tests that use neither
 
-    static std::vector<std::string> envNames() {
-        std::vector<std::string> v = {"USMC_CONSOLE", "USMC_TICKS", "SOURCE_DATE_EPOCH", "USMC_FREE_BYTES"};
-        for (char c = 'A'; c <= 'Z'; ++c) v.push_back(std::string("USMC_DRIVE_") + c);
-        return v;
-    }
-
     void SetUp() override {
-        for (const std::string& n : envNames()) {
-            const char* v = std::getenv(n.c_str());
-            saved_[n] = v ? std::optional<std::string>(v) : std::nullopt;
-            unsetenv(n.c_str());
-        }
+        env_.clear();
         char* c = getcwd(nullptr, 0);
         cwd_ = c ? c : "/";
         free(c);
@@ -52,10 +42,7 @@ protected:
         if (chdir(cwd_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << cwd_;
         std::error_code ec;
         std::filesystem::remove_all(tmp, ec);
-        for (auto& [n, v] : saved_) {
-            if (v) setenv(n.c_str(), v->c_str(), 1);
-            else unsetenv(n.c_str());
-        }
+        env_.restore();
     }
 
     std::string path(const std::string& rel) const { return tmp + "/" + rel; }
@@ -85,6 +72,6 @@ protected:
     }
 
 private:
-    std::map<std::string, std::optional<std::string>> saved_;
+    SavedEnv env_;
     std::string cwd_;
 };

@@ -26,6 +26,7 @@
 #include "compiler/preprocessor/preprocessor.h"
 #include "platform/files.h"
 #include "platform/linux_dos.h"
+#include "tests/common/saved_env.h"
 
 using namespace std::string_literals;
 
@@ -35,18 +36,8 @@ protected:
     std::unique_ptr<LinuxDos> dos;
     std::unique_ptr<Ctx> c;
 
-    static std::vector<std::string> envNames() {
-        std::vector<std::string> v = {"USMC_CONSOLE", "USMC_TICKS", "SOURCE_DATE_EPOCH", "USMC_FREE_BYTES"};
-        for (char d = 'A'; d <= 'Z'; ++d) v.push_back(std::string("USMC_DRIVE_") + d);
-        return v;
-    }
-
     void SetUp() override {
-        for (const std::string& n : envNames()) {
-            const char* v = std::getenv(n.c_str());
-            saved_.emplace_back(n, v ? std::optional<std::string>(v) : std::nullopt);
-            unsetenv(n.c_str());
-        }
+        env_.clear();
         char templ[] = "/tmp/usmc_prep_XXXXXX";
         ASSERT_NE(mkdtemp(templ), nullptr);
         char* r = realpath(templ, nullptr);
@@ -74,10 +65,7 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(tmp, ec);
         std::filesystem::remove(screenPath_, ec);
-        for (auto& [n, v] : saved_) {
-            if (v) setenv(n.c_str(), v->c_str(), 1);
-            else unsetenv(n.c_str());
-        }
+        env_.restore();
     }
 
     // Writes a file under drive D from lines, each ended by CR LF.
@@ -132,7 +120,7 @@ protected:
     }
 
 private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    SavedEnv env_;
     std::string screenPath_;
     int screenFd_ = -1, nullFd_ = -1;
 };
