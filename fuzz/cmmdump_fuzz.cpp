@@ -12,10 +12,10 @@
 #undef main
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    confine::init();
-    confine::reset();
+    confine::disk::init();
+    confine::disk::reset();
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    for (const char* name : {"c/F.CMM", "c/F.CMN", "c/F.BIN"}) confine::put(name, bytes);
+    for (const char* name : {"F.CMM", "F.CMN", "F.BIN"}) confine::disk::put(name, bytes);
     char prog[] = "cmmdump", a[] = "F.CMM", b[] = "F.CMN", c[] = "F.BIN";
     char* argv[] = {prog, a, b, c, nullptr};
     cmmdump_main(4, argv);

@@ -7,9 +7,8 @@
 #include "fuzz/confine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    confine::init();
     confine::reset();
-    confine::put("d/USM/JOB.TRM", std::string_view(reinterpret_cast<const char*>(data), size));
+    confine::put("D:\\USM\\JOB.TRM", std::string_view(reinterpret_cast<const char*>(data), size));
     confine::run_usmc();
     return 0;
 }
