@@ -82,6 +82,7 @@ DirCache::Slot* DirCache::take(std::string_view dir) {
     s->lowered.clear();
     s->index.clear();
     s->garbage = 0;
+    s->access = -1;
     s->used = ++clock_;
     return s;
 }
@@ -249,4 +250,15 @@ void DirCache::withPrefix(std::string_view dir, std::string_view prefix, std::ve
         std::string_view n = s->name(s->index[i]);
         if (n.substr(0, prefix.size()) == prefix) out.emplace_back(n);
     }
+}
+
+int DirCache::dirAccess(std::string_view hostPath) {
+    std::string_view dir, name;
+    if (!split_host(hostPath, dir, name)) return 0;
+    Slot* s = find(dir);
+    if (s && s->access >= 0) return s->access;
+    name_.assign(dir);
+    int err = faccessat(AT_FDCWD, name_.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+    if (s) s->access = err;
+    return err;
 }

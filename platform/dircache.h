@@ -32,6 +32,7 @@ public:
         std::string lowered;       // the same with Latin letters lowered
         std::vector<Entry> index;  // by name ignoring case, then by bytes
         size_t garbage = 0;        // bytes of names no longer indexed
+        int access = -1;           // whether the run may make entries (0, or why not); -1: not asked
         uint64_t used = 0;
         std::string_view name(Entry e) const { return std::string_view(names).substr(e.at, e.len); }
         std::string_view folded(Entry e) const { return std::string_view(lowered).substr(e.at, e.len); }
@@ -75,6 +76,10 @@ public:
     // The names of the kept listing of dir that begin with prefix (exactly,
     // case and all), appended to out; none when dir is not kept.
     void withPrefix(std::string_view dir, std::string_view prefix, std::vector<std::string>& out);
+
+    // Whether the run may make and delete entries in the directory of
+    // hostPath: 0, or the error number why not; asked once per kept listing.
+    int dirAccess(std::string_view hostPath);
 
     // Directory reads so far (for tests).
     long reads() const { return reads_; }

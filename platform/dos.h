@@ -174,8 +174,9 @@ public:
     virtual EntryKind entryOf(std::string_view dosPath) = 0;
     // Deletes the regular file under a DOS path; a directory, a link, a
     // device or no entry at all is left alone (a file already gone has been
-    // deleted). 0 or the error number of the failed deletion.
-    virtual int eraseRegular(std::string_view dosPath) = 0;
+    // deleted). 0 or the error number of the failed deletion; action names
+    // a failure found later (platform/writer.h) in the fatal report.
+    virtual int eraseRegular(std::string_view dosPath, std::string_view action) = 0;
 
     // --- files ---
     // Opens a regular file for reading (never waiting on a FIFO or device).
@@ -183,14 +184,16 @@ public:
     // Reads up to count bytes; got < count only at the end of the file.
     virtual int fileRead(int file, void* dst, size_t count, size_t& got) = 0;
     virtual int fileSize(int file, int64_t& size) = 0;
-    // Creates (replaces) a file for writing.
-    virtual int fileCreate(std::string_view dosPath, Publish how, int& file) = 0;
+    // Creates (replaces) a file for writing; action names a failure to
+    // create it that is found only when it is closed.
+    virtual int fileCreate(std::string_view dosPath, Publish how, std::string_view action, int& file) = 0;
     virtual int fileWrite(int file, const void* src, size_t count) = 0;
     // Sends what was written so far to the disk (an InPlace file).
     virtual int fileFlush(int file) = 0;
     // Ends the use of a file; a file written is completed (a Whole file
-    // appears under its name now). On failure the file is given up.
-    virtual int fileClose(int file) = 0;
+    // appears under its name now). On failure the file is given up and step
+    // tells what failed (Create: the file could not be made).
+    virtual int fileClose(int file, IoStep& step) = 0;
     // Gives up a file being written (see Publish); closes one being read.
     virtual void fileDiscard(int file) = 0;
     // The host path of an open file, for its fatal report; still known

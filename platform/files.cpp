@@ -35,7 +35,8 @@ bool TextIn::open(Dos& dos, std::string_view dosPath) {
 }
 
 void TextIn::close() {
-    if (dos_) dos_->fileClose(file_);
+    IoStep step;
+    if (dos_) dos_->fileClose(file_, step);
     dos_ = nullptr;
     file_ = -1;
     ended_ = lastBlock_ = false;
@@ -117,24 +118,25 @@ TextOut::~TextOut() {
     if (dos_) dos_->fileDiscard(file_);
 }
 
-bool TextOut::create(Dos& dos, std::string_view dosPath, Publish how) {
+bool TextOut::create(Dos& dos, std::string_view dosPath, Publish how, std::string_view action) {
     if (isOpen()) close();
     if (dosPath.empty()) {
         errno = ENOENT;
         return false;
     }
-    if (int err = dos.fileCreate(dosPath, how, file_); err != 0) {
+    if (int err = dos.fileCreate(dosPath, how, action, file_); err != 0) {
         file_ = -1;
         errno = err;
         return false;
     }
     dos_ = &dos;
     dosPath_ = dosPath;
+    action_ = action;
     return true;
 }
 
 void TextOut::create(Dos& dos, std::string_view dosPath, std::string_view action, Publish how) {
-    if (!create(dos, dosPath, how)) fatal_sys(dos, dosPath, action, errno, IoStep::Create);
+    if (!create(dos, dosPath, how, action)) fatal_sys(dos, dosPath, action, errno, IoStep::Create);
 }
 
 void TextOut::fail(int err) {
@@ -162,14 +164,14 @@ void TextOut::flush() {
 
 void TextOut::close() {
     if (!dos_) return;
-    std::string host;
     Dos& dos = *dos_;
     int file = file_;
     dos_ = nullptr;
     file_ = -1;
-    if (int err = dos.fileClose(file); err != 0) {
+    IoStep step = IoStep::Write;
+    if (int err = dos.fileClose(file, step); err != 0) {
         // The Dos has given the file up; its host path is still known to it.
-        fatal_sys(dosPath_, dos.fileHost(file), "cannot write", err, IoStep::Write);
+        fatal_sys(dosPath_, dos.fileHost(file), step == IoStep::Create ? action_ : "cannot write", err, step);
     }
 }
 
@@ -196,13 +198,14 @@ bool BinFile::openRead(Dos& dos, std::string_view dosPath) {
     return true;
 }
 
-bool BinFile::create(Dos& dos, std::string_view dosPath) {
+bool BinFile::create(Dos& dos, std::string_view dosPath, std::string_view action, bool) {
     if (isOpen()) close();
     if (dosPath.empty()) {
         errno = ENOENT;
         return false;
     }
-    if (int err = dos.fileCreate(dosPath, Publish::Whole, file_); err != 0) {
+    action_ = action;
+    if (int err = dos.fileCreate(dosPath, Publish::Whole, action, file_); err != 0) {
         file_ = -1;
         errno = err;
         return false;
@@ -214,7 +217,7 @@ bool BinFile::create(Dos& dos, std::string_view dosPath) {
 }
 
 void BinFile::create(Dos& dos, std::string_view dosPath, std::string_view action) {
-    if (!create(dos, dosPath)) fatal_sys(dos, dosPath, action, errno, IoStep::Create);
+    if (!create(dos, dosPath, action, false)) fatal_sys(dos, dosPath, action, errno, IoStep::Create);
 }
 
 void BinFile::fail(int err, bool writing) {
@@ -254,8 +257,9 @@ void BinFile::close() {
     dos_ = nullptr;
     file_ = -1;
     writing_ = false;
-    if (int err = dos.fileClose(file); err != 0 && writing)
-        fatal_sys(dosPath_, dos.fileHost(file), "cannot write", err, IoStep::Write);
+    IoStep step = IoStep::Write;
+    if (int err = dos.fileClose(file, step); err != 0 && writing)
+        fatal_sys(dosPath_, dos.fileHost(file), step == IoStep::Create ? action_ : "cannot write", err, step);
 }
 
 bool dos_entry_exists(Dos& dos, std::string_view dosPath) {
@@ -264,5 +268,5 @@ bool dos_entry_exists(Dos& dos, std::string_view dosPath) {
 
 void dos_erase_regular(Dos& dos, std::string_view dosPath, std::string_view action) {
     if (dosPath.empty()) return;
-    if (int err = dos.eraseRegular(dosPath); err != 0) fatal_sys(dos, dosPath, action, err, IoStep::Create);
+    if (int err = dos.eraseRegular(dosPath, action); err != 0) fatal_sys(dos, dosPath, action, err, IoStep::Create);
 }

@@ -77,7 +77,9 @@ public:
 
     // Creates (replaces) the file; false (errno set) when it cannot be
     // created. how: see Publish.
-    bool create(Dos& dos, std::string_view dosPath, Publish how = Publish::Whole);
+    bool create(Dos& dos, std::string_view dosPath, Publish how = Publish::Whole) {
+        return create(dos, dosPath, how, "cannot create");
+    }
     // The same, where a file that cannot be created ends the run with the
     // fatal input/output error action.
     void create(Dos& dos, std::string_view dosPath, std::string_view action, Publish how = Publish::Whole);
@@ -93,10 +95,12 @@ public:
     void close();
 
 private:
+    bool create(Dos& dos, std::string_view dosPath, Publish how, std::string_view action);
     [[noreturn]] void fail(int err);
     Dos* dos_ = nullptr;
     int file_ = -1;
     Text dosPath_;
+    std::string_view action_;  // what a failure to create it is called
 };
 
 class BinFile {
@@ -107,7 +111,9 @@ public:
     ~BinFile();
 
     bool openRead(Dos& dos, std::string_view dosPath);  // false (errno set) when it cannot be opened
-    bool create(Dos& dos, std::string_view dosPath);    // false (errno set) when it cannot be created
+    bool create(Dos& dos, std::string_view dosPath) {  // false (errno set) when it cannot be created
+        return create(dos, dosPath, "cannot create", false);
+    }
     // Created, or the run ends with the fatal error action.
     void create(Dos& dos, std::string_view dosPath, std::string_view action);
     bool isOpen() const { return dos_ != nullptr; }
@@ -118,11 +124,13 @@ public:
     void close();
 
 private:
+    bool create(Dos& dos, std::string_view dosPath, std::string_view action, bool);
     [[noreturn]] void fail(int err, bool writing);
     Dos* dos_ = nullptr;
     int file_ = -1;
     bool writing_ = false;
     Text dosPath_;
+    std::string_view action_;  // what a failure to create it is called
 };
 
 // True when the directory holds an entry of that name, whatever it is (a

@@ -128,7 +128,7 @@ void linux_dos_flush_active() {
 }
 
 LinuxDos::LinuxDos(int outFd, int inFd)
-    : outFd_(outFd), inFd_(inFd), screen_(outFd, isatty(outFd) == 1, [] {
+    : writer_(outFd), outFd_(outFd), inFd_(inFd), screen_(*this, isatty(outFd) == 1, [] {
           const char* con = std::getenv("USMC_CONSOLE");
           return con && ieq_latin(con, "cp866");
       }()) {
@@ -177,6 +177,9 @@ LinuxDos::LinuxDos(int outFd, int inFd)
     }
 
     inTty_ = isatty(inFd_) == 1;
+    pid_ = std::to_string(static_cast<long>(getpid()));
+    // Files made without a name are linked through /proc.
+    unnamed_ = ::access("/proc/self/fd", X_OK) == 0;
     files_.reserve(16);
     stale_.reserve(4);
     g_active = this;
@@ -193,6 +196,8 @@ LinuxDos::~LinuxDos() {
     flush();
     for (File& f : files_)
         if (f.open) giveUp(f);
+    writer_.stop();
+    behind_ = false;
     if (inTty_ && g_termFd == inFd_) restore_terminal();
     check_signal();
     if (g_active == this) g_active = nullptr;
@@ -206,6 +211,15 @@ std::string LinuxDos::driveRoot(char drive) const {
 
 void LinuxDos::endBySignal(int sig) {
     g_active = nullptr;  // from now on the signal acts as by default
+    // What was queued before the signal is carried out (the run log
+    // receives all it was given), then the files still being written are
+    // given up.
+    if (behind_) {
+        for (File& f : files_)
+            if (f.open && f.writing && f.how == Publish::InPlace && !writer_.failed()) sendBuffered(f, false);
+        writer_.stop();
+        behind_ = false;
+    }
     for (File& f : files_)
         if (f.open) giveUp(f);
     restore_terminal();
@@ -263,9 +277,14 @@ int LinuxDos::noEntry(const std::string& host, Known known) const {
     std::string_view p(host);
     while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
     size_t slash = p.rfind('/');
-    std::string dir(slash == std::string_view::npos ? std::string_view(".") : p.substr(0, slash == 0 ? 1 : slash));
+    std::string_view d = slash == std::string_view::npos ? std::string_view(".") : p.substr(0, slash == 0 ? 1 : slash);
+    // The directory as a C string on the stack: a failed lookup allocates nothing.
+    char dir[PATH_MAX];
+    if (d.size() >= sizeof dir) return ENAMETOOLONG;
+    std::memcpy(dir, d.data(), d.size());
+    dir[d.size()] = '\0';
     struct stat st;
-    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? ENOENT : errNoDir;
+    return ::stat(dir, &st) == 0 && S_ISDIR(st.st_mode) ? ENOENT : errNoDir;
 }
 
 bool LinuxDos::hostToDos(std::string_view hostAbs, Resolved& r) {
@@ -341,6 +360,9 @@ bool LinuxDos::chDir(std::string_view dosPath) {
 
 bool LinuxDos::mkDir(std::string_view dosPath) {
     check_signal();
+    checkWriter();
+    if (behind_) writer_.drain();  // made after the queued changes
+    checkWriter();
     errno = ENOENT;
     Known known;
     if (dosPath.empty() || !resolveHost(dosPath, host_, known)) return false;
@@ -362,6 +384,7 @@ EntryKind LinuxDos::entryOf(std::string_view dosPath) {
     Known known;
     if (dosPath.empty() || !resolveHost(dosPath, host_, known)) return EntryKind::None;
     if (known == Known::Missing || known == Known::NoDir) return EntryKind::None;
+    settlePath(host_);
     struct stat st;
     if (::lstat(host_.c_str(), &st) != 0) return EntryKind::None;
     if (S_ISREG(st.st_mode)) return EntryKind::File;
@@ -369,17 +392,32 @@ EntryKind LinuxDos::entryOf(std::string_view dosPath) {
     return EntryKind::Other;
 }
 
-int LinuxDos::eraseRegular(std::string_view dosPath) {
+int LinuxDos::eraseRegular(std::string_view dosPath, std::string_view action) {
     check_signal();
+    checkWriter();
     Known known;
     if (dosPath.empty() || !resolveHost(dosPath, host_, known)) return 0;
     if (known == Known::Missing || known == Known::NoDir) return 0;
+    settlePath(host_);
     struct stat st;
     if (::lstat(host_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    // A file someone else deleted meanwhile has been deleted all the same.
-    if (::unlink(host_.c_str()) != 0 && errno != ENOENT) return errno;
+    // What would keep the file from being deleted is found now: a directory
+    // the run may not write in.
+    if (int err = listings_.dirAccess(host_); err != 0) return err;
     listings_.removed(host_);
     texts_.drop(host_);
+    if (behind_) {
+        Writer::Job& j = changeJob();
+        j.kind = Writer::Kind::Remove;
+        j.key = Writer::keyOf(host_);
+        j.host = host_;
+        j.dosPath = dosPath;
+        j.createAction = action;
+        writer_.push(j);
+        return 0;
+    }
+    // A file someone else deleted meanwhile has been deleted all the same.
+    if (::unlink(host_.c_str()) != 0 && errno != ENOENT) return errno;
     return 0;
 }
 
@@ -391,15 +429,15 @@ LinuxDos::File* LinuxDos::fileOf(int file) {
 }
 
 // A free entry of the file table, its number in file.
-int LinuxDos::takeFile(int& file) {
+LinuxDos::File& LinuxDos::takeFile(int& file) {
     for (size_t i = 0; i < files_.size(); ++i)
         if (!files_[i].open) {
             file = static_cast<int>(i);
-            return 0;
+            return files_[i];
         }
     files_.emplace_back();
     file = static_cast<int>(files_.size() - 1);
-    return 0;
+    return files_.back();
 }
 
 std::string_view LinuxDos::fileHost(int file) {
@@ -407,10 +445,21 @@ std::string_view LinuxDos::fileHost(int file) {
     return f ? std::string_view(f->host) : std::string_view();
 }
 
+// A failure of a change the writer carried out ends the run at the next
+// call that would show or change anything.
+void LinuxDos::checkWriter() {
+    if (behind_ && writer_.failed()) throw writer_.failure();
+}
+
+// Before the program reads or tests a path, the changes queued for it are
+// carried out.
+void LinuxDos::settlePath(const std::string& host) {
+    if (behind_) writer_.waitFor(Writer::keyOf(host));
+}
+
 int LinuxDos::fileOpen(std::string_view dosPath, int& file) {
     check_signal();
-    takeFile(file);
-    File& f = files_[static_cast<size_t>(file)];
+    File& f = takeFile(file);
     Known known;
     if (!resolveHost(dosPath, f.host, known)) return ENOENT;
     if (known == Known::Missing || known == Known::NoDir) return noEntry(f.host, known);
@@ -423,6 +472,7 @@ int LinuxDos::fileOpen(std::string_view dosPath, int& file) {
         f.fromCopy = f.open = true;
         return 0;
     }
+    settlePath(f.host);
     int fd;
     do {
         fd = ::open(f.host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -533,60 +583,60 @@ void LinuxDos::sweepTemps(const std::string& host) {
     }
 }
 
-// The file of a Whole: a temporary beside it, renamed into place when it is
-// closed complete, where the name is free or holds a regular file the run
-// may write; anything else (a device, a FIFO, a link, a directory) is
-// opened as it is, and fails or takes the bytes as it would.
+// A Whole file is kept in memory and put in place when it is closed
+// complete: written under a temporary beside its name and renamed, where the
+// name is free or holds a regular file the run may write. Anything else (a
+// device, a FIFO, a link, a directory) is opened as it is, and fails or
+// takes the bytes as it would.
 int LinuxDos::createWhole(File& f, Known known) {
     struct stat st;
-    bool replace = false;
     if (known == Known::Found || known == Known::Unknown) {
+        settlePath(f.host);
         if (::lstat(f.host.c_str(), &st) == 0) {
             if (!S_ISREG(st.st_mode)) {
+                if (behind_) writer_.drain();  // a change made here comes after the queued ones
                 bool made = false;
                 f.fd = host_create(f.host.c_str(), false, f.regular, &made);
                 return f.fd < 0 ? errno : 0;
             }
             if (faccessat(AT_FDCWD, f.host.c_str(), W_OK, AT_EACCESS) != 0) return errno;
-            replace = true;
+            f.replacing = true;
+            f.mode = st.st_mode & 07777;
         } else if (errno != ENOENT) {
             return errno;
         }
     }
+    // What would keep the file from being made is found now, not when the
+    // writer gets to it: a directory the run may not write in.
+    if (int err = listings_.dirAccess(f.host); err != 0) return err == ENOENT ? errNoDir : err;
     sweepTemps(f.host);
     f.temp.assign(f.host);
     f.temp.append(TEMP_MARK);
-    char num[24];
-    std::snprintf(num, sizeof num, "%ld", static_cast<long>(getpid()));
-    f.temp.append(num);
-    int fd;
-    do {
-        fd = ::open(f.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return errno == ENOENT ? noEntry(f.host, known) : errno;
-    if (replace) fchmod(fd, st.st_mode & 07777);  // the new file keeps the old one's permissions
-    f.fd = fd;
-    f.regular = f.renamed = true;
-    f.replacing = replace;
+    f.temp.append(pid_);
+    f.renamed = true;
     return 0;
 }
 
-int LinuxDos::fileCreate(std::string_view dosPath, Publish how, int& file) {
+int LinuxDos::fileCreate(std::string_view dosPath, Publish how, std::string_view action, int& file) {
     check_signal();
-    takeFile(file);
-    File& f = files_[static_cast<size_t>(file)];
+    checkWriter();
+    File& f = takeFile(file);
     Known known;
     if (!resolveHost(dosPath, f.host, known)) return ENOENT;
     if (known == Known::NoDir) return errNoDir;
     f.how = how;
     f.regular = f.renamed = f.replacing = f.fromCopy = false;
+    f.fd = -1;
+    f.dosPath = dosPath;
+    f.action = action;
     f.bytes.clear();
     f.written = 0;
-    if (f.bytes.capacity() < 8192) f.bytes.reserve(8192);
+    if (f.bytes.capacity() < Writer::FILE_ROOM) f.bytes.reserve(Writer::FILE_ROOM);
     int err;
     if (how == Publish::Whole) {
         err = createWhole(f, known);
     } else {
+        if (behind_) writer_.drain();
         bool made = false;
         f.fd = host_create(f.host.c_str(), known == Known::Missing, f.regular, &made);
         err = f.fd < 0 ? (errno == ENOENT ? noEntry(f.host, known) : errno) : 0;
@@ -601,8 +651,24 @@ int LinuxDos::fileCreate(std::string_view dosPath, Publish how, int& file) {
     return 0;
 }
 
-int LinuxDos::sendBuffered(File& f) {
+// The bytes an InPlace or a device file holds: to its descriptor, through
+// the writer while it runs (hold: kept there with the rest until a block is
+// full).
+int LinuxDos::sendBuffered(File& f, bool hold) {
     if (f.bytes.empty()) return 0;
+    if (behind_ && f.how == Publish::InPlace) {
+        Writer::Job& j = writer_.take();
+        j.kind = Writer::Kind::Send;
+        j.fd = f.fd;
+        j.hold = hold;
+        j.host = f.host;
+        j.dosPath = f.dosPath;
+        j.action = "cannot write";
+        j.bytes.swap(f.bytes);
+        writer_.push(j);
+        f.bytes.clear();
+        return 0;
+    }
     if (!host_write_all(f.fd, f.bytes.data(), f.bytes.size())) return errno;
     f.bytes.clear();
     return 0;
@@ -612,39 +678,41 @@ int LinuxDos::fileWrite(int file, const void* src, size_t count) {
     check_signal();
     File* f = fileOf(file);
     if (!f || !f->open || !f->writing) return EBADF;
-    // Written in blocks of 8 KB: bytes wait in the buffer until it is full.
-    if (f->bytes.size() + count > 8192) {
-        if (int err = sendBuffered(*f); err != 0) return err;
-        if (count >= 8192) {
-            if (!host_write_all(f->fd, src, count)) return errno;
-            f->written += static_cast<int64_t>(count);
-            return 0;
-        }
+    f->written += static_cast<int64_t>(count);
+    // A Whole file is kept whole until it is closed; any other is sent in
+    // blocks.
+    if (!f->renamed && f->bytes.size() + count > BLOCK) {
+        checkWriter();
+        if (int err = sendBuffered(*f, false); err != 0) return err;
+        if (count >= BLOCK && !behind_) return host_write_all(f->fd, src, count) ? 0 : errno;
     }
     f->bytes.append(static_cast<const char*>(src), count);
-    f->written += static_cast<int64_t>(count);
     return 0;
 }
 
 int LinuxDos::fileFlush(int file) {
     check_signal();
+    checkWriter();
     File* f = fileOf(file);
     if (!f || !f->open || !f->writing) return EBADF;
-    return sendBuffered(*f);
+    if (f->renamed) return 0;  // a Whole file is written when it is closed
+    return sendBuffered(*f, false);
 }
 
-// Gives up an open file: an output being written leaves nothing (its
-// temporary, or a regular file written in place, is removed); the run log
-// keeps every byte it was given.
+// Gives up an open file: an output being written leaves nothing (nor the
+// old file it was to replace); the run log keeps every byte it was given.
 void LinuxDos::giveUp(File& f) {
-    if (f.writing && f.how == Publish::InPlace) sendBuffered(f);
+    if (f.writing && f.how == Publish::InPlace && !(behind_ && writer_.failed())) {
+        sendBuffered(f, false);
+        if (behind_) writer_.drain();
+    }
     if (f.fd >= 0) ::close(f.fd);
     if (f.writing && f.how == Publish::Whole) {
-        // The old file it was to replace goes too: after a failure the name
-        // holds nothing rather than a file of another run.
-        if (f.renamed) ::unlink(f.temp.c_str());
-        if ((f.renamed && f.replacing) || (!f.renamed && f.regular)) {
+        if (f.replacing && !(behind_ && writer_.failed())) {
+            if (behind_) writer_.drain();
             if (::unlink(f.host.c_str()) == 0) listings_.removed(f.host);
+        } else if (!f.renamed && f.regular) {
+            ::unlink(f.host.c_str());
         }
     }
     f.fd = -1;
@@ -652,8 +720,21 @@ void LinuxDos::giveUp(File& f) {
     f.bytes.clear();
 }
 
-int LinuxDos::fileClose(int file) {
+// A change for the writer: the screen's unsent bytes and the run log's go
+// to it first, and the change takes the screen's open row as it stands, so
+// that a failure of the change shows the screen of this moment.
+Writer::Job& LinuxDos::changeJob() {
+    screen_.sendBlock();
+    for (File& f : files_)
+        if (f.open && f.writing && f.how == Publish::InPlace) sendBuffered(f, true);
+    Writer::Job& j = writer_.take();
+    screen_.rowAsSent(j.row);
+    return j;
+}
+
+int LinuxDos::fileClose(int file, IoStep& step) {
     check_signal();
+    step = IoStep::Write;
     File* f = fileOf(file);
     if (!f || !f->open) return EBADF;
     if (!f->writing) {
@@ -662,21 +743,54 @@ int LinuxDos::fileClose(int file) {
         f->open = f->fromCopy = false;
         return 0;
     }
-    int err = sendBuffered(*f);
-    if (err == 0 && ::close(f->fd) != 0 && errno != EINTR) err = errno;
-    f->fd = -1;
-    if (err == 0 && f->renamed) {
-        if (::rename(f->temp.c_str(), f->host.c_str()) != 0) err = errno;
-        else listings_.created(f->host);
+    checkWriter();
+    if (!f->renamed) {
+        int err = sendBuffered(*f, false);
+        if (behind_) writer_.drain();
+        if (err == 0 && ::close(f->fd) != 0 && errno != EINTR) err = errno;
+        f->fd = -1;
+        if (err != 0) {
+            giveUp(*f);
+            return err;
+        }
+        f->open = f->writing = false;
+        checkWriter();
+        return 0;
     }
-    if (err != 0) {
-        giveUp(*f);
-        return err;
-    }
+    // A Whole file: put in place by the writer, or now.
+    listings_.created(f->host);
     texts_.drop(f->host);
     f->open = f->writing = false;
+    if (behind_) {
+        Writer::Job& j = changeJob();
+        j.kind = Writer::Kind::Whole;
+        j.key = Writer::keyOf(f->host);
+        j.host = f->host;
+        j.temp = f->temp;
+        j.bytes.swap(f->bytes);
+        j.replacing = f->replacing;
+        j.unnamed = unnamed_;
+        j.mode = f->mode;
+        j.dosPath = f->dosPath;
+        j.createAction = f->action;
+        j.action = "cannot write";
+        writer_.push(j);
+        f->bytes.clear();
+        return 0;
+    }
+    Writer::Job& j = direct_;
+    j.kind = Writer::Kind::Whole;
+    j.host = f->host;
+    j.temp = f->temp;
+    j.bytes.swap(f->bytes);
+    j.replacing = f->replacing;
+    j.unnamed = unnamed_;
+    j.mode = f->mode;
+    int err = Writer::carryOut(j, step);
+    f->bytes.swap(j.bytes);
     f->bytes.clear();
-    return 0;
+    if (err != 0) listings_.removed(f->host);
+    return err;
 }
 
 void LinuxDos::fileDiscard(int file) {
@@ -688,6 +802,7 @@ void LinuxDos::fileDiscard(int file) {
 
 bool LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<SearchRec>& out) {
     check_signal();
+    checkWriter();
     out.clear();
     SearchPattern pat(pattern);
     if (pat.empty) return true;
@@ -703,6 +818,7 @@ bool LinuxDos::findAll(std::string_view pattern, uint8_t attrMask, std::vector<S
         entry_.assign(host_);
         if (entry_.back() != '/') entry_ += '/';
         entry_.append(hn);
+        settlePath(entry_);  // its size and time are those the queued changes leave
         struct stat st;
         if (::stat(entry_.c_str(), &st) != 0) continue;
         bool isDir = S_ISDIR(st.st_mode);
@@ -740,15 +856,35 @@ int64_t LinuxDos::diskFree() {
     struct statvfs sv;
     const char* dir = dirs_.drive() >= 0 ? drives_[static_cast<size_t>(dirs_.drive())].c_str() : hostCur_.c_str();
     if (statvfs(dir, &sv) != 0) return -1;
+    int64_t free = static_cast<int64_t>(sv.f_bavail) * static_cast<int64_t>(sv.f_frsize);
+    // With files still queued the figure is the disk's less their bytes;
+    // where the disk runs short, they are written first and it is asked again.
+    int64_t queued = behind_ ? writer_.pendingBytes() : 0;
+    if (queued == 0) return free;
+    if (free - queued >= FREE_EXACT_BELOW) return free - queued;
+    writer_.drain();
+    if (statvfs(dir, &sv) != 0) return -1;
     return static_cast<int64_t>(sv.f_bavail) * static_cast<int64_t>(sv.f_frsize);
 }
 
 // --- screen ----------------------------------------------------------------
 
-void LinuxDos::Out::sink(std::string_view bytes) {
+void LinuxDos::sendScreen(std::string_view bytes) {
     check_signal();
-    int e = host_send_all(fd_, bytes.data(), bytes.size());
-    if (e != 0 && e != EPIPE && err == 0) err = e;
+    if (behind_) {
+        if (writer_.failed()) return;  // the run ends at the failure: nothing later is shown
+        Writer::Job& j = writer_.take();
+        j.kind = Writer::Kind::Send;
+        j.fd = outFd_;
+        j.hold = !screen_.tty();
+        j.bytes.assign(bytes);
+        j.dosPath = "standard output";
+        j.action = "cannot write";
+        writer_.push(j);
+        return;
+    }
+    int e = host_send_all(outFd_, bytes.data(), bytes.size());
+    if (e != 0 && e != EPIPE && screenErr_ == 0) screenErr_ = e;
 }
 
 void LinuxDos::write(std::string_view text) { screen_.write(text); }
@@ -759,11 +895,52 @@ void LinuxDos::clrScr() { screen_.clrScr(); }
 
 void LinuxDos::out(std::string_view text) { screen_.out(text); }
 
-void LinuxDos::flush() { screen_.flush(); }
+void LinuxDos::flush() {
+    if (behind_ && writer_.failed()) {
+        screen_.discard();  // the writer showed the screen as it stood at the failure
+        return;
+    }
+    screen_.flush();
+    if (!behind_) return;
+    Writer::Job& j = writer_.take();
+    j.kind = Writer::Kind::Flush;
+    j.fd = outFd_;
+    j.dosPath = "standard output";
+    j.action = "cannot write";
+    writer_.push(j);
+    writer_.drain();
+}
 
 void LinuxDos::sendTo(int fd, std::string_view bytes) {
-    flush();
+    if (behind_ && writer_.failed()) return;
+    screen_.flush();
+    if (behind_) {
+        Writer::Job& j = writer_.take();
+        j.kind = Writer::Kind::Send;
+        j.fd = fd;
+        j.bytes.assign(bytes);
+        j.dosPath = "standard error";
+        j.action = "cannot write";
+        writer_.push(j);
+        return;
+    }
     host_send_all(fd, bytes.data(), bytes.size());
+}
+
+void LinuxDos::writeBehind() {
+    if (behind_) return;
+    behind_ = writer_.start();
+}
+
+void LinuxDos::finish() {
+    flush();
+    checkWriter();
+}
+
+FatalIo LinuxDos::settle(const FatalIo& e) {
+    if (!behind_) return e;
+    writer_.drain();
+    return writer_.failed() ? writer_.failure() : e;
 }
 
 // --- keyboard --------------------------------------------------------------
@@ -828,6 +1005,7 @@ int LinuxDos::readByte(int timeoutMs) {
 }
 
 bool LinuxDos::keyPressed() {
+    checkWriter();
     if (screen_.tty()) flush();
     int b = readByte(0);
     if (b < 0) return false;
@@ -837,6 +1015,7 @@ bool LinuxDos::keyPressed() {
 
 uint8_t LinuxDos::readKey() {
     flush();
+    checkWriter();
     int b = readByte(-1);
     if (b < 0) return 13;
     if (!inTty_) return b == '\n' ? 13 : static_cast<uint8_t>(b);
@@ -867,6 +1046,7 @@ uint8_t LinuxDos::readKey() {
 
 void LinuxDos::readLine() {
     flush();
+    checkWriter();
     bool canon = inTty_ && g_rawActive && g_termFd == inFd_;
     if (canon) tcsetattr(inFd_, TCSANOW, &g_savedTerm);
     for (;;) {
@@ -890,6 +1070,17 @@ uint32_t LinuxDos::ticks() {
     if (ticksFixed_) return ticksValue_;
     struct timespec ts;
     if (clock_gettime(CLOCK_REALTIME_COARSE, &ts) != 0) return 0;
+    // The coarse clock moves every few milliseconds, and the phase timers
+    // read the counter around every line: a reading of the same moment
+    // gives the same count without working it out again.
+    if (ts.tv_sec == tickAt_.tv_sec && ts.tv_nsec == tickAt_.tv_nsec) return tickValue_;
+    tickAt_ = ts;
+    tickValue_ = ticksAt(ts);
+    return tickValue_;
+}
+
+// The counter at the moment ts of the clock.
+uint32_t LinuxDos::ticksAt(const struct timespec& ts) {
     // The local time of day is worked out once a minute (the clock's offset
     // changes only on a minute).
     time_t t = ts.tv_sec;

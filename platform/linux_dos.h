@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "platform/paths.h"
 #include "platform/screen.h"
 #include "platform/textcache.h"
+#include "platform/writer.h"
 
 class LinuxDos : public Dos {
 public:
@@ -42,15 +44,15 @@ public:
     bool chDir(std::string_view dosPath) override;
     bool mkDir(std::string_view dosPath) override;
     EntryKind entryOf(std::string_view dosPath) override;
-    int eraseRegular(std::string_view dosPath) override;
+    int eraseRegular(std::string_view dosPath, std::string_view action) override;
 
     int fileOpen(std::string_view dosPath, int& file) override;
     int fileRead(int file, void* dst, size_t count, size_t& got) override;
     int fileSize(int file, int64_t& size) override;
-    int fileCreate(std::string_view dosPath, Publish how, int& file) override;
+    int fileCreate(std::string_view dosPath, Publish how, std::string_view action, int& file) override;
     int fileWrite(int file, const void* src, size_t count) override;
     int fileFlush(int file) override;
-    int fileClose(int file) override;
+    int fileClose(int file, IoStep& step) override;
     void fileDiscard(int file) override;
     std::string_view fileHost(int file) override;
 
@@ -74,8 +76,22 @@ public:
 
     // Sends everything written so far, the open row included (without a line
     // end), to the output descriptor. Done by itself at the end, before a
-    // fatal error report and before waiting for input.
+    // fatal error report and before waiting for input. With the writer
+    // running, waits until it has carried out everything queued.
     void flush();
+
+    // From now on the Whole files, the deletions, the run log, the screen
+    // and sendTo go through a thread of their own (platform/writer.h), so
+    // that a run that writes many files goes on compiling meanwhile.
+    // Nothing changes when no thread can be had.
+    void writeBehind();
+    // The end of a run: everything queued is carried out; a failure of it
+    // is thrown (FatalIo).
+    void finish();
+    // A fatal error e met by the program: what was queued before is carried
+    // out first, and a failure of that came earlier: it is the one to
+    // report.
+    FatalIo settle(const FatalIo& e);
 
     // Files given from their kept copies so far, directory reads so far
     // (for tests).
@@ -99,14 +115,23 @@ private:
     bool hostToDos(std::string_view hostAbs, Resolved& r);
     bool hostComps(std::string_view rest, Resolved& r);
     int noEntry(const std::string& host, Known known) const;
+    void checkWriter();
+    void settlePath(const std::string& host);
 
     // An open file.
+    static constexpr size_t BLOCK = 8192;
+    // Free space at or above this is answered without waiting for the bytes
+    // still queued.
+    static constexpr int64_t FREE_EXACT_BELOW = int64_t{64} << 20;  // files and the screen are written in blocks of it
     struct File {
         bool open = false, writing = false;
         Publish how = Publish::Whole;
         bool regular = false;  // a regular file is written (removed when given up)
         bool renamed = false;  // written under temp, renamed to host when complete
         bool replacing = false;  // a regular file stands under host
+        mode_t mode = 0;         // its permissions, which the new file takes
+        Text dosPath;
+        std::string_view action;  // what a failure to create it is called
         int fd = -1;
         bool fromCopy = false;  // read from memory: bytes[at, size)
         size_t at = 0;
@@ -115,22 +140,23 @@ private:
         std::string bytes;  // a kept copy being read, or the bytes not yet written
     };
     File* fileOf(int file);
-    int takeFile(int& file);
-    int sendBuffered(File& f);
+    File& takeFile(int& file);
+    int sendBuffered(File& f, bool hold);
+    Writer::Job& changeJob();
+    void sendScreen(std::string_view bytes);
     int createWhole(File& f, Known known);
     void sweepTemps(const std::string& host);
     void giveUp(File& f);
 
     class Out : public Screen {
     public:
-        Out(int fd, bool tty, bool raw) : Screen(tty, raw), fd_(fd) {}
-        int err = 0;  // the first failed write (EPIPE left out)
+        Out(LinuxDos& dos, bool tty, bool raw) : Screen(tty, raw), dos_(dos) {}
 
     protected:
-        void sink(std::string_view bytes) override;
+        void sink(std::string_view bytes) override { dos_.sendScreen(bytes); }
 
     private:
-        int fd_;
+        LinuxDos& dos_;
     };
 
     // keyboard
@@ -149,6 +175,12 @@ private:
     std::string c866_;  // a host name in code page 866
     std::string entry_;  // host path of a search entry
     std::vector<std::string> stale_;  // temporaries left by ended runs
+    std::string pid_;                 // this process's number, for the temporaries
+    bool unnamed_ = false;            // Whole files may be made without a name (O_TMPFILE)
+    Writer writer_;
+    bool behind_ = false;   // the writer runs
+    Writer::Job direct_;    // a Whole file put in place without the writer
+    int screenErr_ = 0;     // the first failed write to the screen (EPIPE left out)
     DirCache listings_;
     TextCache texts_;
     std::vector<File> files_;
@@ -166,8 +198,11 @@ private:
     int pushback_ = -1;
     bool inEnd_ = false;
 
+    uint32_t ticksAt(const struct timespec& ts);
     bool ticksFixed_ = false;
     uint32_t ticksValue_ = 0;
+    struct timespec tickAt_ {};  // the clock's moment of tickValue_
+    uint32_t tickValue_ = 0;
     int64_t tickMinute_ = -1;     // the minute (of the epoch) tickMinuteSecs_ is for:
     int64_t tickMinuteSecs_ = 0;  // local seconds of the day at its start
     bool epochSet_ = false;

@@ -181,7 +181,7 @@ EntryKind MemDos::entryOf(std::string_view dosPath) {
     return !n ? EntryKind::None : n->dir ? EntryKind::Dir : EntryKind::File;
 }
 
-int MemDos::eraseRegular(std::string_view dosPath) {
+int MemDos::eraseRegular(std::string_view dosPath, std::string_view) {
     if (!resolveKey(dosPath, key_)) return 0;
     Node* n = node(key_);
     if (n && !n->dir) nodes_.erase(key_);
@@ -243,7 +243,7 @@ int MemDos::fileSize(int file, int64_t& size) {
     return 0;
 }
 
-int MemDos::fileCreate(std::string_view dosPath, Publish how, int& file) {
+int MemDos::fileCreate(std::string_view dosPath, Publish how, std::string_view, int& file) {
     file = takeFile();
     File& f = files_[static_cast<size_t>(file)];
     if (!resolveKey(dosPath, f.key)) return ENOENT;
@@ -284,12 +284,14 @@ int MemDos::fileWrite(int file, const void* src, size_t count) {
 
 int MemDos::fileFlush(int file) { return fileOf(file) ? 0 : EBADF; }
 
-int MemDos::fileClose(int file) {
+int MemDos::fileClose(int file, IoStep& step) {
     File* f = fileOf(file);
+    step = IoStep::Write;
     if (!f) return EBADF;
     f->open = false;
     if (!f->writing || f->how == Publish::InPlace) return 0;
     // A Whole file appears now, complete; its directory may have gone.
+    step = IoStep::Create;
     if (!parentIsDir(f->key)) return errNoDir;
     Node* n = node(f->key);
     if (n && n->dir) return EISDIR;

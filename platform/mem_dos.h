@@ -51,15 +51,15 @@ public:
     bool chDir(std::string_view dosPath) override;
     bool mkDir(std::string_view dosPath) override;
     EntryKind entryOf(std::string_view dosPath) override;
-    int eraseRegular(std::string_view dosPath) override;
+    int eraseRegular(std::string_view dosPath, std::string_view action) override;
 
     int fileOpen(std::string_view dosPath, int& file) override;
     int fileRead(int file, void* dst, size_t count, size_t& got) override;
     int fileSize(int file, int64_t& size) override;
-    int fileCreate(std::string_view dosPath, Publish how, int& file) override;
+    int fileCreate(std::string_view dosPath, Publish how, std::string_view action, int& file) override;
     int fileWrite(int file, const void* src, size_t count) override;
     int fileFlush(int file) override;
-    int fileClose(int file) override;
+    int fileClose(int file, IoStep& step) override;
     void fileDiscard(int file) override;
     std::string_view fileHost(int file) override;
 

@@ -13,10 +13,29 @@ Screen::Screen(bool tty, bool raw) : tty_(tty), raw_(raw) {
     buf_.reserve(BLOCK + 4 * (3 * 80 + 1));
 }
 
-void Screen::emit(std::string_view cp866) {
+void Screen::emitTo(std::string& out, std::string_view cp866) const {
     if (cp866.empty()) return;
-    if (raw_) buf_.append(cp866);
-    else append_host(buf_, cp866);
+    if (raw_) out.append(cp866);
+    else append_host(out, cp866);
+}
+
+void Screen::emit(std::string_view cp866) { emitTo(buf_, cp866); }
+
+void Screen::rowAsSent(std::string& out) const {
+    out.clear();
+    if (dirty_ && tty_) {
+        emitTo(out, "\r");
+        emitTo(out, std::string_view(row_, static_cast<size_t>(rowLen_)));
+    } else if (rowLen_ > sent_) {
+        emitTo(out, std::string_view(row_ + sent_, static_cast<size_t>(rowLen_ - sent_)));
+    }
+}
+
+void Screen::discard() {
+    buf_.clear();
+    std::memset(row_, ' ', sizeof row_);
+    rowLen_ = cur_ = sent_ = 0;
+    dirty_ = false;
 }
 
 void Screen::sendOut() {

@@ -26,6 +26,12 @@ public:
     // Sends everything written so far, the open row included (without a
     // line end).
     void flush();
+    // Sends the bytes waiting for a block now; the open row stays as it is.
+    void sendBlock() { sendOut(); }
+    // What flush() would send of the open row, as it would send it.
+    void rowAsSent(std::string& out) const;
+    // Drops everything not yet sent (the run ended at an earlier moment).
+    void discard();
     bool tty() const { return tty_; }
 
 protected:
@@ -37,6 +43,7 @@ private:
     void endRow();
     void sendRowPart();
     void emit(std::string_view cp866);
+    void emitTo(std::string& out, std::string_view cp866) const;
     void sendOut();
     void afterOutput();
 

@@ -76,13 +76,18 @@ int PREPROCESS_MAIN(const Text& file, bool diagnostics) {
 
 int COMPILER_MAIN(const std::vector<Text>& params, bool diagnostics) {
     LinuxDos dos;
+    dos.writeBehind();
     auto c = std::make_unique<Ctx>(dos);
     if (diagnostics) DIAGNOSTICS_ON(*c);
     c->job.paramCount = static_cast<int>(params.size());
     for (size_t i = 0; i < params.size() && i < 2; ++i) c->job.param[i + 1] = params[i];
     try {
-        return RUN(*c);
-    } catch (const FatalIo& e) {
+        int code = RUN(*c);
+        dos.finish();  // what was queued is carried out; a failure of it ends the run here
+        return code;
+    } catch (const FatalIo& thrown) {
+        // A change queued before this failure that failed itself came first.
+        FatalIo e = dos.settle(thrown);
         // Keep what the run log holds so far.
         try {
             c->log.close();
