@@ -71,9 +71,9 @@ public:
         file = -1;
         return EACCES;
     }
-    int fileCreate(std::string_view p, Publish how, int& file) override {
+    int fileCreate(std::string_view p, Publish how, std::string_view action, int& file) override {
         if (p == "config.trm") ++configCreates;
-        return MemDos::fileCreate(p, how, file);
+        return MemDos::fileCreate(p, how, action, file);
     }
 };
 

@@ -151,7 +151,7 @@ protected:
 
         r.opened[5] = out.create(dos, "D:\\_USM\\LINE1\\OUT\\Scratch.Tmp");
         out.close();
-        r.eraseOk = dos.eraseRegular("D:\\_USM\\LINE1\\OUT\\SCRATCH.TMP") == 0 &&
+        r.eraseOk = dos.eraseRegular("D:\\_USM\\LINE1\\OUT\\SCRATCH.TMP", "cannot delete") == 0 &&
                     dos.entryOf("D:\\_USM\\LINE1\\OUT\\SCRATCH.TMP") == EntryKind::None;
         char newDir[] = "D:\\_USM\\LINE1\\OUT\\Dir00";
         newDir[sizeof newDir - 3] = static_cast<char>('0' + round / 10);

@@ -159,7 +159,7 @@ TEST_F(Reasons, FailedOpeningsSayWhy) {
     EXPECT_EQ(errno, ENOENT);
     // Deleting the regular file under a directory's name is no failure:
     // the directory is left alone.
-    EXPECT_EQ(dos.eraseRegular("D:\\SUB"), 0);
+    EXPECT_EQ(dos.eraseRegular("D:\\SUB", "cannot delete"), 0);
     EXPECT_EQ(dos.entryOf("D:\\SUB"), EntryKind::Dir);
     errno = ENOTTY;
     EXPECT_FALSE(dos.chDir("D:\\FILE.TXT"));

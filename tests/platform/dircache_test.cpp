@@ -144,7 +144,7 @@ TEST_F(DirCacheTest, TheRunSeesItsOwnChangesAtOnceAndNotAnothers) {
     TextOut out;
     ASSERT_TRUE(out.create(dos, "D:\\OUT\\New.cmm"));
     out.close();
-    EXPECT_EQ(dos.eraseRegular("D:\\OUT\\OLD.CMM"), 0);
+    EXPECT_EQ(dos.eraseRegular("D:\\OUT\\OLD.CMM", "cannot delete"), 0);
     ASSERT_TRUE(dos.mkDir("D:\\OUT\\Sub"));
     ASSERT_TRUE(out.create(dos, "D:\\OUT\\SUB\\In.cmm"));
     out.close();

@@ -26,6 +26,7 @@ void PrintTo(const World& w, std::ostream* os) { *os << w.what; }
 class BothWorlds : public PlatformTest, public ::testing::WithParamInterface<World> {
 protected:
     std::unique_ptr<Dos> dos;
+    IoStep step = IoStep::Write;  // what a failed close failed at
 
     void SetUp() override {
         PlatformTest::SetUp();
@@ -60,7 +61,7 @@ protected:
         std::string bytes(64, '\0');
         size_t got = 0;
         EXPECT_EQ(dos->fileRead(file, bytes.data(), bytes.size(), got), 0);
-        dos->fileClose(file);
+        dos->fileClose(file, step);
         return bytes.substr(0, got);
     }
     std::vector<std::string> names(std::string_view pattern, uint8_t attr) {
@@ -108,20 +109,20 @@ TEST_P(BothWorlds, SearchShowsThe83NamesInByteOrder) {
 
 TEST_P(BothWorlds, AWholeFileAppearsOnlyWhenClosed) {
     int whole = -1, inPlace = -1;
-    ASSERT_EQ(dos->fileCreate("D:\\Out.lst", Publish::Whole, whole), 0);
-    ASSERT_EQ(dos->fileCreate("D:\\Run.log", Publish::InPlace, inPlace), 0);
+    ASSERT_EQ(dos->fileCreate("D:\\Out.lst", Publish::Whole, "cannot create", whole), 0);
+    ASSERT_EQ(dos->fileCreate("D:\\Run.log", Publish::InPlace, "cannot create", inPlace), 0);
     ASSERT_EQ(dos->fileWrite(whole, "W", 1), 0);
     ASSERT_EQ(dos->fileWrite(inPlace, "I", 1), 0);
     EXPECT_EQ(dos->entryOf("D:\\OUT.LST"), EntryKind::None);
     EXPECT_EQ(read("D:\\OUT.LST"), no(ENOENT));
     EXPECT_EQ(names("D:\\*.*", faArchive), (std::vector<std::string>{"RUN.LOG"}));
-    ASSERT_EQ(dos->fileClose(whole), 0);
-    ASSERT_EQ(dos->fileClose(inPlace), 0);
+    ASSERT_EQ(dos->fileClose(whole, step), 0);
+    ASSERT_EQ(dos->fileClose(inPlace, step), 0);
     EXPECT_EQ(dos->entryOf("D:\\OUT.LST"), EntryKind::File);
     EXPECT_EQ(read("D:\\OUT.LST"), "W");
     EXPECT_EQ(read("D:\\RUN.LOG"), "I");
     // One given up leaves nothing.
-    ASSERT_EQ(dos->fileCreate("D:\\Gone.lst", Publish::Whole, whole), 0);
+    ASSERT_EQ(dos->fileCreate("D:\\Gone.lst", Publish::Whole, "cannot create", whole), 0);
     ASSERT_EQ(dos->fileWrite(whole, "G", 1), 0);
     dos->fileDiscard(whole);
     EXPECT_EQ(dos->entryOf("D:\\GONE.LST"), EntryKind::None);
@@ -168,13 +169,13 @@ TEST_P(BothWorlds, DirectoriesAreMadeAndChangedTo) {
 
 TEST_P(BothWorlds, CreatingInAMissingDirectoryIsNoDirAndDeletingNothingIsNoFault) {
     int file = -1;
-    EXPECT_EQ(dos->fileCreate("D:\\NODIR\\A.LST", Publish::Whole, file), errNoDir);
-    EXPECT_EQ(dos->fileCreate("D:\\NODIR\\A.LST", Publish::InPlace, file), errNoDir);
+    EXPECT_EQ(dos->fileCreate("D:\\NODIR\\A.LST", Publish::Whole, "cannot create", file), errNoDir);
+    EXPECT_EQ(dos->fileCreate("D:\\NODIR\\A.LST", Publish::InPlace, "cannot create", file), errNoDir);
     EXPECT_EQ(dos_status(errNoDir, IoStep::Create), dosPathNotFound);
-    EXPECT_EQ(dos->eraseRegular("D:\\SRC\\NONE.USM"), 0);
-    EXPECT_EQ(dos->eraseRegular("D:\\SRC\\SUB.USM"), 0);  // a directory is left alone
+    EXPECT_EQ(dos->eraseRegular("D:\\SRC\\NONE.USM", "cannot delete"), 0);
+    EXPECT_EQ(dos->eraseRegular("D:\\SRC\\SUB.USM", "cannot delete"), 0);  // a directory is left alone
     EXPECT_EQ(dos->entryOf("D:\\SRC\\SUB.USM"), EntryKind::Dir);
-    EXPECT_EQ(dos->eraseRegular("D:\\SRC\\MOTOR.USM"), 0);
+    EXPECT_EQ(dos->eraseRegular("D:\\SRC\\MOTOR.USM", "cannot delete"), 0);
     EXPECT_EQ(dos->entryOf("D:\\SRC\\MOTOR.USM"), EntryKind::None);
 }
 

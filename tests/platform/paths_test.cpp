@@ -85,7 +85,7 @@ TEST_F(PathsTest, UnmappedDriveDoesNotExist) {
     EXPECT_EQ(dos.entryOf("E:\\X"), EntryKind::None);
     EXPECT_FALSE(dos.chDir("E:\\"));
     EXPECT_FALSE(dos.mkDir("E:\\NEW"));
-    EXPECT_EQ(dos.eraseRegular("E:\\X"), 0);  // nothing there to delete
+    EXPECT_EQ(dos.eraseRegular("E:\\X", "cannot delete"), 0);  // nothing there to delete
     TextOut out;
     EXPECT_FALSE(out.create(dos, "E:\\A.TXT"));
     BinFile bin;
@@ -213,9 +213,9 @@ TEST_F(PathsTest, CreatedNamesKeepTheirSpellingExistingEntriesAreReused) {
     EXPECT_EQ(list(), (std::vector<std::string>{"NewDir", "Out"}));
     EXPECT_EQ(list("Out"), (std::vector<std::string>{"Prog.Lst", "prog.cmm"}));
     EXPECT_EQ(slurp(path("Out/prog.cmm")), "new");
-    EXPECT_EQ(dos.eraseRegular("D:\\OUT\\PROG.LST"), 0);
-    EXPECT_EQ(dos.eraseRegular("D:\\OUT\\PROG.LST"), 0);  // already gone: deleted all the same
-    EXPECT_EQ(dos.eraseRegular("D:\\OUT"), 0);            // not a file: left alone
+    EXPECT_EQ(dos.eraseRegular("D:\\OUT\\PROG.LST", "cannot delete"), 0);
+    EXPECT_EQ(dos.eraseRegular("D:\\OUT\\PROG.LST", "cannot delete"), 0);  // already gone: deleted all the same
+    EXPECT_EQ(dos.eraseRegular("D:\\OUT", "cannot delete"), 0);            // not a file: left alone
     EXPECT_EQ(list("Out"), (std::vector<std::string>{"prog.cmm"}));
     EXPECT_EQ(dos.entryOf("D:\\OUT\\PROG.LST"), EntryKind::None);
     // A directory cannot be opened or created as a file.

@@ -1,5 +1,5 @@
 // How a file written comes to stand under its name: an output (Whole) only
-// once it is closed complete, under a temporary name until then; what sits
+// once it is closed complete, with nothing of it on disk before; what sits
 // under the name already; a stale temporary of an ended run; the run log
 // (InPlace) keeping what it holds; a deletion of a file already gone.
 #include <sys/wait.h>
@@ -32,7 +32,7 @@ TEST_F(PublishTest, AnOutputHasNoNameUntilItIsClosedComplete) {
     ASSERT_TRUE(out.create(dos, "D:\\Prog.Lst"));
     out.writeln("line");
     out.flush();
-    EXPECT_EQ(list(), (std::vector<std::string>{temp("Prog.Lst", getpid())}));
+    EXPECT_TRUE(list().empty());  // nothing of it is on disk before it is complete
     EXPECT_EQ(dos.entryOf("D:\\PROG.LST"), EntryKind::None);
     std::vector<SearchRec> found;
     ASSERT_TRUE(dos.findAll("D:\\*.*", faAnyFile, found));
@@ -177,7 +177,7 @@ TEST_F(PublishTest, DeletingAFileAlreadyGoneIsNoFault) {
     LinuxDos dos(nullFd, nullFd);
     ASSERT_EQ(dos.entryOf("D:\\A.CMM"), EntryKind::File);
     ASSERT_EQ(unlink(path("A.CMM").c_str()), 0);
-    EXPECT_EQ(dos.eraseRegular("D:\\A.CMM"), 0);
+    EXPECT_EQ(dos.eraseRegular("D:\\A.CMM", "cannot delete"), 0);
     EXPECT_NO_THROW(dos_erase_regular(dos, "D:\\A.CMM", "cannot delete"));
     EXPECT_EQ(dos.entryOf("D:\\A.CMM"), EntryKind::None);
 }
