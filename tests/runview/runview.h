@@ -172,6 +172,17 @@ inline Files Snapshot(const fs::path& dir) {
     return m;
 }
 
+// The paths whose bytes differ between two snapshots, for a message.
+inline std::string Differences(const Files& a, const Files& b) {
+    std::string d;
+    for (const auto& [rel, bytes] : a)
+        if (!b.count(rel)) d += "only in the first: " + rel + "\n";
+        else if (b.at(rel) != bytes) d += "differs: " + rel + "\n";
+    for (const auto& [rel, bytes] : b)
+        if (!a.count(rel)) d += "only in the second: " + rel + "\n";
+    return d;
+}
+
 inline std::string Upper(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

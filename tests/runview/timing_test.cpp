@@ -114,17 +114,6 @@ const TreeCase TREES[] = {
     {"GeneratedBothForms", GeneratedTree},
 };
 
-// The paths whose bytes differ between two snapshots, for the message.
-std::string Differences(const Files& a, const Files& b) {
-    std::string d;
-    for (const auto& [rel, bytes] : a)
-        if (!b.count(rel)) d += "only in the first: " + rel + "\n";
-        else if (b.at(rel) != bytes) d += "differs: " + rel + "\n";
-    for (const auto& [rel, bytes] : b)
-        if (!a.count(rel)) d += "only in the second: " + rel + "\n";
-    return d;
-}
-
 class SameAtAnyTiming : public ::testing::TestWithParam<TreeCase> {};
 
 TEST_P(SameAtAnyTiming, EveryRunGivesTheSameScreenStatusAndFiles) {
