@@ -70,7 +70,8 @@ void ChangeOnce(const fs::path& d, unsigned kinds, Rand& r) {
     switch (kind) {
     case SOURCES:
         if (how == 0) fs::remove(src / (Number('P', f) + ".USM"), ec);
-        if (how == 1) WriteFile(src / (Number('Q', f) + ".USM"), Crlf({"        WAIT    5", "        INCLUDE MAC1,A", "        HALT"}));
+        if (how == 1)
+            WriteFile(src / (Number('Q', f) + ".USM"), Crlf({"        WAIT    5", "        INCLUDE MAC1,A", "        HALT"}));
         if (how == 2) Swap(src / (Number('P', f) + ".USM"), src / (Number('R', f) + ".USM"));
         if (how == 3) WriteFile(src / (Number('P', f) + ".USM"), Crlf({"        NOP", "        HALT"}));
         break;
@@ -91,7 +92,8 @@ void ChangeOnce(const fs::path& d, unsigned kinds, Rand& r) {
         break;
     case DIRECTORIES: {
         // Away and at once back: the directory is missing for a moment.
-        fs::path dir = how < 2 ? src : out, elsewhere = how < 2 ? d / "USM" / (item + "old") : d / "CMM" / ("OLD" + item.substr(4));
+        fs::path dir = how < 2 ? src : out;
+        fs::path elsewhere = how < 2 ? d / "USM" / (item + "old") : d / "CMM" / ("OLD" + item.substr(4));
         if (std::rename(dir.c_str(), elsewhere.c_str()) == 0) std::rename(elsewhere.c_str(), dir.c_str());
         break;
     }

@@ -36,7 +36,8 @@ void put(const fs::path& tree, const char* rel, std::initializer_list<std::strin
 // GHOST (never made); P1 stops P0 (made just before it in both items where
 // P1 is compiled) and starts STATION of mechanism 7 (never made).
 bool StopaTree(const fs::path& t) {
-    put(t, "config.trm", {"PATHCMM=D:\\_M", "PATHUSM=D:\\_USM", "EQVIP", "LIST", "SOURCE2", "CMND=CMN", "JOB=JOB.TRM"});
+    put(t, "config.trm",
+        {"PATHCMM=D:\\_M", "PATHUSM=D:\\_USM", "EQVIP", "LIST", "SOURCE2", "CMND=CMN", "JOB=JOB.TRM"});
     put(t, "JOB.TRM", {"LINE1 p*", "LINE1 P0", "LINE1 p*"});
     put(t, "d/_USM/LINE1usm/P0.USM",
         {"; calls P1, made later in the run, and GHOST, never made", "        WAIT    5", "        CALLF   P1",
@@ -90,7 +91,8 @@ bool CmmTree(const fs::path& t) {
     put(t, "d/BASE/BASA.TRM", {"MOTOR_ON___  0012", "VALVE_OPEN_  0007"});
     put(t, "d/USM/TYPMEX/MOTOR.usm", {"; motor macros", "MACROA  ICON    {MOTOR_ON}", "MACROA  WAIT    10",
                                       "MACROB  ICOFF   {MOTOR_ON}"});
-    put(t, "d/USM/TYPMEX/PUMP.usm", {"; pump prototype", "        WAIT    5", "        ICON    {VALVE_OPEN}", "        HALT"});
+    put(t, "d/USM/TYPMEX/PUMP.usm",
+        {"; pump prototype", "        WAIT    5", "        ICON    {VALVE_OPEN}", "        HALT"});
     put(t, "d/USM/LINE2usm/A1.USM",
         {"; line 2, first program", "        ICON    {MOTOR_ON}", "        CALLF   B", "        STOPA   A2",
          "        START   5,ST", "        HALT"});
