@@ -1,7 +1,9 @@
 # Thin wrapper over CMake.
 #   make        build the programs (Release) into build/bin
-#   make test   build, then run every test: the Release build and a Debug
-#               build under AddressSanitizer and UndefinedBehaviorSanitizer
+#   make test   build, then run every test: the Release build, a Debug
+#               build under AddressSanitizer and UndefinedBehaviorSanitizer,
+#               and a build whose writing thread lets every change wait a
+#               millisecond (the program then runs far ahead of it)
 #   make demo   build, compile the example project with usmc, show the result
 #   make bench  build, then time usmc on a generated job against an I/O floor
 #               and the sorters against sort (figures only; bench/README.md)
@@ -15,6 +17,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 PREFIX ?= /usr/local
 ASAN  := build/asan
+DELAY := build/delayed
 FUZZ  := build/fuzz
 FUZZ_SECONDS ?= 60
 
@@ -32,8 +35,11 @@ build: deps
 test: build
 	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
+	@cmake -S . -B $(DELAY) -DCMAKE_BUILD_TYPE=Release -DUSMC_WRITER_DELAY_MS=1 >/dev/null
+	@cmake --build $(DELAY) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+	cd $(DELAY) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) fuzz FUZZ_SECONDS=20
 
 fuzz-build: deps
