@@ -94,6 +94,14 @@ void write_error_line(std::string line) {
     }
 }
 
+int stdout_checked(const char* program, int rc) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return rc;
+    int err = errno;
+    if (err == EPIPE) return rc;
+    write_error_line(fatal_line(program, FatalIo{"standard output", dosWriteError, io_reason(err), {}, "cannot write"}));
+    return dosWriteError;
+}
+
 std::string fatal_line(const char* program, const FatalIo& e) {
     std::string line;
     line += program ? program : "usmc";

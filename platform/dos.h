@@ -112,6 +112,11 @@ std::string fatal_line(const char* program, const FatalIo& e);
 // stdio still holds, with every control character shown as "?".
 void write_error_line(std::string line);
 
+// What a program printed with stdio reached standard output: rc, or after a
+// failed write (a full disk, an input/output error; a closed pipe is left
+// as the system ends it) its fatal line and the write error's status.
+int stdout_checked(const char* program, int rc);
+
 // Code page 866 <-> host (UTF-8) conversion, through iconv opened once.
 // from_host: command-line parameters; a character without a code page 866
 // spelling becomes '?'; the result is cut to 255 bytes.

@@ -887,13 +887,34 @@ void LinuxDos::sendScreen(std::string_view bytes) {
     if (e != 0 && e != EPIPE && screenErr_ == 0) screenErr_ = e;
 }
 
-void LinuxDos::write(std::string_view text) { screen_.write(text); }
+// A write to the screen that failed (a full disk, an input/output error;
+// a closed pipe is left to SIGPIPE) ends the program with the write error.
+void LinuxDos::checkScreen() {
+    if (screenErr_ == 0) return;
+    int err = screenErr_;
+    screenErr_ = 0;
+    throw FatalIo{"standard output", dosWriteError, io_reason(err), {}, "cannot write"};
+}
 
-void LinuxDos::writeln(std::string_view text) { screen_.writeln(text); }
+void LinuxDos::write(std::string_view text) {
+    screen_.write(text);
+    checkScreen();
+}
 
-void LinuxDos::clrScr() { screen_.clrScr(); }
+void LinuxDos::writeln(std::string_view text) {
+    screen_.writeln(text);
+    checkScreen();
+}
 
-void LinuxDos::out(std::string_view text) { screen_.out(text); }
+void LinuxDos::clrScr() {
+    screen_.clrScr();
+    checkScreen();
+}
+
+void LinuxDos::out(std::string_view text) {
+    screen_.out(text);
+    checkScreen();
+}
 
 void LinuxDos::flush() {
     if (behind_ && writer_.failed()) {
@@ -935,6 +956,7 @@ void LinuxDos::writeBehind() {
 void LinuxDos::finish() {
     flush();
     checkWriter();
+    checkScreen();
 }
 
 FatalIo LinuxDos::settle(const FatalIo& e) {

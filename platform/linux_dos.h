@@ -85,8 +85,8 @@ public:
     // that a run that writes many files goes on compiling meanwhile.
     // Nothing changes when no thread can be had.
     void writeBehind();
-    // The end of a run: everything queued is carried out; a failure of it
-    // is thrown (FatalIo).
+    // The end of a run: everything queued is carried out and the screen
+    // sent; a failure of either is thrown (FatalIo).
     void finish();
     // A fatal error e met by the program: what was queued before is carried
     // out first, and a failure of that came earlier: it is the one to
@@ -116,6 +116,7 @@ private:
     bool hostComps(std::string_view rest, Resolved& r);
     int noEntry(const std::string& host, Known known) const;
     void checkWriter();
+    void checkScreen();
     void settlePath(const std::string& host);
 
     // An open file.

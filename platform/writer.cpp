@@ -103,6 +103,7 @@ Writer::Job& Writer::take() {
     Job& j = *spare_;
     j.bytes.clear();
     j.row.clear();
+    j.host.clear();
     j.hold = j.replacing = false;
     return j;
 }

@@ -144,10 +144,12 @@ int sorter_main(const char* program, std::string_view purpose, SortRun run, int 
             dos.outln("Options: -h, --help this text; --version the version; -- ends the options.");
             dos.outln("Environment: USMC_DRIVE_X=/dir maps drive X: to a host directory;");
             dos.outln("USMC_CONSOLE=cp866 writes the screen as code page 866 (default UTF-8).");
+            dos.finish();
             return 0;
         }
         if (cmd.what == CmdLine::Version) {
             dos.outln(cat(program, " ", USMC_VERSION));
+            dos.finish();
             return 0;
         }
         // A wrong setting stops the program before it creates anything.
@@ -158,7 +160,9 @@ int sorter_main(const char* program, std::string_view purpose, SortRun run, int 
         if (args.count >= 2) args.output = cmd.operands[1];
         if (args.count >= 3) args.groups = cmd.operands[2];
         auto tables = std::make_unique<BaseSort>();
-        return run(dos, *tables, args);
+        int code = run(dos, *tables, args);
+        dos.finish();  // the screen sent: a failed write to it is the write error
+        return code;
     } catch (const FatalIo& e) {
         return report_fatal(program, e);
     }

@@ -192,7 +192,7 @@ int DUMP(const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int MAIN(int argc, char** argv) {
     CmdLine cmd = read_cmdline(PROGRAM, argc, argv, {});
     if (cmd.what == CmdLine::Usage) return usage_error(cmd.error);
     if (cmd.what == CmdLine::Help) {
@@ -217,3 +217,5 @@ int main(int argc, char** argv) {
     }
     return rc;
 }
+
+int main(int argc, char** argv) { return stdout_checked(PROGRAM, MAIN(argc, argv)); }

@@ -37,8 +37,11 @@ bool WRITE_DEFAULT_CONFIG(Ctx& c) {
 void SET_PATHCMM(Ctx& c, const Text& value) {
     c.set.outputBase = value;
     Text saved = c.dos.getDir();
-    if (!c.dos.chDir(value) && !c.dos.mkDir(value))
-        fatal_sys(c.dos, value, "cannot create the output directory", errno, IoStep::Create);
+    if (!c.dos.chDir(value)) {
+        // A link loop is no directory to make: it is reported as the loop.
+        if (errno == ELOOP) fatal_sys(c.dos, value, "cannot create the output directory", ELOOP, IoStep::Create);
+        if (!c.dos.mkDir(value)) fatal_sys(c.dos, value, "cannot create the output directory", errno, IoStep::Create);
+    }
     c.dos.chDir(saved);
 }
 

@@ -68,6 +68,7 @@ int PREPROCESS_MAIN(const Text& file, bool diagnostics) {
             dos.flush();  // the screen shares standard error: its lines come first
             DIAG_PREPROCESS(*c);
         }
+        dos.finish();
         return code;
     } catch (const FatalIo& e) {
         return report_fatal("usmc", e);
@@ -102,8 +103,8 @@ int COMPILER_MAIN(const std::vector<Text>& params, bool diagnostics) {
 int main(int argc, char** argv) {
     CmdLine cmd = read_cmdline("usmc", argc, argv, {{"-E", "FILE"}, {"--diagnostics", ""}});
     switch (cmd.what) {
-    case CmdLine::Help: std::fputs(USAGE, stdout); return 0;
-    case CmdLine::Version: std::printf("usmc %s\n", USMC_VERSION); return 0;
+    case CmdLine::Help: std::fputs(USAGE, stdout); return stdout_checked("usmc", 0);
+    case CmdLine::Version: std::printf("usmc %s\n", USMC_VERSION); return stdout_checked("usmc", 0);
     case CmdLine::Usage: return usage_error(cmd.error);
     case CmdLine::Run: break;
     }

@@ -13,11 +13,14 @@
 
 namespace {
 
+// The text on standard output; a failed write (not a closed pipe, which
+// the system ends as usual) is the write error.
 void write_out(std::string_view s) {
     while (!s.empty()) {
         ssize_t w = ::write(1, s.data(), s.size());
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
+        if (w < 0 && errno == EPIPE) return;
+        if (w <= 0) throw FatalIo{"standard output", dosWriteError, io_reason(w < 0 ? errno : ENOSPC), {}, "cannot write"};
         s.remove_prefix(static_cast<size_t>(w));
     }
 }

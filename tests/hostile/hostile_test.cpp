@@ -73,6 +73,7 @@ struct Case {
     std::string err;    // a part of standard error
     std::vector<std::string> changed;  // what may change; "x/" stands for all below x
     std::string notOut = "\x1b";       // must not be on standard output
+    bool fullOutput = false;           // standard output is /dev/full
 };
 
 // A failing row is shown by its name.
@@ -281,6 +282,29 @@ const Case CASES[] = {
      {}, false, 0, "COUNT=1 FREE 3448", "", {"w/out.trm"}},
     {"SorterEmptyInput", "namesort", {"in.trm", "out.trm"}, [](World& w) { w.file("w/in.trm", ""); }, {}, false, 0,
      "COUNT=0 FREE 3449", "", {"w/out.trm"}},
+
+    // --- a screen that cannot be written is the write error, in every program
+    {"UsmcScreenOnAFullDisk", "usmc", {"LINE1"}, project, {}, false, 101, "",
+     "usmc: standard output: cannot write: No space left on device", RUN_FILES, "\x1b", true},
+    {"NamesortScreenOnAFullDisk", "namesort", {"in.trm", "out.trm"}, [](World& w) { w.file("w/in.trm", BASE); }, {},
+     false, 101, "", "namesort: standard output: cannot write: No space left on device", {"w/out.trm"}, "\x1b", true},
+    {"NumsortScreenOnAFullDisk", "numsort", {"in.trm", "out.trm"}, [](World& w) { w.file("w/in.trm", BASE); }, {},
+     false, 101, "", "numsort: standard output: cannot write: No space left on device", {"w/out.trm"}, "\x1b", true},
+    {"CmmdumpScreenOnAFullDisk", "cmmdump", {"HALT.CMN"},
+     // HALT as a 7-byte command file: NSVAR 0, NCOM 1, NWSTR 0, NSTRF 0
+     // (bytes 0-3), then the command: code 63, three operands of 0.
+     [](World& w) { w.file("w/HALT.CMN", std::string("\x00\x01\x00\x00\x63\x00\x00\x00\x00\x00\x00", 11)); },
+     {}, false, 101, "", "cmmdump: standard output: cannot write: No space left on device", {}, "\x1b", true},
+
+    // --- an output base that is a link loop is named as the loop
+    {"OutputBaseIsALinkLoop", "usmc", {"LINE1"},
+     [](World& w) {
+         project(w);
+         w.file("w/config.trm", "PATHCMM=D:\\LOOPX\r\nPATHUSM=D:\\USM\r\nBASE=D:\\BASE\\BASA.TRM\r\nEQVIP\r\n");
+         w.link("d/LOOPX", "LOOPX");
+     },
+     {}, false, 3, "", "/d/LOOPX): cannot create the output directory: Too many levels of symbolic links",
+     {"w/trmp.itg"}},
 };
 
 std::string exe(const std::string& program) {
@@ -307,8 +331,13 @@ TEST_P(Hostile, GivesItsOutcomeAndChangesNothingElse) {
     // "@rel" stands for the host path of an entry of the world.
     std::vector<std::string> args;
     for (const std::string& a : k.args) args.push_back(a.size() > 1 && a[0] == '@' ? w.at(a.substr(1)).string() : a);
+    std::string program = exe(k.program);
+    if (k.fullOutput) {  // through a shell that sends standard output to /dev/full
+        args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" >/dev/full", program});
+        program = "/bin/sh";
+    }
     auto before = w.snapshot();
-    Outcome r = w.run(exe(k.program), args, k.env, k.nobody);
+    Outcome r = w.run(program, args, k.env, k.nobody);
     auto after = w.snapshot();
 
     EXPECT_EQ(r.status, k.status) << r.out << r.err;
@@ -327,6 +356,50 @@ TEST_P(Hostile, GivesItsOutcomeAndChangesNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Hostile, ::testing::ValuesIn(CASES), ByWhat());
+
+// --- the run log on a disk that fills ---------------------------------------
+
+// A start directory on a file system of 8 KB: config.trm takes one of its
+// two pages, the run log fills the other and its next write fails. The run
+// ends with the write error naming the log, and the log keeps what it held:
+// the start of what an undisturbed run writes. Needs a tmpfs mount (root).
+TEST(FullDisk, TheRunLogKeepsWhatWasWrittenBeforeItsWriteFailed) {
+    std::string config = CONFIG;
+    while (config.size() < 2635) config += "; a comment that makes the configuration take its page\r\n";
+    // Sources with an error each: the log lists them all, more than a page.
+    auto sources = [](World& w) {
+        for (int i = 0; i < 140; ++i) w.file("d/USM/LINE1usm/S" + std::to_string(100 + i) + ".USM", "        FOO 1\r\n");
+    };
+    const std::vector<std::string> env = {"USMC_FREE_BYTES=100000000"};
+
+    World whole;
+    project(whole);
+    whole.file("w/config.trm", config);
+    sources(whole);
+    Outcome full = whole.run(USMC_BIN, {"LINE1"}, env);
+    ASSERT_EQ(full.status, 1) << full.err;
+    const std::string log = whole.read("w/trmp.itg");
+    ASSERT_GT(log.size(), 4096u);
+
+    World small;
+    if (::system(("mount -t tmpfs -o size=8k usmc-small " + small.w.string() + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no small file system can be mounted here (mount -t tmpfs needs root)";
+    project(small);
+    small.file("w/config.trm", config);
+    sources(small);
+    Outcome cut = small.run(USMC_BIN, {"LINE1"}, env);
+    std::string kept = small.read("w/trmp.itg");
+    bool exists = fs::exists(small.at("w/trmp.itg"));
+    ::system(("umount " + small.w.string()).c_str());
+
+    EXPECT_EQ(cut.status, 101) << cut.err;
+    EXPECT_NE(cut.err.find("trmp.itg"), std::string::npos) << cut.err;
+    EXPECT_NE(cut.err.find("cannot write: No space left on device"), std::string::npos) << cut.err;
+    ASSERT_TRUE(exists);
+    EXPECT_FALSE(kept.empty());
+    EXPECT_LT(kept.size(), log.size());
+    EXPECT_EQ(log.compare(0, kept.size(), kept), 0) << "the kept log is not the start of the whole one";
+}
 
 // --- a killed run ------------------------------------------------------------
 
