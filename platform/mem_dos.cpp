@@ -210,8 +210,9 @@ int MemDos::fileOpen(std::string_view dosPath, int& file) {
     file = takeFile();
     File& f = files_[static_cast<size_t>(file)];
     if (!resolveKey(dosPath, f.key)) return ENOENT;
-    hostPath(dosPath, f.host);
     Node* n = node(f.key);
+    if (n) f.host = n->path;  // an entry's host path is its spelling
+    else hostPath(dosPath, f.host);
     if (!n) return parentIsDir(f.key) ? ENOENT : errNoDir;
     if (n->dir) return EISDIR;
     f.bytes = n->bytes;
