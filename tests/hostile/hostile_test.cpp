@@ -401,6 +401,42 @@ TEST(FullDisk, TheRunLogKeepsWhatWasWrittenBeforeItsWriteFailed) {
     EXPECT_EQ(log.compare(0, kept.size(), kept), 0) << "the kept log is not the start of the whole one";
 }
 
+// An output base on a file system of 8 KB: the command files fill it and
+// the run ends with a write error; every command file there is whole (the
+// bytes of an undisturbed run's) and nothing else is left on it.
+TEST(FullDisk, CommandFilesOnAFullDiskAreWholeOrAbsent) {
+    auto sources = [](World& w) {
+        for (int i = 0; i < 40; ++i)
+            w.file("d/USM/LINE1usm/S" + std::to_string(100 + i) + ".USM",
+                   "        WRITE 1,1,\"" + std::string(50, 'A' + i % 26) + "\"\r\n        HALT\r\n");
+    };
+    const std::vector<std::string> env = {"USMC_FREE_BYTES=100000000"};
+    World whole;
+    project(whole);
+    sources(whole);
+    ASSERT_EQ(whole.run(USMC_BIN, {"LINE1"}, env).status, 0);
+
+    World small;
+    project(small);
+    sources(small);
+    if (::system(("mount -t tmpfs -o size=8k usmc-small " + small.at("d/OUT").string() + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no small file system can be mounted here (mount -t tmpfs needs root)";
+    Outcome cut = small.run(USMC_BIN, {"LINE1"}, env);
+    std::vector<std::string> bad;
+    size_t kept = 0;
+    for (const auto& e : fs::recursive_directory_iterator(small.at("d/OUT"))) {
+        if (!e.is_regular_file()) continue;
+        std::string rel = e.path().lexically_relative(small.root).string();
+        if (!fs::exists(whole.at(rel)) || small.read(rel) != whole.read(rel)) bad.push_back(rel);
+        ++kept;
+    }
+    ::system(("umount " + small.at("d/OUT").string()).c_str());
+    EXPECT_TRUE(cut.status == 101 || cut.status == 5) << cut.status << " " << cut.err;
+    EXPECT_NE(cut.err.find("D:\\OUT\\"), std::string::npos) << cut.err;
+    EXPECT_TRUE(bad.empty()) << bad.front() << " is not an undisturbed run's file";
+    EXPECT_GT(kept, 0u);
+}
+
 // --- a killed run ------------------------------------------------------------
 
 struct SignalCase {

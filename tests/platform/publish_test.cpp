@@ -182,4 +182,31 @@ TEST_F(PublishTest, DeletingAFileAlreadyGoneIsNoFault) {
     EXPECT_EQ(dos.entryOf("D:\\A.CMM"), EntryKind::None);
 }
 
+// An output directory removed behind the run's back: the file cannot be put
+// in place, and the failure is the fatal error of its creation (a missing
+// directory: status 3), found when the file is closed, or with the writer
+// at the end of the run; nothing of it is left anywhere.
+TEST_F(PublishTest, AnOutputWhoseDirectoryWentIsAFatalErrorAndLeavesNothing) {
+    for (bool behind : {false, true}) {
+        SCOPED_TRACE(behind ? "written behind" : "written by the program");
+        std::filesystem::create_directories(path("OUT"));
+        LinuxDos dos(nullFd, nullFd);
+        if (behind) dos.writeBehind();
+        BinFile out;
+        out.create(dos, "D:\\OUT\\P.CMM", "cannot create the command file");
+        out.write("\x00\x01", 2);
+        std::filesystem::remove_all(path("OUT"));
+        try {
+            out.close();
+            dos.finish();
+            ADD_FAILURE() << "the lost file was not reported";
+        } catch (const FatalIo& e) {
+            EXPECT_EQ(e.code, 3);
+            EXPECT_EQ(e.path, "D:\\OUT\\P.CMM");
+            EXPECT_EQ(e.action, "cannot create the command file");
+        }
+        EXPECT_TRUE(list().empty());
+    }
+}
+
 }  // namespace
