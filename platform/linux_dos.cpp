@@ -732,6 +732,21 @@ Writer::Job& LinuxDos::changeJob() {
     return j;
 }
 
+// The change that puts the Whole file f in place; its bytes move to it.
+void LinuxDos::wholeJob(File& f, Writer::Job& j) {
+    j.kind = Writer::Kind::Whole;
+    j.key = Writer::keyOf(f.host);
+    j.host = f.host;
+    j.temp = f.temp;
+    j.bytes.swap(f.bytes);
+    j.replacing = f.replacing;
+    j.unnamed = unnamed_;
+    j.mode = f.mode;
+    j.dosPath = f.dosPath;
+    j.createAction = f.action;
+    j.action = "cannot write";
+}
+
 int LinuxDos::fileClose(int file, IoStep& step) {
     check_signal();
     step = IoStep::Write;
@@ -763,29 +778,13 @@ int LinuxDos::fileClose(int file, IoStep& step) {
     f->open = f->writing = false;
     if (behind_) {
         Writer::Job& j = changeJob();
-        j.kind = Writer::Kind::Whole;
-        j.key = Writer::keyOf(f->host);
-        j.host = f->host;
-        j.temp = f->temp;
-        j.bytes.swap(f->bytes);
-        j.replacing = f->replacing;
-        j.unnamed = unnamed_;
-        j.mode = f->mode;
-        j.dosPath = f->dosPath;
-        j.createAction = f->action;
-        j.action = "cannot write";
+        wholeJob(*f, j);
         writer_.push(j);
         f->bytes.clear();
         return 0;
     }
     Writer::Job& j = direct_;
-    j.kind = Writer::Kind::Whole;
-    j.host = f->host;
-    j.temp = f->temp;
-    j.bytes.swap(f->bytes);
-    j.replacing = f->replacing;
-    j.unnamed = unnamed_;
-    j.mode = f->mode;
+    wholeJob(*f, j);
     int err = Writer::carryOut(j, step);
     f->bytes.swap(j.bytes);
     f->bytes.clear();

@@ -144,6 +144,7 @@ private:
     File& takeFile(int& file);
     int sendBuffered(File& f, bool hold);
     Writer::Job& changeJob();
+    void wholeJob(File& f, Writer::Job& j);
     void sendScreen(std::string_view bytes);
     int createWhole(File& f, Known known);
     void sweepTemps(const std::string& host);

@@ -113,6 +113,11 @@ void Writer::push(Job& j) {
     bool wake;
     {
         std::lock_guard<std::mutex> hold(mu_);
+        if (failed_.load(std::memory_order_relaxed)) {
+            // The run ends at the failure: a change asked for after it is
+            // never carried out, and its job is free again at once.
+            return;
+        }
         ring_[(head_ + count_) % JOBS] = static_cast<uint16_t>(&j - jobs_.data());
         ++count_;
         if (j.kind == Kind::Whole || j.kind == Kind::Remove) ++keys_[j.key % keys_.size()];
