@@ -1,10 +1,13 @@
 # Thin wrapper over CMake.
-#   make        build the programs (Release) into build/bin
-#   make test   build, then run every test: the Release build, a Debug
+#   make        build the programs (Release) into build/bin, and the tests
+#               where GoogleTest is installed (needs only cmake, g++, make)
+#   make test   install (as root) or name what the tests need, build, then
+#               run every test: the Release build, a Debug
 #               build under AddressSanitizer and UndefinedBehaviorSanitizer,
 #               and a build whose writing thread lets every change wait a
 #               millisecond (the program then runs far ahead of it)
-#   make demo   build, compile the example project with usmc, show the result
+#   make demo   build the programs alone, compile the example project with
+#               usmc, show the result
 #   make bench  build, then time usmc on a generated job against an I/O floor
 #               and the sorters against sort (figures only; bench/README.md)
 #   make install  install the programs and manual pages under PREFIX
@@ -21,18 +24,28 @@ DELAY := build/delayed
 FUZZ  := build/fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build test demo bench install deps clean fuzz fuzz-build
+.PHONY: all build programs test demo bench install deps test-deps clean fuzz fuzz-build
 
 all: build
 
+# What building needs; the tests' own packages come with make test.
 deps:
-	@bash .ci/deps.sh
+	@bash .ci/deps.sh build
 
+test-deps:
+	@bash .ci/deps.sh test
+
+# The programs, and the tests where GoogleTest is there.
 build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+# The programs alone.
+programs: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target usmc namesort numsort cmmdump
+
+test: test-deps build
 	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 	@cmake -S . -B $(DELAY) -DCMAKE_BUILD_TYPE=Release -DUSMC_WRITER_DELAY_MS=1 >/dev/null
@@ -42,17 +55,17 @@ test: build
 	cd $(DELAY) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) fuzz FUZZ_SECONDS=20
 
-fuzz-build: deps
+fuzz-build: test-deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUSMC_FUZZ=ON -DUSMC_TESTS=OFF >/dev/null
 	@cmake --build $(FUZZ) -j $(JOBS)
 
 fuzz: fuzz-build
 	@bash fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS) $(JOBS)
 
-demo: build
+demo: programs
 	@bash examples/demo.sh $(BUILD)
 
-install: build
+install: programs
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 bench: build

@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages the build needs are there; installs the
+# Makes sure the Debian packages a step needs are there; installs the
 # missing ones when running as root with apt-get, and names them otherwise.
+#   bash .ci/deps.sh build   what building the programs needs (make, make demo)
+#   bash .ci/deps.sh test    that, and what the tests need (make test, make fuzz)
 set -eu
+step=${1:-test}
 need=()
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
-[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-# The manual-page test renders the pages.
-command -v groff >/dev/null 2>&1 || need+=(groff-base)
-command -v man >/dev/null 2>&1 || need+=(man-db)
-# The fuzz targets: clang and its libFuzzer and sanitizer runtimes.
-command -v clang++ >/dev/null 2>&1 || need+=(clang)
-compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || need+=(libclang-rt-14-dev)
+if [ "$step" = test ]; then
+  [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+  # The manual-page test renders the pages.
+  command -v groff >/dev/null 2>&1 || need+=(groff-base)
+  command -v man >/dev/null 2>&1 || need+=(man-db)
+  # The fuzz targets: clang and its libFuzzer and sanitizer runtimes.
+  command -v clang++ >/dev/null 2>&1 || need+=(clang)
+  compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || need+=(libclang-rt-14-dev)
+fi
 [ ${#need[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
   echo "installing missing Debian packages: ${need[*]}"
