@@ -343,6 +343,35 @@ const std::string E4 = S("Неверная команда"_cp);
 const std::string E36 = S("Знач.параметра "_cp) + "o" + S("п1.за пределами границ"_cp);  // Latin o
 const std::string E53 = S("Отсутствует второй    операнд"_cp);
 
+// A source whose own conversion fails still makes the instances of its
+// EQVIP statements: MAIN with a WRITE to row 22 (out of range when the
+// command files are made) loses its own command files and is a file with
+// errors, while PUMP1 and PUMP2 come out as in the whole run.
+TEST_F(Example, InstancesAreMadeWhenTheConversionOfTheirSourceFails) {
+    const fs::path tree = root / "convfail";
+    fs::copy(USMC_EXAMPLES_DIR "/project", tree, fs::copy_options::recursive);
+    fs::copy(work / "d" / "BASE", tree / "d" / "BASE", fs::copy_options::recursive);
+    const fs::path main = tree / "d" / "USM" / "LINE1usm" / "MAIN.USM";
+    std::string text = ReadFile(main);
+    const std::string halt = "        HALT\r\n";
+    ASSERT_GE(text.size(), halt.size());
+    ASSERT_EQ(text.substr(text.size() - halt.size()), halt);
+    text.insert(text.size() - halt.size(), "        WRITE   22,1,\"Out of range\"\r\n");
+    WriteFile(main, text);
+    std::vector<std::string> env = {"USMC_TICKS=0", "SOURCE_DATE_EPOCH=1700000000", "USMC_CONSOLE=cp866",
+                                    "USMC_FREE_BYTES=100000000", "USMC_DRIVE_D=" + (tree / "d").string()};
+    Result r = Exec(tree, io, USMC_BIN, {"LINE1", "MAIN"}, env);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.out.find(S("Некорректный файл "_cp) + "LINE1USM\\MAIN.USM"), std::string::npos) << r.out;
+    const fs::path out = tree / "d" / "CMM" / "LINE1";
+    EXPECT_FALSE(fs::exists(out / "MAIN.cmm"));
+    EXPECT_FALSE(fs::exists(out / "MAIN.cmn"));
+    for (const char* f : {"PUMP1.cmm", "PUMP1.cmn", "PUMP2.cmm", "PUMP2.cmn"}) {
+        ASSERT_TRUE(fs::exists(out / f)) << f;
+        EXPECT_EQ(ReadFile(out / f), File(std::string("d/CMM/LINE1/") + f)) << f;
+    }
+}
+
 TEST_F(Example, ErrorListingOfStatementErrors) {
     EXPECT_EQ(File("d/USM/BROKENusm/SYNTAX.LST"),
               Crlf({S("стр   -----TEXT-------"_cp), "=======================",

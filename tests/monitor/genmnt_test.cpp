@@ -68,6 +68,17 @@ TEST_F(Generation, SameLabelTwiceStopsBeforeTheSecondPass) {
     EXPECT_EQ(line(1).OP1.view(), ".");  // no line was built
 }
 
+// Labels that differ only in their last character are different labels,
+// also where their names meet in the index (BZ comes after B5 and PP, OD,
+// S7 fill the places between): seven commands and no error.
+TEST_F(Generation, LabelsThatDifferInTheirLastCharacterAreApart) {
+    add({{"PP", "HALT"}, {"OD", "HALT"}, {"S7", "HALT"}, {"B5", "HALT"}, {"BZ", "HALT"}, {"", "JMP", "BZ"},
+         {"", "HALT"}});
+    EXPECT_TRUE(gen());
+    EXPECT_EQ(errs(), (V{0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(c->mnt.N, 7);
+}
+
 TEST_F(Generation, LabelsAfterADuplicateOfTheSameStatementAreNotEntered) {
     add({{"A", "HALT"}});
     add({{"B", "HALT"}});

@@ -92,6 +92,12 @@ const Case kCases[] = {
      {"1 // INC[25] A|B|C !0", "1 // INC[25] B|| !0", "1 // INC[25] C|| !0", "2 // JMP[58] L1|L2| !0",
       "2 // JMP[58] L2|| !0"}},
     {"RepeatedStatementCarriesNoLabel", {"L: DEC A B"}, {"1 L// DEC[40] A|B| !0", "1 // DEC[40] B|| !0"}},
+    // Four operands, the most a repeat takes: four statements, the fourth
+    // operand only in its copy.
+    {"RepeatedWithFourOperands", {"INC M[1],M[2],M[3],M[4]"},
+     {"1 // INC[25] M[1]|M[2]|M[3] !0", "1 // INC[25] M[2]|| !0", "1 // INC[25] M[3]|| !0",
+      "1 // INC[25] M[4]|| !0"}},
+
     {"FiveOperandsInARepeatIsError50", {"INC A,B,C,D,E"}, {"1 // INC[25] A|B|C !50"}},
     {"CounterTakesAReferenceAsSecondOperand", {"CNTON @X", "CNTON &Y", "CNTON X"},
      {"1 // CNTON[41] @X|@X| !0", "2 // CNTON[41] &Y|&Y| !0", "3 // CNTON[41] X|| !53"}},
