@@ -36,98 +36,110 @@ constexpr int MAXBASEBYTES = MAXBASE * BASE_RECORD;  // 65531
 
 // One source statement as parsed.
 struct ZUSR {
-    int16_t NSTR = 0;
-    uint8_t PTCMD = 0;
-    Str<10> CMD;
-    Str<10> MET[MAXLAB + 1];  // labels 1..3; element 0 unused
-    Str<15> OP1;
+    int16_t NSTR = 0;         // the line of the source text it stands on (1..350)
+    uint8_t PTCMD = 0;        // its command's index in the command table
+    Str<10> CMD;              // the mnemonic as written
+    Str<10> MET[MAXLAB + 1];  // labels 1..3 written before it; element 0 unused
+    Str<15> OP1;              // operand texts as scanned
     Str<58> OP2;
     Str<58> OP3;
-    uint8_t ERR = 0;
+    uint8_t ERR = 0;          // the first error number found in it, 0: none
 };
 
+// The statement table of the file being compiled ("usr").
 struct MUSR {
-    int16_t N = 0;
+    int16_t N = 0;      // statements in use
     ZUSR SR[MAXU + 1];  // 1..MAXU
 };
 
 // One line of the monitor program.
 struct ZNTM {
-    uint16_t OP4 = 0;
-    Str<3> TYPES;
-    int16_t STRK = 0;
-    Str<3> NLN;
-    char CMD = 0;
-    Str<8> OP1;
+    uint16_t OP4 = 0;   // the operands' kind codes, 4 bits each (the 9-byte form's extra word)
+    Str<3> TYPES;       // one type letter per operand, in operand order
+    int16_t STRK = 0;   // the statement (index in usr) the line was made from
+    Str<3> NLN;         // the line's number, three digits with leading zeros
+    char CMD = 0;       // the command code
+    Str<8> OP1;         // operand texts as the handlers leave them for the converters
     Str<58> OP2;
     Str<58> OP3;
-    uint8_t NW = 0;
+    uint8_t NW = 0;     // the index of its literal text in WSTR, 0: none
 };
 
+// The monitor program of the file being compiled ("mnt").
 struct MNTM {
-    uint8_t N = 0;
+    uint8_t N = 0;        // the line being built; lines 1..N are in use
     ZNTM TR[MAXCMD + 1];  // 0..MAXCMD; entry 0 carries no program line
 };
 
+// A name with a line: a label, or the name of a DW or DR line.
 struct ZMET {
-    Str<12> IM;
-    int16_t STRKI = 0;
+    Str<12> IM;         // the name
+    int16_t STRKI = 0;  // the monitor-program line it stands for
 };
+// The label table and the operand-name table.
 struct VMET {
-    uint8_t N = 0;
+    uint8_t N = 0;        // names in use
     ZMET MT[MAXCMD + 1];  // 1..MAXCMD
 };
 
+// A named value (EQU).
 struct ZDAT {
-    Str<8> IM;
-    Str<5> STRKS;
-    int16_t WW = 0;
+    Str<8> IM;       // the name
+    Str<5> STRKS;    // the value as written
+    int16_t WW = 0;  // the value converted
 };
+// The data table.
 struct VDAT {
-    uint8_t N = 0;
+    uint8_t N = 0;        // entries in use
     ZDAT DT[MAXDAT + 1];  // 1..MAXDAT
 };
 
+// A variable, of the same shape (no stage of usmc adds one).
 struct ZVAR {
-    Str<8> IM;
-    Str<5> STRKS;
-    int16_t WW = 0;
+    Str<8> IM;       // the name
+    Str<5> STRKS;    // the value as written
+    int16_t WW = 0;  // the value converted
 };
+// The variable table, emptied for every file.
 struct VVAR {
-    uint8_t N = 0;
+    uint8_t N = 0;        // entries in use
     ZVAR DT[MAXVAR + 1];  // 1..MAXVAR
 };
 
 // One EQVIP statement.
 struct ZEQVIP {
-    Str<8> FN;
-    Str<8> IMF;
-    Str<KPRGNAME> NM;
-    uint8_t PS = 0;
-    uint8_t PS2 = 0;
+    Str<8> FN;         // the prototype program (a source in TYPMEX)
+    Str<8> IMF;        // the command file to make from it
+    Str<KPRGNAME> NM;  // the program's title, the quoted text
+    uint8_t PS = 0;    // the first number, 1..21
+    uint8_t PS2 = 0;   // the second number, 1..21, 0 when absent
 };
+// The EQVIP table of the file being compiled.
 struct MZEQVIP {
-    int16_t N = 0;
+    int16_t N = 0;        // while parsing the next free entry, afterwards the entries filled
     ZEQVIP ZE[MAXU + 1];  // 1..MAXU
 };
 
 // One job item.
 struct ZZJ {
-    Str<8> DIR;
-    Str<8> FL;
+    Str<8> DIR;  // the job directory (DIRusm under the source base)
+    Str<8> FL;   // the file mask
 };
+// The job table.
 struct MZJ {
-    uint8_t N = 0;
+    uint8_t N = 0;       // items in use
     ZZJ ZJ[MAXJOB + 1];  // 1..MAXJOB
 };
 
+// A list of file names: the files with errors, the files not found.
 struct MFL {
-    int16_t N = 0;
-    Str<40> FL[MXWFL + 1];  // 1..MXWFL
+    int16_t N = 0;          // names in use
+    Str<40> FL[MXWFL + 1];  // 1..MXWFL, each cut to 40
 };
 
+// The prototypes already found present during the run.
 struct TFL {
-    int16_t N = 0;
+    int16_t N = 0;          // names in use
     Str<12> FL[MXZFL + 1];  // 1..MXZFL
 };
 
@@ -149,36 +161,38 @@ struct COMN {          // 9 bytes in a .cmm file
 };
 
 struct ASQ {  // 4 bytes: the counts that head a command file
-    uint8_t NSVAR = 0;
-    uint8_t NCOM = 0;
-    uint8_t NWSTR = 0;
-    uint8_t NSTRF = 0;
+    uint8_t NSVAR = 0;  // names (STRVAR) that follow the file names
+    uint8_t NCOM = 0;   // commands
+    uint8_t NWSTR = 0;  // write strings (WSTR)
+    uint8_t NSTRF = 0;  // file names (STRFILE)
 };
 
 constexpr int STRVAR_CAP = 16;
 
+// The image of a .cmm file (9-byte commands).
 struct PGMN {
-    ASQ T;
-    COMN PGMS[MAXCMD + 1];           // 1..MAXCMD
-    Str<56> WSTR[MAXWRITE + 1];      // 1..MAXWRITE
-    Str<8> STRFILE[MAXFILECOM + 1];  // 1..MAXFILECOM
-    Str<8> STRVAR[STRVAR_CAP + 1];   // 1..16
+    ASQ T;                           // the counts of the header
+    COMN PGMS[MAXCMD + 1];           // commands 1..MAXCMD
+    Str<56> WSTR[MAXWRITE + 1];      // write strings 1..MAXWRITE
+    Str<8> STRFILE[MAXFILECOM + 1];  // names of the files the program calls, 1..MAXFILECOM
+    Str<8> STRVAR[STRVAR_CAP + 1];   // SETPROC names, 1..16
 };
 
+// The image of a .cmn file (7-byte commands), the same sections.
 struct PGM {
-    ASQ T;
-    COM PGMS[MAXCMD + 1];
-    Str<56> WSTR[MAXWRITE + 1];
-    Str<8> STRFILE[MAXFILECOM + 1];
-    Str<8> STRVAR[STRVAR_CAP + 1];
+    ASQ T;                           // the counts of the header
+    COM PGMS[MAXCMD + 1];            // commands 1..MAXCMD
+    Str<56> WSTR[MAXWRITE + 1];      // write strings 1..MAXWRITE
+    Str<8> STRFILE[MAXFILECOM + 1];  // file names 1..MAXFILECOM
+    Str<8> STRVAR[STRVAR_CAP + 1];   // SETPROC names, 1..16
 };
 
 // One parameter-base line exactly as it lies on disk (all fields are bytes,
 // so the record has no padding and a base block is an array of them).
 struct ZZZ {
-    char NAME[12];
-    char RAV;
-    char VAL1[4];
+    char NAME[12];    // the parameter's name, blank-padded
+    char RAV;         // the group digit (column 13)
+    char VAL1[4];     // the value, four characters
     uint8_t ESTR[2];  // CR, LF
 };
 static_assert(sizeof(ZZZ) == BASE_RECORD, "a base record is 19 bytes");
