@@ -40,9 +40,12 @@ bool Writer::start() {
         j.row.reserve(4 * 80 + 8);
     }
     // The thread takes none of the process's signals: they stay with the
-    // program's thread, whose next call of the layer acts on them.
+    // program's thread, whose next call of the layer acts on them. SIGPIPE
+    // is the thread's own (a screen whose reader went away): it ends the
+    // program as it would end a program writing there itself.
     sigset_t all, old;
     sigfillset(&all);
+    sigdelset(&all, SIGPIPE);
     pthread_sigmask(SIG_SETMASK, &all, &old);
     try {
         thread_ = std::thread([this] { run(); });
