@@ -357,6 +357,41 @@ TEST_P(Hostile, GivesItsOutcomeAndChangesNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Hostile, ::testing::ValuesIn(CASES), ByWhat());
 
+// --- a screen whose reader went away -----------------------------------------
+
+// Standard output a pipe with no reader: the first screen write ends the run
+// by SIGPIPE, as the system ends any program writing there (the screen goes
+// through the writing thread, which takes that signal itself).
+TEST(ClosedPipe, UsmcIsEndedBySigpipe) {
+    World w;
+    project(w);
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    close(p[0]);
+    std::vector<std::string> env = w.environment({});
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(w.w.c_str()) != 0) _exit(126);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(p[1], 1);
+        dup2(null, 2);
+        signal(SIGPIPE, SIG_DFL);
+        std::vector<char*> v;
+        for (auto& e : env) v.push_back(e.data());
+        v.push_back(nullptr);
+        char* a[] = {const_cast<char*>(USMC_BIN), const_cast<char*>("LINE1"), nullptr};
+        execve(a[0], a, v.data());
+        _exit(127);
+    }
+    close(p[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+}
+
 // --- the run log on a disk that fills ---------------------------------------
 
 // A start directory on a file system of 8 KB: config.trm takes one of its
