@@ -170,4 +170,6 @@ fi
 echo "sorters on the 3449-line base (median of $runs runs)"
 printf '  %-44s %10s\n' "namesort / sort by name" "$(ratio "$t_name" "$t_sort") ($t_name / $t_sort ms)"
 printf '  %-44s %10s\n' "numsort / sort by value" "$(ratio "$t_num" "$t_sortn") ($t_num / $t_sortn ms)"
+# The language server: diagnostics after a one-character change, memory over 10,000 changes.
+python3 "$(dirname "$0")/lsp_bench.py" "$bin" 10000 || { echo "usml bench could not run"; status=1; }
 exit $status

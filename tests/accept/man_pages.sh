@@ -2,14 +2,14 @@
 # Each manual page renders without warnings and names every option and every
 # environment variable that the program's --help names, so an option added to
 # a program without a page entry fails here. Then the install step puts the
-# four programs and their pages under a prefix, DESTDIR in front of it.
+# five programs and their pages under a prefix, DESTDIR in front of it.
 #   man_pages.sh BIN_DIR MAN_DIR BUILD_DIR CMAKE
 set -u
 bin=$1 man=$2 build=$3 cmake=$4
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 
-for p in usmc namesort numsort cmmdump; do
+for p in usmc namesort numsort cmmdump usml; do
     page=$man/$p.1
     warn=$(groff -k -Tutf8 -man -ww -z "$page" 2>&1)
     [ -z "$warn" ] || bad "$p.1: groff warns: $warn"
@@ -34,7 +34,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 DESTDIR=$tmp/stage "$cmake" --install "$build" --prefix /opt/usmc >/dev/null || bad "cmake --install fails"
 root=$tmp/stage/opt/usmc
-for p in usmc namesort numsort cmmdump; do
+for p in usmc namesort numsort cmmdump usml; do
     [ -x "$root/bin/$p" ] || bad "$p is not installed in bin/"
     [ -f "$root/share/man/man1/$p.1" ] || bad "$p.1 is not installed in share/man/man1/"
     cmp -s "$root/share/man/man1/$p.1" "$man/$p.1" || bad "installed $p.1 differs"
