@@ -43,7 +43,7 @@ build: deps
 # The programs alone.
 programs: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target usmc namesort numsort cmmdump
+	@cmake --build $(BUILD) -j $(JOBS) --target usmc namesort numsort cmmdump usml
 
 test: test-deps build
 	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug >/dev/null
