@@ -339,7 +339,7 @@ TEST_F(E2E, ConfigurationThatCannotBeReadEndsTheRun) {
 // the command line, not upper-cased) and is neither announced nor counted.
 // Here the source has 351 lines, so the reader reports it; the file is
 // entered once, however many stages report it. The final report shows the
-// name at column 1 on the screen and right-aligned in 20 columns in the log.
+// name right-aligned in 20 columns, on the screen as in the log.
 TEST_F(E2E, FileThatFailsPreprocessingIsListedAsWrong) {
     std::string lines;
     for (int i = 0; i < 351; ++i) lines += "  HALT\r\n";
@@ -356,7 +356,7 @@ TEST_F(E2E, FileThatFailsPreprocessingIsListedAsWrong) {
                            "-------", "PreProcess B.USM", S("Обрабатывается файл -B.USM в директории - line1USM"_cp)}) +
                          HALT_DONE +
                          Rows({"-------", "******************************", S("Обработано         - 1 файлов"_cp),
-                               S("Ошибочных файлов   - 1"_cp), "line1USM\\A.USM",
+                               S("Ошибочных файлов   - 1"_cp), "      line1USM\\A.USM",
                                S("Кол-во ненайденных файлов - 0"_cp), "", S("Сгенерировано команд  -  1"_cp)}));
     EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
                          Crlf({S("+++ В директории  line1 - 2 файлов +++"_cp), S("Обработано         - 1 файлов"_cp),
@@ -364,6 +364,24 @@ TEST_F(E2E, FileThatFailsPreprocessingIsListedAsWrong) {
                                S("Кол-во ненайденных файлов - 0"_cp)}) +
                          LogEnd(1));
     EXPECT_TRUE(fs::is_directory(work / "line1"));
+}
+
+// Four files with errors: the final report shows every name whole, three to
+// a line, each right-aligned in 20 columns, on the screen as in the log.
+TEST_F(E2E, FinalReportShowsEveryWrongFileWhole) {
+    for (const char* n : {"A", "B", "C", "D"}) WriteFile(work / "LINE1usm" / (std::string(n) + ".USM"), "  BOGUS\r\n");
+    WriteFile(work / "config.trm", "EQVIP\r\n");
+    Result r = Usmc({"line1"});
+    EXPECT_EQ(r.code, 1) << r.err;
+    const std::string pad(6, ' ');  // "line1USM\\A.USM" has 14 characters
+    const std::string three = pad + "line1USM\\A.USM" + pad + "line1USM\\B.USM" + pad + "line1USM\\C.USM";
+    const std::string fourth = pad + "line1USM\\D.USM";
+    EXPECT_NE(r.out.find(Rows({S("Ошибочных файлов   - 4"_cp), three, fourth, S("Кол-во ненайденных файлов - 0"_cp)})),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(Log().find(Crlf({S("Ошибочных файлов   - 4"_cp), three, fourth, S("Кол-во ненайденных файлов - 0"_cp)})),
+              std::string::npos)
+        << Log();
 }
 
 // PATHUSM and PATHCMM given as host paths outside the start directory and
