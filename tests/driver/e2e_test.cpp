@@ -113,11 +113,12 @@ TEST_F(E2E, EmptyDirectoryWithoutDriveD) {
     Result r = Usmc({});
     EXPECT_EQ(r.code, 3);  // path not found
     EXPECT_EQ(ReadFile(work / "config.trm"), DEFAULT_CONFIG);
-    // The seventh line, PATHCMM=D:\_M, ends the run: drive D does not exist.
-    EXPECT_EQ(Log(), Crlf({DATE, "JOB=d:\\_usm\\job.trm", "BASE=d:\\_qz\\formbasa\\basa.trm",
-                           "MNEM=d:\\_qz\\indicate\\basa.mnm", "LIST", "SORT", "EQVIP", "pathcmm=d:\\_m"}));
-    EXPECT_EQ(r.out, Rows({"ПОДТВЕРДИТЕ ЛИСТИНГ"_cp}));
-    EXPECT_NE(r.err.find("D:\\_M"), std::string::npos) << r.err;
+    // The seventh line, PATHCMM=D:\_M, ends the run before it writes its log
+    // or asks anything: drive D does not exist.
+    EXPECT_FALSE(fs::exists(work / "trmp.itg"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "usmc: D:\\_M: cannot create the output directory: drive D: is not mapped "
+                     "(set USMC_DRIVE_D=/some/dir)\n");
 }
 
 TEST_F(E2E, EmptyDirectoryWithDriveD) {
@@ -422,7 +423,7 @@ TEST_F(E2E, PreprocessOnlyWritesNoLogAndShowsTheScreenOnStandardError) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_FALSE(fs::exists(work / "trmp.itg"));
     EXPECT_EQ(r.out, "  HALT\n");  // the text buffer alone
-    EXPECT_EQ(r.err.find(Rows({"ПОДТВЕРДИТЕ ЛИСТИНГ"_cp})), 0u) << r.err;
+    EXPECT_EQ(r.err, Rows({"No file - BASA.TRK"}));  // LIST asks nothing with -E
     EXPECT_EQ(r.err.find(S("Выполняется"_cp)), std::string::npos);  // no job file with -E
 }
 
