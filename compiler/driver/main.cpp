@@ -72,10 +72,10 @@ int PREPROCESS_MAIN(const Text& file, bool diagnostics) {
         if (!c->base.loaded) dos.writeln("No file - BASA.TRK");
         if (diagnostics) DIAGNOSTICS_ON(*c);
         int code = PREPROCESS_ONLY(*c, file);
-        if (code != 0) {
-            dos.flush();  // the screen shares standard error: its lines come first
-            DIAG_PREPROCESS(*c);
-        }
+        dos.flush();  // the screen shares standard error: its lines come first
+        DIAG_WARNINGS(*c);
+        if (code != 0) DIAG_PREPROCESS(*c);
+        else DIAG_BRACES(*c);
         dos.finish();
         return code;
     } catch (const FatalIo& e) {

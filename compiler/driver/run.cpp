@@ -101,6 +101,7 @@ bool SOURCE_FILE(Ctx& c, const ZZJ& item, const SearchRec& e) {
     j.entryName = e.Name;
     j.wrongName = cat(item.DIR, "USM", "\\", e.Name);
     bool read = OPENUSM(c, j.sourceDir, e);
+    if (read) DIAG_WARNINGS(c);
     if (!j.ferr) {
         if (PREPARE_OUTPUTS(c)) {
             ANNOUNCE_FILE(c, cat(item.DIR, "USM"), e.Name);
