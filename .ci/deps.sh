@@ -6,6 +6,7 @@
 set -eu
 step=${1:-test}
 need=()
+want=()  # wanted but not needed: the tests that use them are skipped without them
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
@@ -21,18 +22,23 @@ if [ "$step" = test ]; then
   # The fuzz targets: clang and its libFuzzer and sanitizer runtimes.
   command -v clang++ >/dev/null 2>&1 || need+=(clang)
   compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || need+=(libclang-rt-14-dev)
-  # The editor test of the language server runs neovim when it can be had;
-  # it is skipped (with a message) where it cannot.
-  if ! command -v nvim >/dev/null 2>&1 && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
-    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq neovim </dev/null; } >/dev/null 2>&1 ||
-      echo "neovim could not be installed: the neovim test of usml will be skipped"
-  fi
+  # The editors of two tests: vim (the quickfix recipe) and neovim (the
+  # language server's client).
+  command -v vim >/dev/null 2>&1 || want+=(vim-nox)
+  command -v nvim >/dev/null 2>&1 || want+=(neovim)
 fi
-[ ${#need[@]} -eq 0 ] && exit 0
+[ ${#need[@]} -eq 0 ] && [ ${#want[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
-  echo "installing missing Debian packages: ${need[*]}"
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" </dev/null
-else
+  echo "installing missing Debian packages: ${need[*]} ${want[*]}"
+  apt-get update -qq
+  [ ${#need[@]} -eq 0 ] || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" </dev/null
+  for w in "${want[@]}"; do
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$w" </dev/null >/dev/null 2>&1 ||
+      echo "could not install $w: the test that uses it is skipped" >&2
+  done
+elif [ ${#need[@]} -gt 0 ]; then
   echo "missing Debian packages: ${need[*]} (install them with: sudo apt-get install ${need[*]})" >&2
   exit 1
+else
+  echo "not installed: ${want[*]} (the tests that use them are skipped; sudo apt-get install ${want[*]})" >&2
 fi

@@ -11,6 +11,7 @@ set -euo pipefail
 
 build=${1:-build}
 bin=$(cd "$build/bin" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 runs=${BENCH_RUNS:-5}
 for p in usmc usmc_counted namesort numsort bench_gen bench_floor bench_time; do
     [ -x "$bin/$p" ] || { echo "bench: $bin/$p is not built" >&2; exit 1; }
@@ -171,5 +172,5 @@ echo "sorters on the 3449-line base (median of $runs runs)"
 printf '  %-44s %10s\n' "namesort / sort by name" "$(ratio "$t_name" "$t_sort") ($t_name / $t_sort ms)"
 printf '  %-44s %10s\n' "numsort / sort by value" "$(ratio "$t_num" "$t_sortn") ($t_num / $t_sortn ms)"
 # The language server: diagnostics after a one-character change, memory over 10,000 changes.
-python3 "$(dirname "$0")/lsp_bench.py" "$bin" 10000 || { echo "usml bench could not run"; status=1; }
+python3 "$here/lsp_bench.py" "$bin" 10000 || { echo "usml bench could not run"; status=1; }
 exit $status

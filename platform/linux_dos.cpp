@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <termios.h>
@@ -63,6 +64,29 @@ void signal_handler(int sig) {
 
 inline void check_signal() {
     if (g_signal != 0 && g_active) g_active->endBySignal(g_signal);
+}
+
+// poll() that cannot miss the run's signals: they are held from the look at
+// the flag until the wait begins, and ppoll lets them in as it starts to
+// wait, so one that comes in between interrupts the wait (EINTR) instead of
+// arriving just before it and leaving it waiting.
+int poll_or_signal(struct pollfd& pf, int timeoutMs) {
+    sigset_t held, old;
+    sigemptyset(&held);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, sig);
+    pthread_sigmask(SIG_BLOCK, &held, &old);
+    if (g_signal != 0) {
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        check_signal();
+        errno = EINTR;
+        return -1;
+    }
+    struct timespec ts = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+    int pr = ppoll(&pf, 1, timeoutMs < 0 ? nullptr : &ts, &old);
+    int err = errno;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = err;
+    return pr;
 }
 
 // The signals that end a run: hooked from the start (unless the program was
@@ -997,7 +1021,7 @@ int LinuxDos::readByte(int timeoutMs) {
     for (;;) {
         check_signal();
         struct pollfd pf = {inFd_, POLLIN, 0};
-        int pr = poll(&pf, 1, timeoutMs);
+        int pr = poll_or_signal(pf, timeoutMs);
         if (pr < 0) {
             if (errno == EINTR) continue;
             inEnd_ = true;

@@ -36,12 +36,20 @@ bool MONITOR_LISTING(Ctx& c) {
 
 // Parse, generate, convert; a failed stage is followed by its listing, and
 // the LIST flag asks for the monitor-program listing of a converted file.
-StagesEnd RUN_STAGES(Ctx& c) {
+StagesEnd STAGES(Ctx& c) {
     if (!READSTMTS(c)) return ERROR_LISTING(c) ? StagesEnd::failed : StagesEnd::diskFull;
     if (!GENMNT(c)) return ERROR_LISTING(c) ? StagesEnd::failed : StagesEnd::diskFull;
     if (!CONVERT(c)) return MONITOR_LISTING(c) ? StagesEnd::converted : StagesEnd::diskFull;
     if (c.set.LIST && !MONITOR_LISTING(c)) return StagesEnd::diskFull;
     return StagesEnd::converted;
+}
+
+// The stages, then with --diagnostics the names left in braces that no error
+// line of the text reported.
+StagesEnd RUN_STAGES(Ctx& c) {
+    StagesEnd end = STAGES(c);
+    DIAG_BRACES(c);
+    return end;
 }
 
 // Compiles every entry of the EQVIP table from its prototype source under
@@ -57,7 +65,9 @@ bool INSTANTIATE(Ctx& c) {
         if (PREPARE_OUTPUTS(c)) {
             j.ferr = false;
             j.wrongName = e.IMF;
-            if (!OPENPROTO(c, cat(j.typmexDir, j.protoName, ".usm"), e.IMF)) {
+            const bool read = OPENPROTO(c, cat(j.typmexDir, j.protoName, ".usm"), e.IMF);
+            if (read) DIAG_WARNINGS(c);
+            if (!read) {
                 ADD_WRONG_FILE(c, j.wrongName);  // nothing was read: no listing
             } else if (j.ferr) {
                 // Entered as the job loop enters a source that fails here:

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "common/cp866.h"
+#include "compiler/driver/ask.h"
 #include "compiler/driver/jobbase.h"
 #include "compiler/driver/runlog.h"
 #include "compiler/driver/words.h"
@@ -45,19 +46,24 @@ void SET_PATHCMM(Ctx& c, const Text& value) {
     c.dos.chDir(saved);
 }
 
-void CONFIG_LINE(Ctx& c, const Text& line) {
-    Text word;
+// The first word of a configuration line, upper-cased, and its key and value:
+// the key ends at the first "=" from position 2 on (a leading "=" belongs to
+// the key). False for a line without a visible character.
+bool CONFIG_WORDS(const Text& line, Text& word, Text& key, Text& value) {
     int count = 0;
     FIRST_WORD(line, word, count);
-    if (count == 0) return;
-
-    // The key ends at the first "=" from position 2 on; a leading "="
-    // belongs to the key.
+    if (count == 0) return false;
     int eq = 0;
     for (int p = 2; p <= word.length() && eq == 0; ++p)
         if (word.at(p) == '=') eq = p;
-    Text key = eq ? Text(word.copy(1, eq - 1)) : word;
-    Text value = eq ? Text(word.from(eq + 1)) : Text();
+    key = eq ? Text(word.copy(1, eq - 1)) : word;
+    value = eq ? Text(word.from(eq + 1)) : Text();
+    return true;
+}
+
+void CONFIG_LINE(Ctx& c, const Text& line) {
+    Text word, key, value;
+    if (!CONFIG_WORDS(line, word, key, value)) return;
 
     if (key == "PATHCMM") {
         SET_PATHCMM(c, value);
@@ -79,9 +85,7 @@ void CONFIG_LINE(Ctx& c, const Text& line) {
         if (rest == "CMM") c.set.outputForm = 1;
         else if (rest == "CMN") c.set.outputForm = 2;
     } else if (key == "LIST") {
-        c.set.LIST = true;
-        c.dos.writeln("ПОДТВЕРДИТЕ ЛИСТИНГ"_cp);
-        if (c.dos.readKey() != 13) c.set.LIST = false;
+        c.set.LIST = ASK(c, "ПОДТВЕРДИТЕ ЛИСТИНГ"_cp, "the listings are kept") == KEY_ENTER;
     } else if (key == "EQVIP") {
         c.set.EQVIP = true;
     }
@@ -91,9 +95,10 @@ void CONFIG_LINE(Ctx& c, const Text& line) {
 
 bool READ_CONFIG(Ctx& c) {
     TextIn f;
-    // The default file is written at most once: if the file just created
-    // still cannot be opened, there is no configuration.
-    bool written = false;
+    // The default file is written at most once (also when the check of the
+    // output drives wrote it): if the file just created still cannot be
+    // opened, there is no configuration.
+    bool written = c.job.configWritten;
     while (!f.open(c.dos, CONFIG_FILE)) {
         // A configuration that is there but cannot be read (no permission,
         // not a regular file) is never replaced by the defaults.
@@ -115,4 +120,27 @@ bool READ_CONFIG(Ctx& c) {
     f.close();
     log_writeln(c);
     return true;
+}
+
+void CHECK_OUTPUT_DRIVES(Ctx& c) {
+    c.job.configWritten = false;
+    TextIn f;
+    if (!f.open(c.dos, CONFIG_FILE)) {
+        // A configuration that is there but cannot be read is READ_CONFIG's
+        // to report.
+        if (dos_entry_exists(c.dos, CONFIG_FILE) || !WRITE_DEFAULT_CONFIG(c)) return;
+        c.job.configWritten = true;
+        if (!f.open(c.dos, CONFIG_FILE)) return;
+    }
+    Text line, word, key, value;
+    std::string host;
+    while (!f.eof()) {
+        f.readLine(line);
+        if (!CONFIG_WORDS(line, word, key, value) || key != "PATHCMM") continue;
+        if (c.dos.hostPath(value, host)) continue;
+        f.close();
+        // The report of the PATHCMM line itself: no directory can be made there.
+        fatal_sys(c.dos, value, "cannot create the output directory", ENOENT, IoStep::Create);
+    }
+    f.close();
 }

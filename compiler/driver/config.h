@@ -7,3 +7,9 @@
 // opened), copies every line into the run log and applies its keys. False
 // only when the file could be neither opened nor created.
 bool READ_CONFIG(Ctx& c);
+
+// Before the run log is written or anything is asked: an output base
+// (PATHCMM) of config.trm on a drive that is not mapped ends the program with
+// the fatal error its line would give. Writes the default config.trm when
+// there is none, as READ_CONFIG would.
+void CHECK_OUTPUT_DRIVES(Ctx& c);

@@ -67,9 +67,15 @@ struct Stats {
 
 constexpr int MAXFOUND = 150;
 
+// How the questions of a run are answered: read from the keyboard, given
+// Enter's answer with the screen saying so (--batch), or not asked (-E).
+enum class Asking { Wait, Batch, Never };
+
 // Job loop and compile sequence state.
 struct JobState {
     int paramCount = 0;            // command-line parameters
+    Asking asking = Asking::Wait;  // from the command line
+    bool configWritten = false;    // config.trm was just written with the defaults
     Text param[3];                 // parameters 1 and 2 (code page 866)
     Text startDir;
     MZJ jobs;

@@ -19,6 +19,9 @@ const char USAGE[] =
     "       usmc DIR             compile every DIRusm\\*.USM into DIR\n"
     "       usmc DIR MASK        compile DIRusm\\MASK.USM into DIR\n"
     "       usmc -E FILE         preprocess FILE only and write the text to standard output\n"
+    "                            (nothing is asked)\n"
+    "       usmc --batch ...     ask nothing: every question takes the answer of Enter,\n"
+    "                            and the screen says which answer was taken\n"
     "       usmc --diagnostics ...  as above, and every error on standard error as\n"
     "                            FILE:LINE: error N: TEXT (LINE of the file as written)\n"
     "       usmc --help | -h | --version\n"
@@ -34,9 +37,13 @@ const char USAGE[] =
     "  JOB=file      job file (only without parameters): lines \"DIR MASK\", ';' comments\n"
     "  SORT          bases are sorted by name: look names up by halving\n"
     "  SOURCE2, S2   keep changed source lines as ;---> comments\n"
-    "  CMND=CMM      only .cmm files    CMND=CMN   only .cmn files (default: both)\n"
-    "  LIST          monitor-program listing for every file (asks for Enter)\n"
-    "  EQVIP         generate EQVIP instances without asking\n"
+    "  CMND=CMM      only .cmm files    CMND=CMN   only .cmn files; without a CMND\n"
+    "                line both (the default config.trm has CMND=CMN)\n"
+    "  LIST          monitor-program listing for every file; asks to confirm it:\n"
+    "                Enter keeps the listings, any other key drops them\n"
+    "  EQVIP         generate EQVIP instances without asking; without it usmc asks\n"
+    "                whether to generate none: Enter generates none, any other key\n"
+    "                generates them\n"
     "\n"
     "Environment:\n"
     "  USMC_DRIVE_X=/dir     host directory of drive X: (unmapped drives do not exist)\n"
@@ -56,6 +63,7 @@ const char USAGE[] =
 int PREPROCESS_MAIN(const Text& file, bool diagnostics) {
     LinuxDos dos(2, 0);
     auto c = std::make_unique<Ctx>(dos);
+    c->job.asking = Asking::Never;  // nothing of a run's questions matters here
     try {
         c->job.paramCount = 2;
         START_UP(*c, false);
@@ -64,10 +72,10 @@ int PREPROCESS_MAIN(const Text& file, bool diagnostics) {
         if (!c->base.loaded) dos.writeln("No file - BASA.TRK");
         if (diagnostics) DIAGNOSTICS_ON(*c);
         int code = PREPROCESS_ONLY(*c, file);
-        if (code != 0) {
-            dos.flush();  // the screen shares standard error: its lines come first
-            DIAG_PREPROCESS(*c);
-        }
+        dos.flush();  // the screen shares standard error: its lines come first
+        DIAG_WARNINGS(*c);
+        if (code != 0) DIAG_PREPROCESS(*c);
+        else DIAG_BRACES(*c);
         dos.finish();
         return code;
     } catch (const FatalIo& e) {
@@ -75,10 +83,11 @@ int PREPROCESS_MAIN(const Text& file, bool diagnostics) {
     }
 }
 
-int COMPILER_MAIN(const std::vector<Text>& params, bool diagnostics) {
+int COMPILER_MAIN(const std::vector<Text>& params, bool diagnostics, bool batch) {
     LinuxDos dos;
     dos.writeBehind();
     auto c = std::make_unique<Ctx>(dos);
+    if (batch) c->job.asking = Asking::Batch;
     if (diagnostics) DIAGNOSTICS_ON(*c);
     c->job.paramCount = static_cast<int>(params.size());
     for (size_t i = 0; i < params.size() && i < 2; ++i) c->job.param[i + 1] = params[i];
@@ -101,7 +110,7 @@ int COMPILER_MAIN(const std::vector<Text>& params, bool diagnostics) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CmdLine cmd = read_cmdline("usmc", argc, argv, {{"-E", "FILE"}, {"--diagnostics", ""}});
+    CmdLine cmd = read_cmdline("usmc", argc, argv, {{"-E", "FILE"}, {"--diagnostics", ""}, {"--batch", ""}});
     switch (cmd.what) {
     case CmdLine::Help: std::fputs(USAGE, stdout); return stdout_checked("usmc", 0);
     case CmdLine::Version: std::printf("usmc %s\n", USMC_VERSION); return stdout_checked("usmc", 0);
@@ -114,5 +123,5 @@ int main(int argc, char** argv) {
         if (!cmd.operands.empty()) return usage_error(usage_line("usmc", "-E takes one FILE"));
         return PREPROCESS_MAIN(cmd.value[0], cmd.given[1] > 0);
     }
-    return COMPILER_MAIN(cmd.operands, cmd.given[1] > 0);
+    return COMPILER_MAIN(cmd.operands, cmd.given[1] > 0, cmd.given[2] > 0);
 }

@@ -5,6 +5,7 @@
 #include "common/cp866.h"
 #include "common/unalg44.h"
 #include "compiler/convert/convert.h"
+#include "compiler/driver/ask.h"
 #include "compiler/driver/compile.h"
 #include "compiler/driver/config.h"
 #include "compiler/driver/format.h"
@@ -100,6 +101,7 @@ bool SOURCE_FILE(Ctx& c, const ZZJ& item, const SearchRec& e) {
     j.entryName = e.Name;
     j.wrongName = cat(item.DIR, "USM", "\\", e.Name);
     bool read = OPENUSM(c, j.sourceDir, e);
+    if (read) DIAG_WARNINGS(c);
     if (!j.ferr) {
         if (PREPARE_OUTPUTS(c)) {
             ANNOUNCE_FILE(c, cat(item.DIR, "USM"), e.Name);
@@ -215,12 +217,12 @@ void CONFIGURE(Ctx& c) {
 }
 
 int RUN(Ctx& c) {
+    CHECK_OUTPUT_DRIVES(c);
     START_UP(c, true);
     CONFIGURE(c);
-    if (!c.set.EQVIP) {
-        c.dos.writeln("ПОДТВЕРДИТЕ ОТКАЗ ОТ ГЕНЕРАЦИИ ПРОГРАММ МЕХАНИЗМОВ"_cp);
-        if (c.dos.readKey() != 13) c.set.EQVIP = true;
-    }
+    if (!c.set.EQVIP)
+        c.set.EQVIP = ASK(c, "ПОДТВЕРДИТЕ ОТКАЗ ОТ ГЕНЕРАЦИИ ПРОГРАММ МЕХАНИЗМОВ"_cp,
+                          "no mechanism programs are generated") != KEY_ENTER;
     if (!c.base.loaded) c.dos.writeln("No file - BASA.TRK");
 
     if (COMMAND_LINE(c)) {

@@ -68,12 +68,13 @@ void FINAL_REPORT(Ctx& c) {
     log_writeln(c, processed);
     log_writeln(c, errors);
 
-    // Three names to a line: on the screen at columns 1, 11 and 21, in the
-    // log right-aligned in 20 columns each.
+    // Three names to a line, each right-aligned in 20 columns (a longer name
+    // is written whole), the same on the screen and in the log: names that
+    // carry their directory are wider than ten columns, so a narrower grid
+    // would cover each name with the next.
     if (wrong.N > 0) {
         for (int i = 1; i <= wrong.N; ++i) {
-            c.dos.gotoX(1 + (i - 1) % 3 * 10);
-            c.dos.write(wrong.FL[i]);
+            c.dos.write(RIGHT(wrong.FL[i], 20));
             log_write(c, RIGHT(wrong.FL[i], 20));
             if (i % 3 == 0) {
                 c.dos.writeln();

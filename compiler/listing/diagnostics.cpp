@@ -13,13 +13,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdlib>
 
 #include "common/cp866.h"
 #include "compiler/driver/context.h"
 #include "compiler/monitor/errors.h"
 #include "compiler/preprocessor/origin.h"
+#include "compiler/preprocessor/warnings.h"
 
 namespace {
 
@@ -100,6 +103,43 @@ void send(Ctx& c) {
     c.diag.line.clear();
 }
 
+// The note that follows a diagnostic of a macro line.
+void put_note(Ctx& c, const LineOrigin& o) {
+    Diagnostics& d = c.diag;
+    if (o.call != 0 && o.file != 0) {
+        put_place(c, o.file, o.line);
+        d.line.append("note: in macro ");
+        char id = o.macro;
+        put_text(d, std::string_view(&id, 1));
+        d.line.append(" called here\n");
+    }
+}
+
+// A warning at origin o: text (ASCII) and, after it, the code page 866 text
+// extra.
+void WARNING_AT(Ctx& c, const LineOrigin& o, std::string_view text, std::string_view extra = {}) {
+    Diagnostics& d = c.diag;
+    put_place(c, 1, ORIGIN_SITE(o));
+    d.line.append("warning: ");
+    d.line.append(text);
+    put_text(d, extra);
+    drop_trailing_blanks(d.line);
+    d.line.push_back('\n');
+    put_note(c, o);
+    if (d.line.size() >= SEND_AT) send(c);
+}
+
+// The name left in braces on text line L, once per line.
+void BRACE_WARNING(Ctx& c, int L) {
+    std::string_view name;
+    if (L < 1 || L > c.text.N || L > MAXU || c.diag.braceSaid[L]) return;
+    if (!BRACE_LEFT(c.text.L[L].view(), name)) return;
+    c.diag.braceSaid[L] = true;
+    Text t = cat("{", name, "}: no such name in the parameter base");
+    // The name is the text of the source: shown as the screen shows it.
+    WARNING_AT(c, ORIGIN_OF(c, L), "", t);
+}
+
 // One diagnostic for buffer line L of the source text: err 0 for a failure
 // that has no number.
 void REPORT(Ctx& c, int L, int err, std::string_view text) {
@@ -121,13 +161,7 @@ void REPORT(Ctx& c, int L, int err, std::string_view text) {
     put_text(d, text);
     drop_trailing_blanks(d.line);
     d.line.push_back('\n');
-    if (o.call != 0 && o.file != 0) {
-        put_place(c, o.file, o.line);
-        d.line.append("note: in macro ");
-        char id = o.macro;
-        put_text(d, std::string_view(&id, 1));
-        d.line.append(" called here\n");
-    }
+    put_note(c, o);
     if (d.line.size() >= SEND_AT) send(c);
 }
 
@@ -138,7 +172,11 @@ void BEGIN_REPORT(Diagnostics& d) {
     d.hostKnown = false;
 }
 
-void REPORT_STATEMENT(Ctx& c, const ZUSR& u) { REPORT(c, u.NSTR, u.ERR, ERRTEXT(u.ERR)); }
+// A statement's error, and beside it the name its line left in braces.
+void REPORT_STATEMENT(Ctx& c, const ZUSR& u) {
+    REPORT(c, u.NSTR, u.ERR, ERRTEXT(u.ERR));
+    BRACE_WARNING(c, u.NSTR);
+}
 
 // The statement of monitor line j, or nullptr when it names none of the table.
 const ZUSR* statement_of(const Ctx& c, int j) {
@@ -233,5 +271,22 @@ void DIAG_PREPROCESS(Ctx& c) {
     int L = c.text.N <= MAXU ? c.text.N : MAXU;
     BEGIN_REPORT(c.diag);
     REPORT(c, L, 0, message_of(c.text.L[L]));
+    send(c);
+}
+
+void DIAG_WARNINGS(Ctx& c) {
+    Diagnostics& d = c.diag;
+    std::fill(std::begin(d.braceSaid), std::end(d.braceSaid), false);
+    if (!d.on) return;
+    BEGIN_REPORT(d);
+    for (int i = 0; i < c.pp.nwarn && i < MAXWARN; ++i)
+        WARNING_AT(c, c.pp.warn[i].at, WARNING_TEXT(c.pp.warn[i].kind));
+    send(c);
+}
+
+void DIAG_BRACES(Ctx& c) {
+    if (!c.diag.on) return;
+    BEGIN_REPORT(c.diag);
+    for (int L = 1; L <= c.text.N && L <= MAXU; ++L) BRACE_WARNING(c, L);
     send(c);
 }

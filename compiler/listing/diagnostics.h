@@ -19,6 +19,7 @@ struct Diagnostics {
     std::string hostOf;   // the DOS path host was formed from
     bool hostKnown = false;  // host holds the path of hostOf
     std::string line;     // diagnostic being formed
+    bool braceSaid[351] = {};  // text lines whose name left in braces was reported
 };
 
 // Turns the diagnostics on, writing to fd: reads the working directory and
@@ -33,3 +34,11 @@ void DIAG_MONITOR(Ctx& c);
 // The line that made the preprocessing of the file fail (the last line of
 // the text, where the preprocessor left its message).
 void DIAG_PREPROCESS(Ctx& c);
+// The warnings the preprocessor recorded for the text just read
+// (compiler/preprocessor/warnings.h), as
+//   HOSTPATH:LINE: warning: TEXT
+// (with the note line of a macro line, as for errors). A name left in braces
+// is reported beside the error of its statement, or by DIAG_BRACES.
+void DIAG_WARNINGS(Ctx& c);
+// The names left in braces of the text that no error line reported.
+void DIAG_BRACES(Ctx& c);

@@ -7,6 +7,7 @@
 #include "compiler/driver/stats.h"
 #include "compiler/preprocessor/baselookup.h"
 #include "compiler/preprocessor/reader.h"
+#include "compiler/preprocessor/warnings.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ void CONDLINE(Ctx& c, Text& s, std::string_view at) {
     // Section keywords; they count only in column 1. (They are looked for
     // when the line holds "IF"; each of them does.)
     if (s.at(1) == 'E' || s.at(1) == 'I') {
+        WARN_KEYWORD(c, s);
         if (begins(s, "ENDIF")) {
             pp.incond = false;
             pp.condtrue = true;

@@ -64,6 +64,15 @@ struct BaseCache {
     Table of[2];
 };
 
+// A warning recorded while a source is preprocessed (its kind is a
+// WarningKind of compiler/preprocessor/warnings.h).
+enum class WarningKind : uint8_t;
+struct PrepWarning {
+    LineOrigin at;
+    WarningKind kind;
+};
+constexpr int MAXWARN = 16;
+
 struct PrepState {
     TextBuf* cur = nullptr;        // buffer PUTLINE appends to
     int16_t linecnt = 0;           // lines in the current buffer
@@ -86,6 +95,14 @@ struct PrepState {
 
     Str<12> key;                   // work string of BASEKEY and INSTKEY
     TextIn macroFile;              // the macro file being expanded
+
+    // Warnings of the source being preprocessed (compiler/preprocessor/warnings.h).
+    PrepWarning warn[MAXWARN];
+    int nwarn = 0;
+    LineOrigin condOpened;         // the IFDEF or IFNDEF line of the open section
+    enum class Utf8 : uint8_t { none, all8, not8 };
+    Utf8 utf8 = Utf8::none;        // no non-ASCII byte yet, all read as UTF-8, some do not
+    LineOrigin utf8At;             // the first line with a non-ASCII byte
 
     Origins org;                   // where each buffer line came from
     BaseCache baseCache;           // keys found by LOOKBASE

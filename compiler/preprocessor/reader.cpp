@@ -15,6 +15,7 @@
 #include "compiler/preprocessor/include.h"
 #include "compiler/preprocessor/origin.h"
 #include "compiler/preprocessor/preprocessor.h"
+#include "compiler/preprocessor/warnings.h"
 
 namespace {
 
@@ -241,6 +242,7 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
     pp.macrocnt = 0;
     pp.incond = false;
     pp.condtrue = true;
+    WARN_START(c);
     bool full = false;
     TextLines lines(c.src, pp.curline);
     while (!lines.atEnd()) {
@@ -258,6 +260,7 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
         }
         pp.curline = lines.next();
         ORIGIN_READ(c);
+        WARN_BYTES(c, pp.curline.view());
         bool include = false;  // (LINE_OF_INTEREST sets cmtpos as it walks the line)
         const bool interest = LINE_OF_INTEREST(c, include);
         if (interest) {
@@ -278,6 +281,7 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
     c.src.close();
     if (!full && !c.job.ferr && includeSeen) INCLUDEPASSES(c, name, dir);
     PREPFINISH(c);
+    WARN_FINISH(c);
 }
 
 bool LINE_OF_INTEREST(Ctx& c, bool& include) {

@@ -477,8 +477,8 @@ TEST_F(Example, Screen) {
         Rows({S(" =fu= Некорректный файл BROKENUSM\\SYNTAX.USM [   3 ] "_cp), "-------"}) +
         Rows({"******************************", S("Обработано         - 7 файлов"_cp),
               S("Ошибочных файлов   - 3"_cp),
-              // names at columns 1, 11 and 21, each covering the one before
-              "BROKENUSM\\BROKENUSM\\BROKENUSM\\SYNTAX.USM", "", S("Кол-во ненайденных файлов - 3"_cp),
+              // each name right-aligned in 20 columns, as in the log
+              "BROKENUSM\\NOMACRO.USM BROKENUSM\\RANGE.USMBROKENUSM\\SYNTAX.USM", "", S("Кол-во ненайденных файлов - 3"_cp),
               S("Не найдены файлы:"_cp), NOT_FOUND_1 + NOT_FOUND_2 + NOT_FOUND_3,
               S("Сгенерировано команд  -  146"_cp)});
     EXPECT_EQ(run.out, want);

@@ -117,8 +117,11 @@ TEST_P(ExampleFailure, MessageStatusAndWhatIsLeft) {
         if (!after.count(path)) made.insert("-" + path);
     EXPECT_EQ(made, f.made);
     // The run log keeps what was written before the failure: it begins with
-    // the date line and the configuration.
-    EXPECT_EQ(ReadFile(work / "trmp.itg").rfind("Date 14.11.2023    Time 22:13\r\n", 0), 0u);
+    // the date line and the configuration (a run stopped before it began has
+    // none).
+    if (f.made.count("trmp.itg")) {
+        EXPECT_EQ(ReadFile(work / "trmp.itg").rfind("Date 14.11.2023    Time 22:13\r\n", 0), 0u);
+    }
 }
 
 void Deny(const fs::path& dir) {
@@ -172,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "usmc: D:\\CMM: cannot create the output directory: drive D: is not mapped (set "
                 "USMC_DRIVE_D=/some/dir)\n",
                 "",
-                {"trmp.itg"}},
+                {}},  // no run log: the output base is checked first
         Failure{"mistyped job directory",
                 {"LINE2"},
                 nullptr,

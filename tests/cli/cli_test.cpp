@@ -223,9 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "usmc: D:\\_M: cannot create the output directory: drive D: is not mapped "
                 "(set USMC_DRIVE_D=/some/dir)\n",
                 "",
-                {{"config.trm", DEFAULT_CONFIG},
-                 {"trmp.itg", Crlf({DATE, "JOB=d:\\_usm\\job.trm", "BASE=d:\\_qz\\formbasa\\basa.trm",
-                                    "MNEM=d:\\_qz\\indicate\\basa.mnm", "LIST", "SORT", "EQVIP", "pathcmm=d:\\_m"})}}},
+                {{"config.trm", DEFAULT_CONFIG}}},  // before the run log or the LIST question
         CliCase{"usmc output base that is a file", Prog::Usmc, {"LINE1"},
                 [](const fs::path& w) {
                     WriteFile(w / "config.trm", "EQVIP\r\nPATHCMM=out\r\n");

@@ -182,6 +182,79 @@ TEST_P(StmtErrors, OnTheLineOfTheFileWhereTheStatementWasWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Diag, StmtErrors, ::testing::ValuesIn(StmtCases()), ByWhat());
 
+// Warnings: what compiles but was most likely not meant. The run is the same
+// bytes with and without --diagnostics; the warnings stand at the line
+// written, a macro line's at its INCLUDE line with the note. CONV_ON is in
+// the base (key CONV__ON___), CONV_OFFF is not.
+std::vector<StmtCase> WarnCases() {
+    const V config = {"EQVIP", "BASE=base.trm"};
+    const V base = {"CONV__ON___ 10012"};
+    const std::string open = "conditional section not closed by ENDIF before the end of the source";
+    return {
+        {"StrayEndifThenASectionLeftOpen",
+         {{"config.trm", config}, {"base.trm", base},
+          {"line1usm/a.usm", {"        MAIN", "ENDIF", "IFNDEF {CONV_ON}", "        HALT"}}},
+         {"line1usm/a.usm:2: warning: ENDIF outside a conditional section", "line1usm/a.usm:3: warning: " + open}},
+        {"ElseifOutsideASection",
+         {{"line1usm/a.usm", {"        NOP", "ELSEIF", "        HALT"}}},
+         {"line1usm/a.usm:2: warning: ELSEIF outside a conditional section"}},
+        {"ClosedSectionsGiveNothing",
+         {{"config.trm", config}, {"base.trm", base},
+          {"line1usm/a.usm", {"IFDEF {CONV_ON}", "        NOP", "ELSEIF", "        HALT", "ENDIF", "        HALT"}}},
+         {}},
+        {"SectionOpenedInAMacroFile",
+         {{"config.trm", config}, {"base.trm", base},
+          {"line1usm/a.usm", {"; a", "        INCLUDE MAC,A", "        HALT"}},
+          {"TYPMEX/mac.usm", {"; m", "MACROAIFDEF {CONV_ON}", "MACROA  NOP"}}},
+         {"line1usm/a.usm:2: warning: " + open, "TYPMEX/mac.usm:2: note: in macro A called here"}},
+        {"NameLeftInBracesBesideItsError",
+         {{"config.trm", config}, {"base.trm", base},
+          {"line1usm/a.usm", {"        MOV M[1],{CONV_ON}", "        MOV {CONV_OFFF},1", "        HALT"}}},
+         {"line1usm/a.usm:2: error 43: " + U("Неопределенный тип первого  операнда        !"_cp),
+          "line1usm/a.usm:2: warning: {CONV_OFFF}: no such name in the parameter base"}},
+        {"NameLeftInBracesOfATextThatCompiles",
+         {{"config.trm", config}, {"base.trm", base},
+          {"line1usm/a.usm", {"        WRITE 1,1,\"at {CONV_OFFF}\"", "        HALT"}}},
+         {"line1usm/a.usm:1: warning: {CONV_OFFF}: no such name in the parameter base"}},
+        {"BracesOfACommentOrADroppedRestGiveNothing",
+         {{"config.trm", config}, {"base.trm", base},
+          {"line1usm/a.usm", {"        NOP ; {CONV_OFFF}", "? MOV {CONV_OFFF},1", "        HALT"}}},
+         {}},
+        {"SourceWrittenInUtf8",
+         {{"line1usm/a.usm", {"; start", "        WRITE 1,1,\"Пуск\"", "        HALT"}}},
+         {"line1usm/a.usm:2: warning: looks like UTF-8; sources are code page 866: iconv -f utf-8 -t cp866"}},
+        {"SourceInCodePage866GivesNothing",
+         {{"line1usm/a.usm", {"; start", "        WRITE 1,1,\"" + S("Пуск"_cp) + "\"", "        HALT"}}},
+         {}},
+    };
+}
+
+class Warnings : public DiagE2E, public ::testing::WithParamInterface<StmtCase> {};
+
+TEST_P(Warnings, AtTheLineWrittenAndNothingElseChanges) {
+    const StmtCase& k = GetParam();
+    std::string err = SameRunBothWays("t", k.files, {"line1"});
+    EXPECT_EQ(Lines(err), k.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Diag, Warnings, ::testing::ValuesIn(WarnCases()), ByWhat());
+
+// The stray ENDIF compiles as before: MAIN alone, and no word of it without
+// the option.
+TEST_F(DiagE2E, StrayEndifCompilesAsBefore) {
+    fs::path dir = MakeTree("stray", {{"config.trm", {"EQVIP", "BASE=base.trm", "CMND=CMM"}},
+                                      {"base.trm", {"CONV__ON___ 10012"}},
+                                      {"line1usm/a.usm", {"        MAIN", "ENDIF", "IFNDEF {CONV_ON}", "        HALT"}}});
+    Result r = Usmc(dir, {"--diagnostics", "line1"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    // The header twice (NSVAR, NCOM, NWSTR, NSTRF: 0 1 0 0) and one command
+    // of 9 bytes: MAIN, without the HALT of the dropped section.
+    std::string cmm = ReadFile(dir / "line1" / "A.cmm");
+    EXPECT_EQ(cmm.size(), 17u);
+    EXPECT_EQ(cmm.substr(0, 8), std::string("\0\1\0\0\0\1\0\0", 8));
+    EXPECT_EQ(Lines(r.err).size(), 2u) << r.err;
+}
+
 // The listing counts the lines of the preprocessed text: the error stands
 // under its line 5 there, and on line 2 of the source on standard error.
 TEST_F(DiagE2E, ListingLineAndSourceLineOfAStatementAfterAMacro) {
@@ -207,6 +280,8 @@ TEST_F(DiagE2E, EveryKindOfListingIsTheSameBytes) {
                                        {"line1usm/d.usm", {"IFDEF {X}", "INCLUDE NOSUCH,A"}}},
                                       {"line1"});
     EXPECT_EQ(Lines(err), (V{"line1usm/b.usm:1: error 4: " + kBadCommand, "line1usm/c.usm:1: error 36: " + kBeyondBounds,
+                             "line1usm/d.usm:1: warning: conditional section not closed by ENDIF before the end of "
+                             "the source",
                              "line1usm/d.usm:2: error: " + U("Отсутствует МАКРО-файл NOSUCH"_cp)}));
     for (const char* lst : {"A.LST", "B.LST", "C.LST", "D.LST"})
         EXPECT_TRUE(fs::exists(root / "t_diag" / "line1usm" / lst)) << lst;

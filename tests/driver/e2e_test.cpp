@@ -113,11 +113,12 @@ TEST_F(E2E, EmptyDirectoryWithoutDriveD) {
     Result r = Usmc({});
     EXPECT_EQ(r.code, 3);  // path not found
     EXPECT_EQ(ReadFile(work / "config.trm"), DEFAULT_CONFIG);
-    // The seventh line, PATHCMM=D:\_M, ends the run: drive D does not exist.
-    EXPECT_EQ(Log(), Crlf({DATE, "JOB=d:\\_usm\\job.trm", "BASE=d:\\_qz\\formbasa\\basa.trm",
-                           "MNEM=d:\\_qz\\indicate\\basa.mnm", "LIST", "SORT", "EQVIP", "pathcmm=d:\\_m"}));
-    EXPECT_EQ(r.out, Rows({"ПОДТВЕРДИТЕ ЛИСТИНГ"_cp}));
-    EXPECT_NE(r.err.find("D:\\_M"), std::string::npos) << r.err;
+    // The seventh line, PATHCMM=D:\_M, ends the run before it writes its log
+    // or asks anything: drive D does not exist.
+    EXPECT_FALSE(fs::exists(work / "trmp.itg"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "usmc: D:\\_M: cannot create the output directory: drive D: is not mapped "
+                     "(set USMC_DRIVE_D=/some/dir)\n");
 }
 
 TEST_F(E2E, EmptyDirectoryWithDriveD) {
@@ -339,7 +340,7 @@ TEST_F(E2E, ConfigurationThatCannotBeReadEndsTheRun) {
 // the command line, not upper-cased) and is neither announced nor counted.
 // Here the source has 351 lines, so the reader reports it; the file is
 // entered once, however many stages report it. The final report shows the
-// name at column 1 on the screen and right-aligned in 20 columns in the log.
+// name right-aligned in 20 columns, on the screen as in the log.
 TEST_F(E2E, FileThatFailsPreprocessingIsListedAsWrong) {
     std::string lines;
     for (int i = 0; i < 351; ++i) lines += "  HALT\r\n";
@@ -356,7 +357,7 @@ TEST_F(E2E, FileThatFailsPreprocessingIsListedAsWrong) {
                            "-------", "PreProcess B.USM", S("Обрабатывается файл -B.USM в директории - line1USM"_cp)}) +
                          HALT_DONE +
                          Rows({"-------", "******************************", S("Обработано         - 1 файлов"_cp),
-                               S("Ошибочных файлов   - 1"_cp), "line1USM\\A.USM",
+                               S("Ошибочных файлов   - 1"_cp), "      line1USM\\A.USM",
                                S("Кол-во ненайденных файлов - 0"_cp), "", S("Сгенерировано команд  -  1"_cp)}));
     EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
                          Crlf({S("+++ В директории  line1 - 2 файлов +++"_cp), S("Обработано         - 1 файлов"_cp),
@@ -364,6 +365,24 @@ TEST_F(E2E, FileThatFailsPreprocessingIsListedAsWrong) {
                                S("Кол-во ненайденных файлов - 0"_cp)}) +
                          LogEnd(1));
     EXPECT_TRUE(fs::is_directory(work / "line1"));
+}
+
+// Four files with errors: the final report shows every name whole, three to
+// a line, each right-aligned in 20 columns, on the screen as in the log.
+TEST_F(E2E, FinalReportShowsEveryWrongFileWhole) {
+    for (const char* n : {"A", "B", "C", "D"}) WriteFile(work / "LINE1usm" / (std::string(n) + ".USM"), "  BOGUS\r\n");
+    WriteFile(work / "config.trm", "EQVIP\r\n");
+    Result r = Usmc({"line1"});
+    EXPECT_EQ(r.code, 1) << r.err;
+    const std::string pad(6, ' ');  // "line1USM\\A.USM" has 14 characters
+    const std::string three = pad + "line1USM\\A.USM" + pad + "line1USM\\B.USM" + pad + "line1USM\\C.USM";
+    const std::string fourth = pad + "line1USM\\D.USM";
+    EXPECT_NE(r.out.find(Rows({S("Ошибочных файлов   - 4"_cp), three, fourth, S("Кол-во ненайденных файлов - 0"_cp)})),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(Log().find(Crlf({S("Ошибочных файлов   - 4"_cp), three, fourth, S("Кол-во ненайденных файлов - 0"_cp)})),
+              std::string::npos)
+        << Log();
 }
 
 // PATHUSM and PATHCMM given as host paths outside the start directory and
@@ -404,7 +423,7 @@ TEST_F(E2E, PreprocessOnlyWritesNoLogAndShowsTheScreenOnStandardError) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_FALSE(fs::exists(work / "trmp.itg"));
     EXPECT_EQ(r.out, "  HALT\n");  // the text buffer alone
-    EXPECT_EQ(r.err.find(Rows({"ПОДТВЕРДИТЕ ЛИСТИНГ"_cp})), 0u) << r.err;
+    EXPECT_EQ(r.err, Rows({"No file - BASA.TRK"}));  // LIST asks nothing with -E
     EXPECT_EQ(r.err.find(S("Выполняется"_cp)), std::string::npos);  // no job file with -E
 }
 

@@ -137,10 +137,10 @@ TEST_F(RunStats, FinalReportListsWrongFilesThreeToALine) {
                       std::string(19, ' ') + "D" + "TWENTYTWO_CHARACTERS_X" + "\r\n" +
                       MISSING + "0\r\n";
     EXPECT_EQ(Log(), log);
-    // Screen columns 1, 11, 21: the long first name is covered by the next.
+    // The screen lays the names out as the log does: none is covered.
     std::string screen = PROCESSED + "7" + FILES + "\n" + WRONG + "5\n" +
-                         "A1USM\\A.USB         C\n" +
-                         "D         TWENTYTWO_CHARACTERS_X\n" +
+                         "         A1USM\\A.USM" + std::string(19, ' ') + "B" + std::string(19, ' ') + "C\n" +
+                         std::string(19, ' ') + "D" + "TWENTYTWO_CHARACTERS_X" + "\n" +
                          MISSING + "0\n";
     EXPECT_EQ(dos->shown(), screen);
 }
@@ -153,7 +153,7 @@ TEST_F(RunStats, FinalReportEndsTheLineAgainAfterAFullLineOfThree) {
     std::string pad(19, ' ');
     EXPECT_EQ(Log(), PROCESSED + "0" + FILES + "\r\n" + WRONG + "3\r\n" + pad + "A" + pad + "B" + pad + "C\r\n\r\n" +
                          MISSING + "0\r\n");
-    EXPECT_EQ(dos->shown(), PROCESSED + "0" + FILES + "\n" + WRONG + "3\n" + "A         B         C\n\n" + MISSING + "0\n");
+    EXPECT_EQ(dos->shown(), PROCESSED + "0" + FILES + "\n" + WRONG + "3\n" + pad + "A" + pad + "B" + pad + "C\n\n" + MISSING + "0\n");
 }
 
 TEST_F(RunStats, FinalReportNotFoundNamesTwoThenThreeToALogLine) {

@@ -233,7 +233,7 @@ TEST_F(ListingRun, InstanceFailingWithTheGenerationMessageIsCountedOnce) {
     const std::string gen = S(";**** Превышено число СТРОК при  ГЕНЕРАЦИИ файла ****"_cp);
     EXPECT_NE(r.out.find(gen + "\n" + S("Некорректный файл I3 [   1 ] "_cp) + "\n"), std::string::npos) << r.out;
     EXPECT_EQ(Count(r.out, S("Некорректный файл"_cp)), 1u);
-    EXPECT_NE(r.out.find(S("Ошибочных файлов   - 1\nI3\n"_cp)), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(S("Ошибочных файлов   - 1\n                  I3\n"_cp)), std::string::npos) << r.out;
     std::string listing = ReadFile(work / "LINE1usm" / "I3.LST");
     EXPECT_EQ(listing.substr(listing.size() - gen.size() - 11), "(P) 350  " + gen + "\r\n");
     EXPECT_FALSE(fs::exists(work / "LINE1" / "I3.CMM"));
