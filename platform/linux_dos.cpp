@@ -71,6 +71,7 @@ inline void check_signal() {
 // wait, so one that comes in between interrupts the wait (EINTR) instead of
 // arriving just before it and leaving it waiting.
 int poll_or_signal(struct pollfd& pf, int timeoutMs) {
+    if (timeoutMs == 0) return poll(&pf, 1, 0);  // a look that does not wait misses nothing
     sigset_t held, old;
     sigemptyset(&held);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, sig);
