@@ -73,7 +73,7 @@ void Server::publish(const Document& d) {
         long line = p.line > 0 ? p.line - 1 : 0;
         json diag = {
             {"range", line_range(textFor(uri, p.path), line)},
-            {"severity", 1},
+            {"severity", p.warning ? 2 : 1},
             {"source", "usmc"},
             {"message", p.message},
         };

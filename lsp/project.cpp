@@ -65,9 +65,11 @@ std::string source_name(std::string_view key) {
 }
 
 // The lines --diagnostics writes: PATH:LINE: error N (instance X): TEXT,
-// PATH:LINE: error: TEXT, PATH: error...; PATH:LINE: note: ...
+// PATH:LINE: error: TEXT, PATH: error...; PATH:LINE: warning: TEXT;
+// PATH:LINE: note: ...
 void parse_diagnostics(std::string_view sent, std::vector<Problem>& out) {
-    static const std::regex line_re(R"(^(.*?):(?:(\d+):)? (error(?: (\d+))?(?: \(instance ([^)]*)\))?|note): (.*)$)");
+    static const std::regex line_re(
+        R"(^(.*?):(?:(\d+):)? (error(?: (\d+))?(?: \(instance ([^)]*)\))?|warning|note): (.*)$)");
     for (std::string_view l : split_lines(sent)) {
         if (l.empty()) continue;
         std::string s(l);
@@ -82,6 +84,7 @@ void parse_diagnostics(std::string_view sent, std::vector<Problem>& out) {
         Problem p;
         p.path = m[1].str();
         p.line = line;
+        p.warning = m[3].str() == "warning";
         p.code = m[4].matched ? std::atoi(m[4].str().c_str()) : 0;
         p.message = m[6].str();
         if (m[5].matched) p.message += " (instance " + m[5].str() + ")";
@@ -263,28 +266,13 @@ Outcome Bridge::run(const std::string& hostGiven, bool compile) {
             o.problems.push_back({host, 1, 0, "not an 8.3 name: usmc compiles no such source", {}});
             return o;
         }
-        j.entryName = e.Name;
-        j.wrongName = cat(item, "USM", "\\", e.Name);
-        bool read = OPENUSM(c, j.sourceDir, e);
-        if (!j.ferr) {
-            if (PREPARE_OUTPUTS(c)) {
-                ANNOUNCE_FILE(c, cat(item, "USM"), e.Name);
-                COMPILE_FILE(c);
-            }
-            j.ferr = false;
-        }
-        if (j.ferr) {
-            ADD_WRONG_FILE(c, j.wrongName);
-            if (read) {
-                LIST_PREPROCESS(c, e.Name);
-                DIAG_PREPROCESS(c);
-            } else {
-                std::string screen = cp866_to_utf8(overlay_.screen());
-                std::string why = "cannot read";
-                size_t at = screen.rfind(": cannot read: ");
-                if (at != std::string::npos) why = screen.substr(at + 2, screen.find('\n', at) - at - 2);
-                o.problems.push_back({host, 1, 0, why, {}});
-            }
+        // The job loop's own steps for one source, as usmc takes them.
+        if (!COMPILE_SOURCE(c, item, e)) {
+            std::string screen = cp866_to_utf8(overlay_.screen());
+            std::string why = "cannot read";
+            size_t at = screen.rfind(": cannot read: ");
+            if (at != std::string::npos) why = screen.substr(at + 2, screen.find('\n', at) - at - 2);
+            o.problems.push_back({host, 1, 0, why, {}});
         }
         j.ferr = false;
         o.compiled = true;

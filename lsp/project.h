@@ -28,6 +28,7 @@ struct Problem {
     int code = 0;      // the error number, 0 for a failure without one
     std::string message;  // UTF-8, as --diagnostics gives it after "error N: "
     std::vector<Related> related;
+    bool warning = false;  // a warning, not an error: it changes nothing of a run
 };
 
 // A parameter base entry.

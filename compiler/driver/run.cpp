@@ -98,13 +98,25 @@ void FIND_SOURCES(Ctx& c, std::string_view mask) {
 bool SOURCE_FILE(Ctx& c, const ZZJ& item, const SearchRec& e) {
     JobState& j = c.job;
     c.dos.writeln(cat("PreProcess ", e.Name));
+    COMPILE_SOURCE(c, item.DIR.view(), e);
+    c.log.flush();  // a run that is killed keeps the log of every file done
+    if (STOP_REQUESTED(c)) return false;
+    c.dos.writeln("-------");
+    j.ferr = false;
+    return true;
+}
+
+}  // namespace
+
+bool COMPILE_SOURCE(Ctx& c, std::string_view dir, const SearchRec& e) {
+    JobState& j = c.job;
     j.entryName = e.Name;
-    j.wrongName = cat(item.DIR, "USM", "\\", e.Name);
+    j.wrongName = cat(dir, "USM", "\\", e.Name);
     bool read = OPENUSM(c, j.sourceDir, e);
     if (read) DIAG_WARNINGS(c);
     if (!j.ferr) {
         if (PREPARE_OUTPUTS(c)) {
-            ANNOUNCE_FILE(c, cat(item.DIR, "USM"), e.Name);
+            ANNOUNCE_FILE(c, cat(dir, "USM"), e.Name);
             COMPILE_FILE(c);
         }
         j.ferr = false;
@@ -116,12 +128,10 @@ bool SOURCE_FILE(Ctx& c, const ZZJ& item, const SearchRec& e) {
             DIAG_PREPROCESS(c);
         }
     }
-    c.log.flush();  // a run that is killed keeps the log of every file done
-    if (STOP_REQUESTED(c)) return false;
-    c.dos.writeln("-------");
-    j.ferr = false;
-    return true;
+    return read;
 }
+
+namespace {
 
 // A number right-aligned in two columns: the item numbers of the job loop.
 Str<11> NUM2(int v) { return DECW(v, 2); }

@@ -27,5 +27,12 @@ bool STOP_REQUESTED(Ctx& c);
 // false when one of them cannot be had.
 bool PREPARE_JOB_DIRS(Ctx& c, std::string_view dir);
 
+// One source e of the job item dir (its directories prepared): read,
+// preprocessed and compiled with its instances, or entered in the list of
+// files with errors with its preprocessing listing; its warnings and
+// diagnostics written. False when the source could not be read at all.
+// The language server compiles an open file through it too.
+bool COMPILE_SOURCE(Ctx& c, std::string_view dir, const SearchRec& e);
+
 // Search pattern of the source files for a job item's file mask.
 Text SOURCE_MASK(Ctx& c, std::string_view mask);

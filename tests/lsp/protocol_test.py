@@ -107,6 +107,18 @@ def test_protocol(tmp):
     diags = c.diagnostics()
     got = [(d["range"]["start"]["line"], d.get("code")) for d in diags[uri(three)]]
     assert got == [(1, 53), (2, 4)], got
+    # A stray ENDIF before HALT: a warning (severity 2) on its line, beside
+    # the two errors; taken out again.
+    endif = {"range": {"start": {"line": 5, "character": 0}, "end": {"line": 5, "character": 0}},
+             "text": "ENDIF\r\n"}
+    c.notify("textDocument/didChange", {"textDocument": {"uri": uri(three), "version": 3}, "contentChanges": [endif]})
+    diags = c.diagnostics()
+    got = sorted((d["range"]["start"]["line"], d["severity"]) for d in diags[uri(three)])
+    assert got == [(1, 1), (2, 1), (5, 2)], got
+    undo = {"range": {"start": {"line": 5, "character": 0}, "end": {"line": 6, "character": 0}}, "text": ""}
+    c.notify("textDocument/didChange", {"textDocument": {"uri": uri(three), "version": 4}, "contentChanges": [undo]})
+    diags = c.diagnostics()
+    assert [d["range"]["start"]["line"] for d in diags[uri(three)]] == [1, 2], diags
     # Definition from a JMP and from an INCLUDE line.
     r = c.request("textDocument/definition", {"textDocument": {"uri": uri(three)},
                                               "position": {"line": 4, "character": 18}})["result"]
