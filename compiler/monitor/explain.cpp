@@ -24,8 +24,8 @@ constexpr ErrExplain why[NERRTEXT + 1] = {
     {"The operands do not fit the command: fewer or more of them than the command's pattern wants, or a number "
      "or a label where a data line or a cell is wanted.",
      "INC 5"},  // 8
-    {"An operand that begins with a digit is not a number from 0 to 32032, or a text command names no write "
-     "text.",
+    {"An operand that begins with a digit is not a number from 0 to 32032, a named value or base value is not "
+     "a number, or a text command names no write text.",
      "MOV M[1],32033"},  // 9
     NEVER,  // 10
     {"A cell M[ or G[ has no closing bracket.", "MOV M[12,5"},  // 11
@@ -36,17 +36,19 @@ constexpr ErrExplain why[NERRTEXT + 1] = {
      "statement is not an integer from 1 to 21.",
      "EQVIP PUMP,PUMP1,22,\"Pump 1\""},  // 14
     NEVER,  // 15
-    {"Two EQU (or #) definitions give the same name; the second one gets the error.",
-     "SPEED EQU 5 on one line and SPEED EQU 6 on a later one"},  // 16
+    {"Two EQU (or #) definitions give names equal in their first 8 characters (a named value keeps 8); the "
+     "second one gets the error. A name defined twice in full is a double label first (error 2).",
+     "RATE_MAX1 EQU 5 on one line and RATE_MAX2 EQU 6 on a later one"},  // 16
     NEVER,  // 17
     {"A jump or line operand names no label of the file, or a reference *n is shorter than three characters "
      "or not a number.",
      "JMP NOWHERE"},  // 18
     {"The title of an EQVIP statement is not enclosed in double quotes.", "EQVIP PUMP,PUMP1,1,Pump"},  // 19
     {"A name of a SETPROC statement is longer than 8 characters.", "SETPROC 1,VALVENAME*OPEN"},  // 20
-    {"An operand does not read as a number when the command is converted: a named value or a base value "
-     "that is not a number.",
-     "MODE EQU ON, then MOV M[1],MODE"},  // 21
+    {"An operand text does not read as a number when the command is converted. Operand analysis turns every "
+     "operand into a number before (a value that is not a number is error 9), so no source line is known to "
+     "give it.",
+     ""},  // 21
     {"A file holds more than 27 quoted texts of WRITE and DS statements; the 28th gets the error.",
      "a 28th WRITE 1,1,\"TEXT\" in one file"},  // 22
     {"A file holds more than 16 SETPROC statements; the 17th gets the error.",
@@ -60,8 +62,9 @@ constexpr ErrExplain why[NERRTEXT + 1] = {
     {"An EQVIP statement has no instance name, no first number or no title.", "EQVIP PUMP"},  // 28
     NEVER,  // 29
     NEVER,  // 30
-    {"Two DW or DR statements give the same name; the second one gets the error.",
-     "X DW 1 on one line and X DW 2 on a later one"},  // 31
+    {"Two DW or DR statements give the same name. The name is a label too, so the second statement shows "
+     "error 2 (double label), which is recorded first.",
+     "X DW 1 on one line and X DW 2 on a later one (shown as error 2)"},  // 31
     NEVER,  // 32
     NEVER,  // 33
     NEVER,  // 34

@@ -102,7 +102,7 @@ TEST(ManPage, EveryErrorHasItsMessageCauseAndExample) {
         ASSERT_FALSE(e.cause.empty()) << n;
         std::string entry = std::to_string(n) + " \"" + to_host(ERRTEXT(n)) + "\" " + std::string(e.cause);
         if (!e.example.empty()) entry += " Example: " + std::string(e.example);
-        else ++never;
+        if (e.cause == NEVER_RECORDED) ++never;
         entry = " " + Squeeze(entry) + " ";
         EXPECT_NE(section.find(entry), std::string::npos) << "no entry" << entry;
     }
