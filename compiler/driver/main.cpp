@@ -8,6 +8,8 @@
 #include "compiler/driver/context.h"
 #include "compiler/driver/run.h"
 #include "compiler/listing/diagnostics.h"
+#include "compiler/monitor/errors.h"
+#include "compiler/monitor/explain.h"
 #include "compiler/preprocessor/preprocessor.h"
 #include "platform/cmdline.h"
 #include "platform/linux_dos.h"
@@ -24,6 +26,8 @@ const char USAGE[] =
     "                            and the screen says which answer was taken\n"
     "       usmc --diagnostics ...  as above, and every error on standard error as\n"
     "                            FILE:LINE: error N: TEXT (LINE of the file as written)\n"
+    "       usmc --explain N     what error N (1..60) says, what causes it, and a line\n"
+    "                            that gives it\n"
     "       usmc --help | -h | --version\n"
     "\n"
     "DIR and MASK are cut to 8 characters; source directories lie under the source\n"
@@ -107,15 +111,45 @@ int COMPILER_MAIN(const std::vector<Text>& params, bool diagnostics, bool batch)
     }
 }
 
+// usmc --explain N: the message of error N as the screen shows it, its
+// cause and a line that gives it. Nothing is read or created.
+int EXPLAIN_MAIN(int n) {
+    ErrExplain e = ERREXPLAIN(n);
+    std::string out = "error " + std::to_string(n) + ": " + to_console(ERRTEXT(n)) + "\n";
+    out += "cause: " + std::string(e.cause) + "\n";
+    if (!e.example.empty()) out += "example: " + std::string(e.example) + "\n";
+    std::fputs(out.c_str(), stdout);
+    return stdout_checked("usmc", 0);
+}
+
+// The number of --explain: decimal digits only, 1..NERRTEXT; 0 otherwise.
+int error_number(const Text& t) {
+    std::string_view v = t.view();
+    if (v.empty() || v.size() > 2) return 0;
+    int n = 0;
+    for (char ch : v) {
+        if (ch < '0' || ch > '9') return 0;
+        n = n * 10 + (ch - '0');
+    }
+    return n <= NERRTEXT ? n : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    CmdLine cmd = read_cmdline("usmc", argc, argv, {{"-E", "FILE"}, {"--diagnostics", ""}, {"--batch", ""}});
+    CmdLine cmd = read_cmdline("usmc", argc, argv, {{"-E", "FILE"}, {"--diagnostics", ""}, {"--batch", ""}, {"--explain", "N"}});
     switch (cmd.what) {
     case CmdLine::Help: std::fputs(USAGE, stdout); return stdout_checked("usmc", 0);
     case CmdLine::Version: std::printf("usmc %s\n", USMC_VERSION); return stdout_checked("usmc", 0);
     case CmdLine::Usage: return usage_error(cmd.error);
     case CmdLine::Run: break;
+    }
+    if (cmd.given[3] > 0) {
+        if (!cmd.operands.empty() || cmd.given[0] + cmd.given[1] + cmd.given[2] > 0)
+            return usage_error(usage_line("usmc", "--explain takes one N and nothing else"));
+        int n = error_number(cmd.value[3]);
+        if (n == 0) return usage_error(usage_line("usmc", "--explain takes an error number from 1 to 60"));
+        return EXPLAIN_MAIN(n);
     }
     // A wrong setting stops the program before it creates anything.
     if (std::string problem; !check_settings(problem)) return usage_error(std::string("usmc: ") + problem);

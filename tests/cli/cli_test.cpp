@@ -164,6 +164,29 @@ INSTANTIATE_TEST_SUITE_P(
                 std::string("usmc: --version stands alone") + HINT, "", {}},
         CliCase{"usmc help with a directory", Prog::Usmc, {"LINE1", "-h"}, nullptr, 64,
                 std::string("usmc: -h stands alone") + HINT, "", {}},
+        CliCase{"usmc explain 61", Prog::Usmc, {"--explain", "61"}, nullptr, 64,
+                std::string("usmc: --explain takes an error number from 1 to 60") + HINT, "", {}},
+        CliCase{"usmc explain 0", Prog::Usmc, {"--explain", "0"}, nullptr, 64,
+                std::string("usmc: --explain takes an error number from 1 to 60") + HINT, "", {}},
+        CliCase{"usmc explain a word", Prog::Usmc, {"--explain", "5x"}, nullptr, 64,
+                std::string("usmc: --explain takes an error number from 1 to 60") + HINT, "", {}},
+        CliCase{"usmc explain without its number", Prog::Usmc, {"--explain"}, nullptr, 64,
+                std::string("usmc: --explain takes one N") + HINT, "", {}},
+        CliCase{"usmc explain with a directory", Prog::Usmc, {"--explain", "57", "LINE1"}, nullptr, 64,
+                std::string("usmc: --explain takes one N and nothing else") + HINT, "", {}},
+        // The message as the screen shows it (here code page 866, as the rows
+        // run with USMC_CONSOLE=cp866), its cause and a line that gives it;
+        // nothing is created, not even config.trm.
+        CliCase{"usmc explain 57", Prog::Usmc, {"--explain", "57"}, nullptr, 0, "",
+                "error 57: " + S(" Нет закрывающей \"  ИЛИ слишком длинная строк"_cp) + "\n"
+                "cause: A quoted third operand of WRITE, DS or SETPROC has no closing double quote, or is longer "
+                "than 80 characters.\n"
+                "example: WRITE 1,1,\"NO END",
+                {}},
+        CliCase{"usmc explain a number no stage records", Prog::Usmc, {"--explain", "3"}, nullptr, 0, "",
+                "error 3: " + S("Oтсутствует команда"_cp) + "\n"
+                "cause: No stage of usmc records this number; its message stays in the table.",
+                {}},
         CliCase{"usmc control bytes of an option are not echoed", Prog::Usmc, {"-\x1b[2J"}, nullptr, 64,
                 std::string("usmc: unknown option '-?[2J'") + HINT, "", {}},
         CliCase{"usmc directory of 256 characters", Prog::Usmc, {LONG256}, nullptr, 64,
