@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "compiler/monitor/explain.h"
 #include "lsp/server.h"
 #include "lsp/text.h"
 
@@ -71,11 +72,17 @@ void Server::publish(const Document& d) {
     for (const Problem& p : o.problems) {
         std::string uri = uriOf(p.path);
         long line = p.line > 0 ? p.line - 1 : 0;
+        // An error's message, then what causes it (as usmc --explain says).
+        std::string message = p.message;
+        if (!p.warning && p.code != 0) {
+            std::string_view cause = ERREXPLAIN(p.code).cause;
+            if (!cause.empty()) message.append("\n").append(cause);
+        }
         json diag = {
             {"range", line_range(textFor(uri, p.path), line)},
             {"severity", p.warning ? 2 : 1},
             {"source", "usmc"},
-            {"message", p.message},
+            {"message", message},
         };
         if (p.code != 0) diag["code"] = p.code;
         if (!p.related.empty()) {

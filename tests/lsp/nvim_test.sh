@@ -25,7 +25,9 @@ vim.lsp.buf_attach_client(0, id)
 vim.wait(10000, function() return #vim.diagnostic.get(0) >= 3 end, 50)
 local out = {}
 for _, d in ipairs(vim.diagnostic.get(0)) do
-  table.insert(out, string.format("%d %s %s", d.lnum + 1, tostring(d.code or (d.user_data and d.user_data.lsp and d.user_data.lsp.code)), d.message))
+  -- the message's first line: the table's text (its cause follows on the next)
+  local first = d.message:match("^[^\n]*")
+  table.insert(out, string.format("%d %s %s", d.lnum + 1, tostring(d.code or (d.user_data and d.user_data.lsp and d.user_data.lsp.code)), first))
 end
 table.sort(out)
 vim.fn.writefile(out, "$tmp/diags.txt")

@@ -98,7 +98,10 @@ def test_protocol(tmp):
     rel = macro["relatedInformation"]
     assert len(rel) == 1 and rel[0]["location"]["uri"] == uri(bad), rel
     assert rel[0]["location"]["range"]["start"]["line"] == 2, rel
-    assert "MACRO" not in macro["message"] and macro["message"] == "Неверная команда", macro
+    # The table's message, then what causes it, as usmc --explain 4 says.
+    first, _, cause = macro["message"].partition("\n")
+    assert "MACRO" not in first and first == "Неверная команда", macro
+    assert cause.startswith("The command word is not in the command table"), macro
     # Fix the command of line 4: two errors are left.
     c.notify("textDocument/didChange", {"textDocument": {"uri": uri(three), "version": 2},
                                         "contentChanges": [{"range": {"start": {"line": 3, "character": 11},
@@ -251,7 +254,7 @@ def test_same_errors_as_usmc(tmp):
                 for d in diags[u]:
                     notes = [(r["location"]["uri"][7:], r["location"]["range"]["start"]["line"] + 1)
                              for r in d.get("relatedInformation", [])]
-                    got.append((u[7:], d["range"]["start"]["line"] + 1, d.get("code", 0), d["message"], notes))
+                    got.append((u[7:], d["range"]["start"]["line"] + 1, d.get("code", 0), d["message"].split("\n")[0], notes))
             c.notify("textDocument/didClose", {"textDocument": {"uri": uri(path)}})
             c.diagnostics()
         assert sorted(got) == sorted(expected), "item %s:\nusml %r\nusmc %r" % (item, got, expected)
