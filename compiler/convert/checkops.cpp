@@ -92,90 +92,90 @@ void CHECKOPS(Ctx& c, const Str<3>& pattern) {
     case PAT("uus"): {
         // DS carries no operand numbers of its own.
         if (o.C == 237) return;
-        if (OUT(o, 1, 1, 21)) rec(36);
-        if (OUT(o, 2, 0, 55)) rec(37);
+        if (OUT(o, 1, 1, 21)) rec(ERR_OPERAND1_OUT_OF_BOUNDS);
+        if (OUT(o, 2, 0, 55)) rec(ERR_OPERAND2_OUT_OF_BOUNDS);
         break;
     }
     case PAT("pn"): {
-        if (T[1] == 'm' && !IN_RANGE('m', V[1])) rec(36);
-        if (o.TL != 2) return rec(8);
-        if (!NUM_OR_M(T[1])) rec(46);
-        if (T[2] != 'n') rec(46);
+        if (T[1] == 'm' && !IN_RANGE('m', V[1])) rec(ERR_OPERAND1_OUT_OF_BOUNDS);
+        if (o.TL != 2) return rec(ERR_OPERANDS_DO_NOT_FIT);
+        if (!NUM_OR_M(T[1])) rec(ERR_OPERAND_KIND_NOT_TAKEN);
+        if (T[2] != 'n') rec(ERR_OPERAND_KIND_NOT_TAKEN);
         break;
     }
     case PAT("pln"): {
-        if (BAD_CELL(o, 1)) rec(36);
-        if (o.TL != 3) return rec(8);
-        if (!NUM_OR_M(T[1])) rec(46);
-        if (T[2] != 'l') rec(8);
-        if (T[3] != 'n') rec(46);
+        if (BAD_CELL(o, 1)) rec(ERR_OPERAND1_OUT_OF_BOUNDS);
+        if (o.TL != 3) return rec(ERR_OPERANDS_DO_NOT_FIT);
+        if (!NUM_OR_M(T[1])) rec(ERR_OPERAND_KIND_NOT_TAKEN);
+        if (T[2] != 'l') rec(ERR_OPERANDS_DO_NOT_FIT);
+        if (T[3] != 'n') rec(ERR_OPERAND_KIND_NOT_TAKEN);
         break;
     }
     case PAT("uln"): {
-        if (BAD_CELL(o, 1)) rec(36);
-        if (o.C != 75 && (V[3] < 0 || V[3] > 3)) rec(38);
+        if (BAD_CELL(o, 1)) rec(ERR_OPERAND1_OUT_OF_BOUNDS);
+        if (o.C != 75 && (V[3] < 0 || V[3] > 3)) rec(ERR_LOAD_MODE_RANGE);
         if (o.TL != 3) {
-            rec(8);
+            rec(ERR_OPERANDS_DO_NOT_FIT);
         } else {
-            if (T[1] == 'l') rec(8);
-            if (T[2] != 'l') rec(8);
-            if (T[3] != 'n') rec(46);
+            if (T[1] == 'l') rec(ERR_OPERANDS_DO_NOT_FIT);
+            if (T[2] != 'l') rec(ERR_OPERANDS_DO_NOT_FIT);
+            if (T[3] != 'n') rec(ERR_OPERAND_KIND_NOT_TAKEN);
         }
         if (o.C == 75) {
             int code = LINE_CODE(c, V[2]);
-            if (code != 119 && code != 237) rec(35);
+            if (code != 119 && code != 237) rec(ERR_REPLN_NOT_A_TEXT_LINE);
         }
         break;
     }
     case PAT("a"): {
-        if (BAD_VALUE(o, 1)) rec(36);
-        if (o.TL != 1) return rec(8);
-        if (T[1] == 'n' || T[1] == 'l') rec(8);
+        if (BAD_VALUE(o, 1)) rec(ERR_OPERAND1_OUT_OF_BOUNDS);
+        if (o.TL != 1) return rec(ERR_OPERANDS_DO_NOT_FIT);
+        if (T[1] == 'n' || T[1] == 'l') rec(ERR_OPERANDS_DO_NOT_FIT);
         break;
     }
     case PAT("ppl"): {
-        if (BAD_CELL(o, 1)) rec(36);
-        if (BAD_CELL(o, 2)) rec(37);
-        if (MIXED(o)) rec(49);
-        if (o.TL != 3) rec(8);
-        if (!NUM_OR_M(T[1]) && !NUM_OR_M(T[2])) rec(46);
-        if (T[3] != 'l') rec(8);
+        if (BAD_CELL(o, 1)) rec(ERR_OPERAND1_OUT_OF_BOUNDS);
+        if (BAD_CELL(o, 2)) rec(ERR_OPERAND2_OUT_OF_BOUNDS);
+        if (MIXED(o)) rec(ERR_NUMBER_AND_CELL_MIXED);
+        if (o.TL != 3) rec(ERR_OPERANDS_DO_NOT_FIT);
+        if (!NUM_OR_M(T[1]) && !NUM_OR_M(T[2])) rec(ERR_OPERAND_KIND_NOT_TAKEN);
+        if (T[3] != 'l') rec(ERR_OPERANDS_DO_NOT_FIT);
         break;
     }
     case PAT("ppn"): {
-        if (BAD_CELL(o, 1)) rec(36);
-        if (BAD_CELL(o, 2)) rec(37);
-        if (MIXED(o)) rec(49);
-        if (!NUM_OR_M(T[1]) && !NUM_OR_M(T[2])) rec(46);
-        if (T[3] != 'n') rec(46);
+        if (BAD_CELL(o, 1)) rec(ERR_OPERAND1_OUT_OF_BOUNDS);
+        if (BAD_CELL(o, 2)) rec(ERR_OPERAND2_OUT_OF_BOUNDS);
+        if (MIXED(o)) rec(ERR_NUMBER_AND_CELL_MIXED);
+        if (!NUM_OR_M(T[1]) && !NUM_OR_M(T[2])) rec(ERR_OPERAND_KIND_NOT_TAKEN);
+        if (T[3] != 'n') rec(ERR_OPERAND_KIND_NOT_TAKEN);
         break;
     }
     case PAT("pnn"): {
-        if (BAD_CELL(o, 1)) rec(36);
-        if (o.TL != 3) rec(8);
-        if (T[1] == 'n' || T[1] == 'g') rec(46);
-        if (T[2] != 'n') rec(46);
-        if (T[3] != 'n') rec(46);
+        if (BAD_CELL(o, 1)) rec(ERR_OPERAND1_OUT_OF_BOUNDS);
+        if (o.TL != 3) rec(ERR_OPERANDS_DO_NOT_FIT);
+        if (T[1] == 'n' || T[1] == 'g') rec(ERR_OPERAND_KIND_NOT_TAKEN);
+        if (T[2] != 'n') rec(ERR_OPERAND_KIND_NOT_TAKEN);
+        if (T[3] != 'n') rec(ERR_OPERAND_KIND_NOT_TAKEN);
         break;
     }
     case PAT("au"): {
-        if (BAD_VALUE(o, 1)) rec(36);
-        if (BAD_VALUE(o, 2)) rec(37);
-        if (T[1] == 'n' || T[1] == 'l') rec(8);
+        if (BAD_VALUE(o, 1)) rec(ERR_OPERAND1_OUT_OF_BOUNDS);
+        if (BAD_VALUE(o, 2)) rec(ERR_OPERAND2_OUT_OF_BOUNDS);
+        if (T[1] == 'n' || T[1] == 'l') rec(ERR_OPERANDS_DO_NOT_FIT);
         break;
     }
     case PAT("uu"): {
-        if (BAD_VALUE(o, 1)) rec(36);
-        if (BAD_VALUE(o, 2)) rec(37);
-        if (T[1] == 'l') rec(8);
+        if (BAD_VALUE(o, 1)) rec(ERR_OPERAND1_OUT_OF_BOUNDS);
+        if (BAD_VALUE(o, 2)) rec(ERR_OPERAND2_OUT_OF_BOUNDS);
+        if (T[1] == 'l') rec(ERR_OPERANDS_DO_NOT_FIT);
         break;
     }
     case PAT("p"):
     case PAT("pl"): {
         int lo = o.C == 47 ? 0 : 1;
-        if (T[1] == 'n' && (V[1] < lo || V[1] > MAXINDICATE)) rec(36);
-        if (T[1] == 'm' && (V[1] < lo || V[1] > MAXCELL_M)) rec(36);
-        if (!NUM_OR_M(T[1])) rec(46);
+        if (T[1] == 'n' && (V[1] < lo || V[1] > MAXINDICATE)) rec(ERR_OPERAND1_OUT_OF_BOUNDS);
+        if (T[1] == 'm' && (V[1] < lo || V[1] > MAXCELL_M)) rec(ERR_OPERAND1_OUT_OF_BOUNDS);
+        if (!NUM_OR_M(T[1])) rec(ERR_OPERAND_KIND_NOT_TAKEN);
         break;
     }
     default:  // every other pattern has no checks

@@ -52,7 +52,7 @@ template <int N>
         field = 0;
         return;
     }
-    if (!THREE_DIGITS(text, field) && !to_number(text, field)) RECORD(c, 21);
+    if (!THREE_DIGITS(text, field) && !to_number(text, field)) RECORD(c, ERR_NOT_A_NUMBER_WHEN_CONVERTED);
 }
 
 // Compares name with the file-name entries in use; the entry number, or 0.
@@ -89,7 +89,7 @@ void CNVNUM(Ctx& c) {
     CHECKOPS(c, c.tpat[static_cast<uint8_t>(l.CMD)]);
     // MKPROC and REPLN name a line whose operand the reference pass takes.
     uint8_t code = static_cast<uint8_t>(m.C);
-    if ((code == 71 || code == 75) && !IS_LINE(c, m.OP2)) RECORD(c, 18);
+    if ((code == 71 || code == 75) && !IS_LINE(c, m.OP2)) RECORD(c, ERR_NO_SUCH_LABEL);
 }
 
 void CNVSTR(Ctx& c) {
@@ -100,15 +100,15 @@ void CNVSTR(Ctx& c) {
     if (l.OP3.at(1) == '"') {
         // The line's own text: the write string stored for it.
         m.OP3 = l.NW;
-        if (l.NW == 0) RECORD(c, 9);
+        if (l.NW == 0) RECORD(c, ERR_NOT_A_NUMBER);
     } else {
         // Another line's text: that line's write string.
         int16_t j = 0;
         TAKE_NUMBER(c, l.OP3, j);
         if (IS_LINE(c, j)) m.OP3 = c.mnt.TR[j].NW;
-        else RECORD(c, 18);
+        else RECORD(c, ERR_NO_SUCH_LABEL);
     }
-    if (m.OP3 == 0) RECORD(c, 9);
+    if (m.OP3 == 0) RECORD(c, ERR_NOT_A_NUMBER);
     m.OP4 = l.OP4;
     CHECKOPS(c, c.tpat[static_cast<uint8_t>(l.CMD)]);
 }
@@ -125,7 +125,7 @@ void CNVLEN(Ctx& c) {
     // The text whose length is taken: operand OP3 of line OP2.
     Str<58> t = l.OP2;
     if (!IS_LINE(c, m.OP2)) {
-        RECORD(c, 18);
+        RECORD(c, ERR_NO_SUCH_LABEL);
     } else {
         const ZNTM& j = c.mnt.TR[m.OP2];
         if (m.OP3 == 1) t = j.OP1;
@@ -149,16 +149,16 @@ void CNVVAR(Ctx& c) {
     PGMN& p = c.cnv.pgmn;
     int16_t n = 0;
     if (p.T.NSVAR > STRVAR_CAP) {
-        RECORD(c, 23);
+        RECORD(c, ERR_TOO_MANY_SETPROC);
     } else if (!to_number(l.OP1, n)) {
-        RECORD(c, 21);
+        RECORD(c, ERR_NOT_A_NUMBER_WHEN_CONVERTED);
     } else {
         // Numbers are taken in the order 1, 2, 3 ...; an earlier one again.
         int d = static_cast<uint8_t>(n);
         if (d == 0 || d > STRVAR_CAP) {
-            RECORD(c, 25);
+            RECORD(c, ERR_SETPROC_NUMBER_RANGE);
         } else if (d > p.T.NSVAR) {
-            RECORD(c, 41);
+            RECORD(c, ERR_SETPROC_ORDER);
         } else {
             Str<8> name = l.OP2.copy(1, 8);
             PAD_TO(name, 8);
@@ -174,7 +174,7 @@ void CNVFILE(Ctx& c) {
     COMN& m = CNVCMD(c);
     PGMN& p = c.cnv.pgmn;
     if (p.T.NSTRF > MAXFILECOM) {
-        RECORD(c, 24);
+        RECORD(c, ERR_TOO_MANY_FILE_NAMES);
     } else {
         PAD_TO(l.OP1, 8);
         m.OP1 = FILE_ENTRY(p, l.OP1);
@@ -188,7 +188,7 @@ void CNVSTART(Ctx& c) {
     PGMN& p = c.cnv.pgmn;
     TAKE_NUMBER(c, l.OP1, m.OP1);
     if (p.T.NSTRF > MAXFILECOM) {
-        RECORD(c, 24);
+        RECORD(c, ERR_TOO_MANY_FILE_NAMES);
     } else {
         // A name longer than 8 characters equals no entry: a new one each use.
         PAD_TO(l.OP2, 8);

@@ -55,12 +55,12 @@ void reset_lines(Ctx& c) {
     for (int k = 1; k <= MAXLAB; ++k) {
         const Str<10>& lab = s.MET[k];
         if (lab.empty()) continue;
-        if (FINDNAME(c.mon.labelNames, l, l.N - 1, lab) != 0) fault(c, 2);
+        if (FINDNAME(c.mon.labelNames, l, l.N - 1, lab) != 0) fault(c, ERR_DUPLICATE_LABEL);
         // A statement with an error enters no further label; a full table
         // refuses the label and stays as it is.
         if (s.ERR != 0) continue;
         if (l.N > MAXCMD) {
-            fault(c, 47);
+            fault(c, ERR_TOO_MANY_COMMANDS);
             continue;
         }
         l.MT[l.N].IM = lab;
@@ -160,15 +160,15 @@ void GETLABELS(Ctx& c) {
 void DEFDATA(Ctx& c) {
     const ZUSR& s = CURSTMT(c);
     int16_t ww = 0;
-    if (!to_number(s.OP1, ww)) fault(c, 9);
+    if (!to_number(s.OP1, ww)) fault(c, ERR_NOT_A_NUMBER);
 
     // An EQU without a name defines nothing.
     Str<8> name = s.MET[1];
     if (name.empty()) return;
     VDAT& d = c.mon.data;
-    if (FINDNAME(c.mon.dataNames, d, d.N - 1, name) != 0) fault(c, 16);
+    if (FINDNAME(c.mon.dataNames, d, d.N - 1, name) != 0) fault(c, ERR_DUPLICATE_VALUE_NAME);
     if (d.N > MAXDAT) {
-        fault(c, 47);
+        fault(c, ERR_TOO_MANY_COMMANDS);
         return;
     }
     ZDAT& e = d.DT[d.N];
@@ -184,9 +184,9 @@ void DEFOPN(Ctx& c) {
     // NOP names no data line; an unnamed DW or DR (the copies of a repeated
     // statement) enters nothing.
     if (CURCMD(c).cls != 'n' && !s.MET[1].empty()) {
-        if (FINDNAME(c.mon.opnameNames, o, o.N - 1, s.MET[1]) != 0) fault(c, 31);
+        if (FINDNAME(c.mon.opnameNames, o, o.N - 1, s.MET[1]) != 0) fault(c, ERR_DUPLICATE_DATA_NAME);
         if (o.N > MAXCMD) {
-            fault(c, 47);
+            fault(c, ERR_TOO_MANY_COMMANDS);
         } else {
             o.MT[o.N].IM = s.MET[1];
             o.MT[o.N].STRKI = c.mnt.N;
@@ -207,7 +207,7 @@ void NEWLINE(Ctx& c, int n) {
 // mnt.N = MAXCMD + 1 means that every line is in use.
 void NEXTLINE(Ctx& c) {
     if (c.mnt.N < MAXCMD + 1) ++c.mnt.N;
-    else fault(c, 47);
+    else fault(c, ERR_TOO_MANY_COMMANDS);
 }
 
 void NOLINE(Ctx& c) {

@@ -68,7 +68,7 @@ void put_title(Text& t, std::string_view title) {
 // 20) when it is longer.
 bool put_name(Job& j, std::string_view name, int from) {
     if (name.size() > 8) {
-        SETERR(j.c, j.c.mon.curst, 20);
+        SETERR(j.c, j.c.mon.curst, ERR_SETPROC_NAME_TOO_LONG);
         j.l.OP3 = "";
         return false;
     }
@@ -222,7 +222,7 @@ void GENWRITE(Ctx& c) {
         if (m.subst) put_title(t, INSTANCE(c).NM);
         j.l.OP3 = t;
         if (m.NWSTR > MAXWRITECH) {
-            SETERR(c, m.curst, 22);
+            SETERR(c, m.curst, ERR_TOO_MANY_WRITE_TEXTS);
         } else {
             // The characters inside the quotes; the last one is the closing
             // quote or the end mark.

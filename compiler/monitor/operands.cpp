@@ -41,14 +41,14 @@ std::string_view data_key(std::string_view x) { return x.substr(0, 8); }
 // A value found in a base: nothing found, or a value that marks a parameter
 // never set, is a fault of the statement.
 void check_base_value(Ctx& c, const Text& t) {
-    if (t.empty()) fault(c, 13);
-    else if (t == "0000" || t == "9999") fault(c, 48);
+    if (t.empty()) fault(c, ERR_NOT_IN_BASE);
+    else if (t == "0000" || t == "9999") fault(c, ERR_VALUE_NEVER_GIVEN);
 }
 
 // The number of a parameter's value; a value that is not a number would
 // otherwise compile as 0 without a word.
 void base_number(Ctx& c, const Text& t, int16_t& number) {
-    if (!to_number(t, number) && !t.empty()) fault(c, 9);
+    if (!to_number(t, number) && !t.empty()) fault(c, ERR_NOT_A_NUMBER);
 }
 
 // The result text of an operand value. A number below -9999 keeps all six
@@ -77,7 +77,7 @@ ValueText result_text(int16_t v) {
     } else if (OPNNUM(c, t, k, number) || LABNUM(c, t, k, number) || CELLREF(c, t, k, number)) {
         // each applied step gave its own letter and kind code
     } else {
-        fault(c, 42 + k);
+        fault(c, ERR_OPERAND1_UNKNOWN - 1 + k);  // 43, 44, 45
         return {};
     }
     return result_text(number);
@@ -101,7 +101,7 @@ ValueText OPTYPE(Ctx& c, std::string_view s, int k, int sel) {
     if (!s.empty() && s[0] >= '0' && s[0] <= '9') {
         int v = DIGITS_VALUE(s);
         if (v < 0 || v > MAXOPERAND) {
-            fault(c, 9);
+            fault(c, ERR_NOT_A_NUMBER);
             return {};
         }
         letter(c, 'n');
@@ -162,7 +162,7 @@ bool CELLREF(Ctx& c, std::string_view t, int k, int16_t& number) {
         size_t p = 0;
         while (p < t.size() && t[p] != ']' && t[p] != ' ') ++p;
         if (p < t.size() && t[p] == ']') {
-            fault(c, 12);
+            fault(c, ERR_BRACKET_OUTSIDE_CELL);
             return true;
         }
         return false;
@@ -171,13 +171,13 @@ bool CELLREF(Ctx& c, std::string_view t, int k, int16_t& number) {
     letter(c, cell);
     std::string_view x = t.substr(2);
     if (x.empty() || x.back() != ']') {
-        fault(c, 11);
+        fault(c, ERR_CELL_NOT_CLOSED);
         return true;
     }
     x.remove_suffix(1);
     kind(c, k, cell == 'm' ? KIND_M : KIND_G);
     if (to_number(x, number)) return true;
-    if (!to_number(IDXPAR(c, x, 2), number)) fault(c, 14);
+    if (!to_number(IDXPAR(c, x, 2), number)) fault(c, ERR_BAD_CELL_INDEX);
     return true;
 }
 
@@ -200,7 +200,7 @@ Text IDXPAR(Ctx& c, std::string_view x, int sel) {
 Str<5> DATVAL(Ctx& c, std::string_view x) {
     const VDAT& d = c.mon.data;
     if (int i = FINDNAME(c.mon.dataNames, d, d.N, data_key(x)); i != 0) return d.DT[i].STRKS;
-    fault(c, 14);
+    fault(c, ERR_BAD_CELL_INDEX);
     return {};
 }
 
@@ -217,6 +217,6 @@ Str<4> LABREF(Ctx& c, std::string_view s) {
         const VMET& l = c.mon.labels;
         if (int i = FINDNAME(c.mon.labelNames, l, l.N, s); i != 0) return NUM4(l.MT[i].STRKI);
     }
-    fault(c, 18);
+    fault(c, ERR_NO_SUCH_LABEL);
     return Str<4>("000");
 }

@@ -34,7 +34,7 @@ bool decimal(std::string_view s, long& v) {
 void instance_number(Ctx& c, int i, int k, uint8_t& out) {
     long v = 0;
     if (!decimal(c.pp.tok(k), v) || v < MINPS || v > MAXPS) {
-        SETERR(c, i, 14);
+        SETERR(c, i, ERR_BAD_CELL_INDEX);
         return;
     }
     out = static_cast<uint8_t>(v);
@@ -78,21 +78,21 @@ void EQVIPSTMT(Ctx& c, int i) {
     // Nothing of an entry filled for an earlier file may stay.
     e = ZEQVIP{};
 
-    if (pp.tok(1).empty()) SETERR(c, i, 26);
+    if (pp.tok(1).empty()) SETERR(c, i, ERR_NO_PROTOTYPE_NAME);
     else e.FN = pp.tok(1);
-    if (pp.tok(2).empty()) SETERR(c, i, 28);
+    if (pp.tok(2).empty()) SETERR(c, i, ERR_EQVIP_INCOMPLETE);
     else e.IMF = pp.tok(2);
 
-    if (!PROTOKNOWN(c, e.FN) && !prototype_present(c, e.FN)) SETERR(c, i, 59);
+    if (!PROTOKNOWN(c, e.FN) && !prototype_present(c, e.FN)) SETERR(c, i, ERR_NO_PROTOTYPE_FILE);
 
-    if (pp.tok(3).empty()) SETERR(c, i, 28);
+    if (pp.tok(3).empty()) SETERR(c, i, ERR_EQVIP_INCOMPLETE);
     else instance_number(c, i, 3, e.PS);
 
     // The title: the text between its quotes, by the scanned count.
     int n = pp.toklen(4);
     const Str<80>& title = pp.tok(4);
-    if (title.empty()) SETERR(c, i, 28);
-    else if (n < 2 || n > Str<80>::CAP || title.at(1) != '"' || title.at(n) != '"') SETERR(c, i, 19);
+    if (title.empty()) SETERR(c, i, ERR_EQVIP_INCOMPLETE);
+    else if (n < 2 || n > Str<80>::CAP || title.at(1) != '"' || title.at(n) != '"') SETERR(c, i, ERR_TITLE_NOT_QUOTED);
     else e.NM = title.copy(2, n - 2);
 
     if (pp.tok(5).empty()) e.PS2 = 0;

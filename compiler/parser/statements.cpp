@@ -86,7 +86,7 @@ bool labels(Ctx& c, int i) {
         take(s.MET[k], pp.tok(-k));
         char f = s.MET[k].at(1);
         if (f >= '0' && f <= '9') {
-            SETERR(c, i, 1);
+            SETERR(c, i, ERR_LABEL_STARTS_WITH_DIGIT);
             return false;
         }
     }
@@ -121,7 +121,7 @@ bool command(Ctx& c, int i, int& index) {
     PrepState& pp = c.pp;
     if (FINDCMD(s.CMD, index)) return true;
     if (!pp.tok(-1).empty() || !data_word(s.OP1)) {
-        SETERR(c, i, 4);
+        SETERR(c, i, ERR_UNKNOWN_COMMAND);
         return false;
     }
     s.MET[1] = s.CMD;
@@ -191,11 +191,11 @@ void defaults(Ctx& c, ZUSR& s, uint8_t code) {
 bool operand_count(Ctx& c, int i, int n) {
     PrepState& pp = c.pp;
     if (!pp.tok(n + 1).empty() && n != 1) {
-        SETERR(c, i, 51);
+        SETERR(c, i, ERR_TOO_MANY_OPERANDS);
         return false;
     }
     if (pp.tok(n).empty()) {
-        SETERR(c, i, 51 + n);
+        SETERR(c, i, ERR_NO_OPERAND1 - 1 + n);  // 52, 53, 54
         return false;
     }
     return true;
@@ -207,7 +207,7 @@ bool quoted_text(Ctx& c, int i) {
     ZUSR& s = c.usr.SR[i];
     if (s.OP3.at(1) != '"') return true;
     if (!closed_quote(c.pp, 3)) {
-        SETERR(c, i, 57);
+        SETERR(c, i, ERR_NO_CLOSING_QUOTE);
         return false;
     }
     int p = s.OP3.pos("\\0");
@@ -223,7 +223,7 @@ bool quoted_text(Ctx& c, int i) {
 void repeat(Ctx& c, int& i, int j) {
     PrepState& pp = c.pp;
     if (!pp.tok(5).empty()) {
-        SETERR(c, i, 50);
+        SETERR(c, i, ERR_REPEAT_OVER_FOUR);
         return;
     }
     for (int k = 2; k <= 4 && !pp.tok(k).empty() && i < WORKSLOT; ++k) {
@@ -259,7 +259,7 @@ Built build(Ctx& c, int& i, int j) {
     // stand. Once the file has an error, reading stops at it.
     if (t.code == 0xfe && c.set.EQVIP) {
         if (c.job.instanceMode) {
-            SETERR(c, i, 42);
+            SETERR(c, i, ERR_EQVIP_IN_PROTOTYPE);
             return Built::ended;
         }
         EQVIPSTMT(c, i);
@@ -268,7 +268,7 @@ Built build(Ctx& c, int& i, int j) {
 
     if (t.code != 0xfe && !operand_count(c, i, t.opcnt)) return Built::ended;
     if (s.OP1.at(1) == '"') {
-        SETERR(c, i, 40);
+        SETERR(c, i, ERR_FIRST_OPERAND_QUOTED);
         return Built::ended;
     }
     if (t.cls == 'w' && !quoted_text(c, i)) return Built::ended;
@@ -315,7 +315,7 @@ bool READSTMTS(Ctx& c) {
             // A statement built in the work entry does not fit.
             if (i >= WORKSLOT) {
                 ++dropped;
-                SETERR(c, MAXKEPT, 47);
+                SETERR(c, MAXKEPT, ERR_TOO_MANY_COMMANDS);
                 i = WORKSLOT;
             } else {
                 ++i;
