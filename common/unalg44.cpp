@@ -22,22 +22,22 @@ bool greater(const Str<N>& a, const Str<N>& b) {
     return false;
 }
 
-void put_gap(Dos& dos, int gap) {
-    char buf[12];  // any int: sign and ten digits
-    std::snprintf(buf, sizeof buf, "%d", gap);
-    dos.outln(buf);
+void put_gap(const SortTalk& talk, int gap) {
+    char buf[13];  // any int: sign and ten digits, and the line end
+    int n = std::snprintf(buf, sizeof buf, "%d\n", gap);
+    talk.out(talk.ctx, std::string_view(buf, static_cast<size_t>(n)));
 }
 
 // The passes: for every j the entry at j + gap walks back in steps of one
 // position, each time compared with the entry gap places before it, until
 // it meets one that is not greater.
 template <typename K>
-void passes(Dos& dos, K* key, int16_t* index, int m, bool progress) {
+void passes(const SortTalk& talk, K* key, int16_t* index, int m, bool progress) {
     int gap = m / 2;
     while (gap > 0) {
-        if (progress) put_gap(dos, gap);
+        if (progress) put_gap(talk, gap);
         for (int j = 1; j <= m - gap; ++j) {
-            if (progress && gap <= 2 && j % 100 == 0) dos.out(".");
+            if (progress && gap <= 2 && j % 100 == 0) talk.out(talk.ctx, ".");
             for (int k = 1; k <= j; ++k) {
                 int a = j - k + 1;
                 int b = a + gap;
@@ -48,17 +48,17 @@ void passes(Dos& dos, K* key, int16_t* index, int m, bool progress) {
         }
         gap /= 2;
     }
-    if (progress) put_gap(dos, gap);
+    if (progress) put_gap(talk, gap);
 }
 
 }  // namespace
 
-void PSRSH(Dos& dos, void* PA1, int16_t* PA2, int16_t M, int16_t TYP) {
+void PSRSH(const SortTalk& talk, void* PA1, int16_t* PA2, int16_t M, int16_t TYP) {
     // The size guard comes before the index is filled, so that an index
     // array of MAX_12 entries is never written past its end.
     if ((TYP == 2 || TYP == 21) && M > MAX_12) {
-        dos.outln("UnAlg4:>>>3000");
-        dos.readLine();
+        talk.out(talk.ctx, "UnAlg4:>>>3000\n");
+        talk.readLine(talk.ctx);
         std::fflush(nullptr);
         std::exit(1);  // the sort was not done
     }
@@ -67,10 +67,10 @@ void PSRSH(Dos& dos, void* PA1, int16_t* PA2, int16_t M, int16_t TYP) {
 
     int m = M < 0 ? 0 : M;
     switch (TYP) {
-        case 1: passes(dos, static_cast<int16_t*>(PA1), PA2, m, false); break;
-        case 2: passes(dos, static_cast<Str<12>*>(PA1), PA2, m, false); break;
-        case 21: passes(dos, static_cast<Str<12>*>(PA1), PA2, m, true); break;
-        case 3: passes(dos, static_cast<Str<8>*>(PA1), PA2, m, false); break;
+        case 1: passes(talk, static_cast<int16_t*>(PA1), PA2, m, false); break;
+        case 2: passes(talk, static_cast<Str<12>*>(PA1), PA2, m, false); break;
+        case 21: passes(talk, static_cast<Str<12>*>(PA1), PA2, m, true); break;
+        case 3: passes(talk, static_cast<Str<8>*>(PA1), PA2, m, false); break;
         default: break;
     }
 }

@@ -11,6 +11,7 @@
 
 #include "common/cp866.h"
 #include "common/unalg44.h"
+#include "platform/sort_talk.h"
 #include "platform/cmdline.h"
 #include "platform/linux_dos.h"
 
@@ -120,7 +121,7 @@ void GROUPS_PASS(Dos& dos, BaseSort& b, const SortArgs& args) {
         b.STR4[b.K_KOM] = b.STRW.copy(14, 4);
     }
     b.FLV.close();
-    PSRSH(dos, b.STR12, b.NOMS, b.K_KOM, 21);
+    PSRSH(sort_talk(dos), b.STR12, b.NOMS, b.K_KOM, 21);
     // Every key that differs from its successor, and the last key.
     for (int i = 1; i <= b.K_KOM - 1; ++i) {
         dot_each_100(dos, i);

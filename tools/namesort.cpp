@@ -6,6 +6,7 @@
 
 #include "common/cp866.h"
 #include "common/unalg44.h"
+#include "platform/sort_talk.h"
 #include "platform/cmdline.h"
 #include "tools/basesort.h"
 
@@ -102,7 +103,7 @@ int namesort(Dos& dos, BaseSort& b, const SortArgs& args) {
     }
     b.FLV.close();
     PUT_COUNT(dos, b);
-    PSRSH(dos, b.STR12, b.NOMS, b.K_KOM, 21);
+    PSRSH(sort_talk(dos), b.STR12, b.NOMS, b.K_KOM, 21);
     WRITE_BASE(dos, b);
     REPORT_DUPLICATES(dos, b);
     if (b.ASSIGNFLP) b.FLP.close();

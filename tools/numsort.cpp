@@ -3,6 +3,7 @@
 //
 //   numsort input output [groups]
 #include "common/unalg44.h"
+#include "platform/sort_talk.h"
 #include "platform/cmdline.h"
 #include "tools/basesort.h"
 
@@ -50,7 +51,7 @@ int numsort(Dos& dos, BaseSort& b, const SortArgs& args) {
     }
     b.FLV.close();
     PUT_COUNT(dos, b);
-    PSRSH(dos, b.ZN, b.NOMS, b.K_KOM, 1);
+    PSRSH(sort_talk(dos), b.ZN, b.NOMS, b.K_KOM, 1);
     WRITE_BASE(dos, b);
     b.FLW.close();
     if (args.count >= 3) GROUPS_PASS(dos, b, args);

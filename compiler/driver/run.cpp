@@ -4,6 +4,7 @@
 
 #include "common/cp866.h"
 #include "common/unalg44.h"
+#include "platform/sort_talk.h"
 #include "compiler/convert/convert.h"
 #include "compiler/driver/ask.h"
 #include "compiler/driver/compile.h"
@@ -150,7 +151,7 @@ void JOB_LOOP(Ctx& c) {
         Text line = cat("+++ В директории  "_cp, item.DIR, " - ", DEC(j.foundCount), " файлов +++"_cp);
         c.dos.writeln(line);
         log_writeln(c, line);
-        if (j.foundCount > 0) PSRSH(c.dos, j.keys, j.order, static_cast<int16_t>(j.foundCount), 2);
+        if (j.foundCount > 0) PSRSH(sort_talk(c.dos), j.keys, j.order, static_cast<int16_t>(j.foundCount), 2);
         for (int k = 1; k <= j.foundCount; ++k)
             if (!SOURCE_FILE(c, item, j.found[j.order[k]])) return;
     }

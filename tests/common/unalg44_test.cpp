@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/unalg44.h"
+#include "platform/sort_talk.h"
 #include "tests/common/fake_dos.h"
 
 namespace {
@@ -35,10 +36,10 @@ struct Sort : ::testing::Test {
 TEST_F(Sort, NoEntriesAndOneEntry) {
     (*index)[1] = 77;
     (*ints)[1] = 5;
-    PSRSH(dos, *ints, *index, 0, 1);
+    PSRSH(sort_talk(dos), *ints, *index, 0, 1);
     EXPECT_EQ((*index)[1], 77);  // nothing initialised for M = 0
     EXPECT_EQ((*ints)[1], 5);
-    PSRSH(dos, *ints, *index, 1, 1);
+    PSRSH(sort_talk(dos), *ints, *index, 1, 1);
     EXPECT_EQ((*index)[1], 1);
     EXPECT_EQ((*ints)[1], 5);
     EXPECT_EQ(dos.stream, "");
@@ -47,7 +48,7 @@ TEST_F(Sort, NoEntriesAndOneEntry) {
 TEST_F(Sort, UnknownKindOnlyNumbersTheEntries) {
     int16_t keys[] = {0, 3, 2, 1};
     std::copy(keys, keys + 4, *ints);
-    PSRSH(dos, *ints, *index, 3, 7);
+    PSRSH(sort_talk(dos), *ints, *index, 3, 7);
     EXPECT_EQ(int_keys(3), (std::vector<int>{3, 2, 1}));
     EXPECT_EQ(indices(3), (std::vector<int>{1, 2, 3}));
 }
@@ -55,7 +56,7 @@ TEST_F(Sort, UnknownKindOnlyNumbersTheEntries) {
 TEST_F(Sort, IntegersAreSigned) {
     int16_t keys[] = {0, 3, -5, 32767, -32768, 0};
     std::copy(keys, keys + 6, *ints);
-    PSRSH(dos, *ints, *index, 5, 1);
+    PSRSH(sort_talk(dos), *ints, *index, 5, 1);
     EXPECT_EQ(int_keys(5), (std::vector<int>{-32768, -5, 0, 3, 32767}));
     EXPECT_EQ(indices(5), (std::vector<int>{4, 2, 5, 1, 3}));
 }
@@ -68,14 +69,14 @@ TEST_F(Sort, IntegersAreSigned) {
 TEST_F(Sort, LargeGapCarriesAnEntryPastAnEqualOne) {
     int16_t keys[] = {0, 2, 2, 1, 3};
     std::copy(keys, keys + 5, *ints);
-    PSRSH(dos, *ints, *index, 4, 1);
+    PSRSH(sort_talk(dos), *ints, *index, 4, 1);
     EXPECT_EQ(int_keys(4), (std::vector<int>{1, 2, 2, 3}));
     EXPECT_EQ(indices(4), (std::vector<int>{3, 2, 1, 4}));
 
     // The same order for string keys.
     const char* names[] = {"", "B", "B", "A", "C"};
     for (int i = 1; i <= 4; ++i) (*s12)[i] = std::string(names[i]) + std::string(11, ' ');
-    PSRSH(dos, *s12, *index, 4, 2);
+    PSRSH(sort_talk(dos), *s12, *index, 4, 2);
     EXPECT_EQ(indices(4), (std::vector<int>{3, 2, 1, 4}));
 }
 
@@ -91,7 +92,7 @@ TEST_F(Sort, LargeGapCarriesAnEntryPastAnEqualOne) {
 TEST_F(Sort, WalkBackGoesOnePositionAtATime) {
     int16_t keys[] = {0, 3, 2, 0, 5, 9, 9, 2};
     std::copy(keys, keys + 8, *ints);
-    PSRSH(dos, *ints, *index, 7, 1);
+    PSRSH(sort_talk(dos), *ints, *index, 7, 1);
     EXPECT_EQ(int_keys(7), (std::vector<int>{0, 2, 2, 3, 5, 9, 9}));
     EXPECT_EQ(indices(7), (std::vector<int>{3, 2, 7, 1, 4, 5, 6}));
 }
@@ -99,7 +100,7 @@ TEST_F(Sort, WalkBackGoesOnePositionAtATime) {
 TEST_F(Sort, ProgressOverFiveEntries) {
     const char* names[] = {"", "EEEEEEEEEEEE", "DDDDDDDDDDDD", "CCCCCCCCCCCC", "BBBBBBBBBBBB", "AAAAAAAAAAAA"};
     for (int i = 1; i <= 5; ++i) (*s12)[i] = names[i];
-    PSRSH(dos, *s12, *index, 5, 21);
+    PSRSH(sort_talk(dos), *s12, *index, 5, 21);
     EXPECT_EQ(dos.stream, "2\n1\n0\n");
     for (int i = 1; i <= 5; ++i) EXPECT_EQ((*s12)[i], names[6 - i]);
     EXPECT_EQ(indices(5), (std::vector<int>{5, 4, 3, 2, 1}));
@@ -107,8 +108,8 @@ TEST_F(Sort, ProgressOverFiveEntries) {
 }
 
 TEST_F(Sort, ProgressWithoutPassesWritesTheFinalGap) {
-    PSRSH(dos, *s12, *index, 0, 21);
-    PSRSH(dos, *s12, *index, 1, 21);
+    PSRSH(sort_talk(dos), *s12, *index, 0, 21);
+    PSRSH(sort_talk(dos), *s12, *index, 1, 21);
     EXPECT_EQ(dos.stream, "0\n0\n");
 }
 
@@ -116,7 +117,7 @@ TEST_F(Sort, ProgressWithoutPassesWritesTheFinalGap) {
 // gap-1 pass only (j runs to 249 there; the gap-3 pass gets none).
 TEST_F(Sort, ProgressDotsInTheLastPasses) {
     for (int i = 1; i <= 250; ++i) (*s12)[i] = std::string(12, static_cast<char>('A' + i % 26));
-    PSRSH(dos, *s12, *index, 250, 21);
+    PSRSH(sort_talk(dos), *s12, *index, 250, 21);
     EXPECT_EQ(dos.stream, "125\n62\n31\n15\n7\n3\n1\n..0\n");
 }
 
@@ -124,9 +125,9 @@ TEST_F(Sort, ProgressDotsInTheGapTwoPass) {
     // 320 entries: gaps 160 80 40 20 10 5 2 1; the gap-2 pass has j up to
     // 318 (3 dots), the gap-1 pass up to 319 (3 dots).
     for (int i = 1; i <= 320; ++i) (*s12)[i] = std::string(12, 'A');
-    PSRSH(dos, *s12, *index, 320, 2);
+    PSRSH(sort_talk(dos), *s12, *index, 320, 2);
     EXPECT_EQ(dos.stream, "");  // kind 2 is silent
-    PSRSH(dos, *s12, *index, 320, 21);
+    PSRSH(sort_talk(dos), *s12, *index, 320, 21);
     EXPECT_EQ(dos.stream, "160\n80\n40\n20\n10\n5\n2\n...1\n...0\n");
 }
 
@@ -136,7 +137,7 @@ TEST_F(Sort, StringsCompareAllTwelveBytesUnsigned) {
     (*s12)[2] = "Z           ";
     (*s12)[3] = "Z          A";
     (*s12)[4] = "Z          \x01";
-    PSRSH(dos, *s12, *index, 4, 2);
+    PSRSH(sort_talk(dos), *s12, *index, 4, 2);
     EXPECT_EQ(indices(4), (std::vector<int>{4, 2, 3, 1}));
 }
 
@@ -146,13 +147,13 @@ TEST_F(Sort, BytesBeyondTheLengthDecide) {
     std::memset((*s12)[2].s, 'X', 12);
     (*s12)[1] = "AB";
     (*s12)[2] = "AB";
-    PSRSH(dos, *s12, *index, 2, 2);
+    PSRSH(sort_talk(dos), *s12, *index, 2, 2);
     EXPECT_EQ(indices(2), (std::vector<int>{2, 1}));
 
     // Equal stale bytes: equal keys, no exchange.
     std::memset((*s12)[2].s, 'Y', 12);
     (*s12)[2] = "AB";
-    PSRSH(dos, *s12, *index, 2, 2);
+    PSRSH(sort_talk(dos), *s12, *index, 2, 2);
     EXPECT_EQ(indices(2), (std::vector<int>{1, 2}));
 }
 
@@ -160,7 +161,7 @@ TEST_F(Sort, ExchangeMovesTheLengthWithTheText) {
     (*s12)[1] = "ZZZZZZZZZZZZ";
     (*s12)[2] = "AAA";
     std::memset((*s12)[2].s + 3, 'A', 9);
-    PSRSH(dos, *s12, *index, 2, 2);
+    PSRSH(sort_talk(dos), *s12, *index, 2, 2);
     EXPECT_EQ((*s12)[1].length(), 3);
     EXPECT_EQ((*s12)[1], "AAA");
     EXPECT_EQ((*s12)[2], "ZZZZZZZZZZZZ");
@@ -170,7 +171,7 @@ TEST_F(Sort, EightByteKeys) {
     (*s8)[1] = "USM00002";
     (*s8)[2] = "USM00001";
     (*s8)[3] = "A       ";
-    PSRSH(dos, *s8, *index, 3, 3);
+    PSRSH(sort_talk(dos), *s8, *index, 3, 3);
     EXPECT_EQ((*s8)[1], "A       ");
     EXPECT_EQ((*s8)[2], "USM00001");
     EXPECT_EQ((*s8)[3], "USM00002");
@@ -189,7 +190,7 @@ TEST_F(Sort, FiveThousandStringKeys) {
         orig[i] = k;
         (*s12)[i] = k;
     }
-    PSRSH(dos, *s12, *index, 5000, 2);
+    PSRSH(sort_talk(dos), *s12, *index, 5000, 2);
     for (int i = 1; i <= 5000; ++i) {
         ASSERT_EQ((*s12)[i].view(), orig[(*index)[i]]) << i;
         if (i > 1) {
@@ -209,7 +210,7 @@ TEST_F(SortDeath, MoreThanFiveThousandStringKeysEndTheProgram) {
         EXPECT_EXIT(
             {
                 dos.echoToStderr = true;
-                PSRSH(dos, *s12, *index, 5001, static_cast<int16_t>(typ));
+                PSRSH(sort_talk(dos), *s12, *index, 5001, static_cast<int16_t>(typ));
             },
             ::testing::ExitedWithCode(1), "^UnAlg4:>>>3000\n<Enter>$")
             << typ;
