@@ -964,6 +964,7 @@ void LinuxDos::sendTo(int fd, std::string_view bytes) {
         j.kind = Writer::Kind::Send;
         j.fd = fd;
         j.bytes.assign(bytes);
+        j.afterScreen = true;
         j.dosPath = "standard error";
         j.action = "cannot write";
         writer_.push(j);

@@ -107,7 +107,7 @@ Writer::Job& Writer::take() {
     j.bytes.clear();
     j.row.clear();
     j.host.clear();
-    j.hold = j.replacing = false;
+    j.hold = j.replacing = j.afterScreen = false;
     return j;
 }
 
@@ -243,8 +243,9 @@ int Writer::writeHeld(int fd) {
 bool Writer::doJob(Job& j) {
     switch (j.kind) {
     case Kind::Send: {
-        // Another descriptor (standard error) comes after what the screen holds.
-        if (j.fd != screenFd_ && !j.hold) writeHeld(screenFd_);
+        // Standard error comes after what the screen holds (the run log,
+        // a file, needs no such order).
+        if (j.afterScreen) writeHeld(screenFd_);
         std::string& b = held(j.fd);
         b.append(j.bytes);
         if (j.hold && b.size() < BLOCK) return true;

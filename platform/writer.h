@@ -42,6 +42,7 @@ public:
         Kind kind = Kind::Send;
         int fd = -1;
         bool hold = false;
+        bool afterScreen = false;  // Send: the screen's held bytes go first (standard error)
         bool unnamed = false;  // may be made without a name and linked (O_TMPFILE)
         bool replacing = false;  // a regular file stands under host: the new one takes its mode
         mode_t mode = 0;
