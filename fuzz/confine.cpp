@@ -177,9 +177,9 @@ private:
 
 void run_usmc(int paramCount, const char* p1, const char* p2) {
     RunCtx c;
-    c->job.paramCount = paramCount;
-    if (p1) c->job.param[1] = from_host(p1);
-    if (p2) c->job.param[2] = from_host(p2);
+    c->loop.paramCount = paramCount;
+    if (p1) c->loop.param[1] = from_host(p1);
+    if (p2) c->loop.param[2] = from_host(p2);
     try {
         RUN(*c);
     } catch (const FatalIo&) {

@@ -1,6 +1,6 @@
 // Completion: command mnemonics at the start of a statement; parameter base
 // names after '&', inside '{}' and in IFDEF/IFNDEF.
-#include "compiler/monitor/cmdtable.h"
+#include "compiler/lang/cmdtable.h"
 #include "lsp/scan.h"
 #include "lsp/server.h"
 #include "lsp/text.h"

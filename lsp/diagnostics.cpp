@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "compiler/monitor/explain.h"
+#include "compiler/lang/explain.h"
 #include "lsp/server.h"
 #include "lsp/text.h"
 

@@ -1,6 +1,6 @@
 // Hover: a command shows its operands, a parameter name its base entry, a
 // label its line.
-#include "compiler/monitor/cmdtable.h"
+#include "compiler/lang/cmdtable.h"
 #include "lsp/scan.h"
 #include "lsp/server.h"
 #include "lsp/text.h"

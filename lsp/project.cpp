@@ -13,9 +13,9 @@
 #include "compiler/convert/convert.h"
 #include "compiler/driver/compile.h"
 #include "compiler/driver/context.h"
-#include "compiler/driver/format.h"
+#include "compiler/lang/format.h"
 #include "compiler/driver/run.h"
-#include "compiler/driver/stats.h"
+#include "compiler/run/stats.h"
 #include "compiler/listing/diagnostics.h"
 #include "compiler/listing/listing.h"
 #include "compiler/preprocessor/preprocessor.h"
@@ -200,7 +200,7 @@ Outcome Bridge::run(const std::string& hostGiven, bool compile) {
 
     Ctx& c = *ctx_;
     try {
-        c.job.paramCount = 2;  // a job item of its own: the job file is not read
+        c.loop.paramCount = 2;  // a job item of its own: the job file is not read
         START_UP(c, false);
         CONFIGURE(c);
         // As if config.trm held EQVIP; no listing of files without errors.
@@ -248,6 +248,7 @@ Outcome Bridge::run(const std::string& hostGiven, bool compile) {
         c.diag.raw = false;  // texts in UTF-8
         SETCONVERTERS(c);
         JobState& j = c.job;
+        JobLoop& l = c.loop;
         if (underBase && usmDir) {
             if (!PREPARE_JOB_DIRS(c, item)) {
                 o.problems.push_back({host, 1, 0, "the job directory cannot be prepared", {}});
@@ -257,7 +258,7 @@ Outcome Bridge::run(const std::string& hostGiven, bool compile) {
             j.sourceDir = fileDirDos;
             j.outputDir = cat(STRIP_SLASH(c.set.outputBase), "\\", item);
             if (!overlay_.chDir(j.outputDir)) overlay_.mkDir(j.outputDir);
-            overlay_.chDir(j.startDir);
+            overlay_.chDir(l.startDir);
         }
         SearchRec e;
         e.Name = upcased(Str<12>(fileName));

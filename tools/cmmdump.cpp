@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "common/values.h"
-#include "compiler/convert/narrow.h"
-#include "compiler/monitor/cmdtable.h"
+#include "compiler/lang/narrowing.h"
+#include "compiler/lang/cmdtable.h"
 #include "platform/cmdline.h"
 #include "platform/dos.h"
 

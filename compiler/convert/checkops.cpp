@@ -4,7 +4,7 @@
 #include "compiler/convert/checkops.h"
 
 #include "compiler/convert/converters.h"
-#include "compiler/monitor/errors.h"
+#include "compiler/lang/errors.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ struct Ops {
     uint8_t C;
 };
 
-Ops OPERANDS(Ctx& c) {
+Ops OPERANDS(ConvCtx& c) {
     const ZNTM& l = CNVLINE(c);
     const COMN& m = CNVCMD(c);
     Ops o{};
@@ -66,7 +66,7 @@ bool MIXED(const Ops& o) {
 }
 
 // The code of line j of the program; a line outside it has none.
-int LINE_CODE(Ctx& c, int j) {
+int LINE_CODE(ConvCtx& c, int j) {
     if (j < 1 || j > c.mnt.N || j > MAXCMD) return -1;
     return static_cast<uint8_t>(c.mnt.TR[j].CMD);
 }
@@ -82,7 +82,7 @@ constexpr uint32_t PAT(std::string_view p) {
 
 }  // namespace
 
-void CHECKOPS(Ctx& c, const Str<3>& pattern) {
+void CHECKOPS(ConvCtx& c, const Str<3>& pattern) {
     if (pattern.empty()) return;  // the commands without operand checks (DW, MAIN, PAUSE ...)
     const Ops o = OPERANDS(c);
     const char* T = o.T;

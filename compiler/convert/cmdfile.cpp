@@ -7,7 +7,7 @@
 
 namespace {
 
-long WRITE_BYTES(Ctx& c, std::string_view path, size_t n) {
+long WRITE_BYTES(ConvCtx& c, std::string_view path, size_t n) {
     BinFile& f = c.cnv.out;
     f.create(c.dos, path, "cannot create the command file");
     f.write(c.cnv.bytes, n);
@@ -17,11 +17,11 @@ long WRITE_BYTES(Ctx& c, std::string_view path, size_t n) {
 
 }  // namespace
 
-long WRITE_CMM(Ctx& c, std::string_view path) {
+long WRITE_CMM(ConvCtx& c, std::string_view path) {
     return WRITE_BYTES(c, path, image_CMM(c.cnv.pgmn, c.cnv.bytes));
 }
 
-long WRITE_CMN(Ctx& c, std::string_view path) {
+long WRITE_CMN(ConvCtx& c, std::string_view path) {
     static_assert(CMN_MAX_BYTES <= CMM_MAX_BYTES, "one buffer holds either file");
     return WRITE_BYTES(c, path, image_CMN(c.cnv.pgm, c.cnv.bytes));
 }

@@ -11,7 +11,7 @@
 #include "compiler/convert/cmdfile.h"
 #include "compiler/convert/converters.h"
 #include "compiler/convert/narrow.h"
-#include "compiler/driver/format.h"
+#include "compiler/lang/format.h"
 
 namespace {
 
@@ -27,12 +27,12 @@ void CONVERTER(Converter (&table)[256], Converter f, std::initializer_list<int> 
 }
 
 // output directory + "\" + base name + ext.
-Text COMMAND_FILE(Ctx& c, std::string_view ext) {
+Text COMMAND_FILE(ConvCtx& c, std::string_view ext) {
     return cat(c.job.outputDir, "\\", c.job.currentBaseName, ext);
 }
 
 // The write strings and their counter as the monitor generation left them.
-void TAKE_WRITE_STRINGS(Ctx& c) {
+void TAKE_WRITE_STRINGS(ConvCtx& c) {
     PGMN& p = c.cnv.pgmn;
     for (int k = 1; k <= MAXWRITE; ++k) p.WSTR[k] = c.mon.WSTR[k];
     p.T.NWSTR = c.mon.NWSTR;
@@ -61,7 +61,7 @@ void REFERENCE_PASS(PGMN& p) {
 }
 
 // The .cmm half of the counts line, the file, and the not-found list.
-void OUTPUT_CMM(Ctx& c) {
+void OUTPUT_CMM(ConvCtx& c) {
     Dos& d = c.dos;
     uint8_t ncom = c.cnv.pgmn.T.NCOM;
     d.gotoX(COL_CMM_COUNT);
@@ -76,7 +76,7 @@ void OUTPUT_CMM(Ctx& c) {
 }
 
 // The .cmn half: only when narrowing succeeded.
-void OUTPUT_CMN(Ctx& c) {
+void OUTPUT_CMN(ConvCtx& c) {
     Dos& d = c.dos;
     c.job.ferr = false;
     NARROW(c);
@@ -111,7 +111,7 @@ void FILL_CNVTAB(Converter (&t)[256]) {
     CONVERTER(t, CNVSTART, {48});
 }
 
-void SETCONVERTERS(Ctx& c) { FILL_CNVTAB(c.cnv.CNVTAB); }
+void SETCONVERTERS(ConvCtx& c) { FILL_CNVTAB(c.cnv.CNVTAB); }
 
 namespace {
 
@@ -125,7 +125,7 @@ constexpr std::array<COMN, MAXCMD> HALTS = [] {
 
 }  // namespace
 
-void INITIMAGE(Ctx& c) {
+void INITIMAGE(ConvCtx& c) {
     PGMN& p = c.cnv.pgmn;
     std::copy(HALTS.begin(), HALTS.end(), p.PGMS + 1);
     for (int k = 1; k <= MAXFILECOM; ++k) p.STRFILE[k] = "        ";
@@ -135,7 +135,7 @@ void INITIMAGE(Ctx& c) {
     p.T.NSTRF = 1;
 }
 
-bool CONVERT(Ctx& c) {
+bool CONVERT(ConvCtx& c) {
     uint32_t start = c.dos.ticks();
     c.dos.writeln(" =cn= ");
     INITIMAGE(c);
@@ -167,7 +167,7 @@ bool CONVERT(Ctx& c) {
     return !c.job.ferr;
 }
 
-void DROPMISSING(Ctx& c, std::string_view path) {
+void DROPMISSING(ConvCtx& c, std::string_view path) {
     MFL& l = c.st.notFound;
     Text key = upcased(path);
     int n = std::min<int>(l.N, MXWFL);

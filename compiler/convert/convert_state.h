@@ -1,6 +1,7 @@
 // State of the conversion into command files: the converter table, the two
 // command images and the buffer and file a command file is written through.
-// Part of the run context, so that a conversion allocates nothing.
+// With the context of the conversion (the generation's, with this on top),
+// so that a conversion allocates nothing.
 //
 // The write-string table and its counter of the 9-byte image are taken from
 // the monitor generation, which fills them; the conversion resets the rest
@@ -10,12 +11,13 @@
 #include <cstdint>
 
 #include "common/values.h"
+#include "compiler/monitor/monitor_state.h"
 #include "platform/files.h"
 
-struct Ctx;
+struct ConvCtx;
 
 // A converter turns monitor line NCOM into command NCOM of the 9-byte image.
-using Converter = void (*)(Ctx&);
+using Converter = void (*)(ConvCtx&);
 
 // Fills a converter table: CNVSTOP for every code, then the converter of
 // each code that has one.
@@ -30,4 +32,9 @@ struct ConvertState {
     PGM pgm;                        // the 7-byte image: the .cmn file
     BinFile out;                    // the command file being written
     uint8_t bytes[CMM_MAX_BYTES];   // a command file, built before its one write
+};
+
+struct ConvCtx : MonCtx {
+    using MonCtx::MonCtx;
+    ConvertState cnv;              // converters, command images, command file
 };

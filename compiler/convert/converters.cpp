@@ -10,16 +10,16 @@
 
 #include "common/cp866.h"
 #include "compiler/convert/checkops.h"
-#include "compiler/driver/format.h"
-#include "compiler/monitor/errors.h"
+#include "compiler/lang/format.h"
+#include "compiler/lang/errors.h"
 
 namespace {
 
 
-void RECORD(Ctx& c, int err) { SETERR(c, CNVLINE(c).STRK, err); }
+void RECORD(ConvCtx& c, int err) { SETERR(c, CNVLINE(c).STRK, err); }
 
 // A line operand names line j of the program: 1..L, L the number of lines.
-bool IS_LINE(Ctx& c, int j) { return j >= 1 && j <= c.mnt.N && j <= MAXCMD; }
+bool IS_LINE(ConvCtx& c, int j) { return j >= 1 && j <= c.mnt.N && j <= MAXCMD; }
 
 // Three digits, alone or after one blank: the operand text of nearly every
 // line (NUM5 of 0..999, the constants "000" to "999"). The four bytes are
@@ -42,7 +42,7 @@ bool THREE_DIGITS(const Str<N>& text, int16_t& field) {
 // place at each of its calls (three a line): the call cost as much as the
 // reading of three digits.
 template <int N>
-[[gnu::always_inline]] inline void TAKE_NUMBER(Ctx& c, const Str<N>& text, int16_t& field) {
+[[gnu::always_inline]] inline void TAKE_NUMBER(ConvCtx& c, const Str<N>& text, int16_t& field) {
     // "000", nearly every operand a command leaves unused: the length byte
     // and the three characters compared as one number.
     static_assert(offsetof(Str<N>, s) == 1, "the length byte, then the characters");
@@ -79,7 +79,7 @@ void PAD_TO(Str<N>& s, int width) {
 
 }  // namespace
 
-void CNVNUM(Ctx& c) {
+void CNVNUM(ConvCtx& c) {
     ZNTM& l = CNVLINE(c);
     COMN& m = CNVCMD(c);
     if (!l.OP1.empty()) TAKE_NUMBER(c, l.OP1, m.OP1);
@@ -92,7 +92,7 @@ void CNVNUM(Ctx& c) {
     if ((code == 71 || code == 75) && !IS_LINE(c, m.OP2)) RECORD(c, ERR_NO_SUCH_LABEL);
 }
 
-void CNVSTR(Ctx& c) {
+void CNVSTR(ConvCtx& c) {
     ZNTM& l = CNVLINE(c);
     COMN& m = CNVCMD(c);
     TAKE_NUMBER(c, l.OP1, m.OP1);
@@ -113,7 +113,7 @@ void CNVSTR(Ctx& c) {
     CHECKOPS(c, c.tpat[static_cast<uint8_t>(l.CMD)]);
 }
 
-void CNVLEN(Ctx& c) {
+void CNVLEN(ConvCtx& c) {
     ZNTM& l = CNVLINE(c);
     COMN& m = CNVCMD(c);
     l.CMD = 89;
@@ -143,7 +143,7 @@ void CNVLEN(Ctx& c) {
     m.OP4 = l.OP4;
 }
 
-void CNVVAR(Ctx& c) {
+void CNVVAR(ConvCtx& c) {
     ZNTM& l = CNVLINE(c);
     COMN& m = CNVCMD(c);
     PGMN& p = c.cnv.pgmn;
@@ -169,7 +169,7 @@ void CNVVAR(Ctx& c) {
     m.OP4 = l.OP4;
 }
 
-void CNVFILE(Ctx& c) {
+void CNVFILE(ConvCtx& c) {
     ZNTM& l = CNVLINE(c);
     COMN& m = CNVCMD(c);
     PGMN& p = c.cnv.pgmn;
@@ -182,7 +182,7 @@ void CNVFILE(Ctx& c) {
     m.OP4 = l.OP4;
 }
 
-void CNVSTART(Ctx& c) {
+void CNVSTART(ConvCtx& c) {
     ZNTM& l = CNVLINE(c);
     COMN& m = CNVCMD(c);
     PGMN& p = c.cnv.pgmn;
@@ -197,7 +197,7 @@ void CNVSTART(Ctx& c) {
     m.OP4 = l.OP4;
 }
 
-void CNVSTOP(Ctx& c) {
+void CNVSTOP(ConvCtx& c) {
     c.dos.writeln("Стоп конвертирования MNT программы."_cp);
     c.job.ferr = true;
 }

@@ -7,16 +7,16 @@
 #include <cstdint>
 #include <string_view>
 
-#include "compiler/driver/context.h"
+#include "compiler/convert/convert_state.h"
 
 // The line being converted and its command.
-inline ZNTM& CNVLINE(Ctx& c) { return c.mnt.TR[c.cnv.pgmn.T.NCOM]; }
-inline COMN& CNVCMD(Ctx& c) { return c.cnv.pgmn.PGMS[c.cnv.pgmn.T.NCOM]; }
+inline ZNTM& CNVLINE(ConvCtx& c) { return c.mnt.TR[c.cnv.pgmn.T.NCOM]; }
+inline COMN& CNVCMD(ConvCtx& c) { return c.cnv.pgmn.PGMS[c.cnv.pgmn.T.NCOM]; }
 
-void CNVNUM(Ctx& c);    // numeric operands
-void CNVSTR(Ctx& c);    // MOVS2V, MOVV2S, WRITE, DS: two numbers and a write string
-void CNVLEN(Ctx& c);    // LENGTH: a MOV of a text length
-void CNVVAR(Ctx& c);    // SETPROC: a name into the name table
-void CNVFILE(Ctx& c);   // file commands: a name into the file-name table
-void CNVSTART(Ctx& c);  // START: a number and a file name
-void CNVSTOP(Ctx& c);   // a code without a converter
+void CNVNUM(ConvCtx& c);    // numeric operands
+void CNVSTR(ConvCtx& c);    // MOVS2V, MOVV2S, WRITE, DS: two numbers and a write string
+void CNVLEN(ConvCtx& c);    // LENGTH: a MOV of a text length
+void CNVVAR(ConvCtx& c);    // SETPROC: a name into the name table
+void CNVFILE(ConvCtx& c);   // file commands: a name into the file-name table
+void CNVSTART(ConvCtx& c);  // START: a number and a file name
+void CNVSTOP(ConvCtx& c);   // a code without a converter

@@ -3,7 +3,7 @@
 #include "common/str.h"
 
 uint8_t ASK(Ctx& c, std::string_view question, std::string_view enterMeans) {
-    switch (c.job.asking) {
+    switch (c.loop.asking) {
     case Asking::Never: return KEY_ENTER;
     case Asking::Batch:
         c.dos.writeln(question);

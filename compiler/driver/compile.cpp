@@ -4,9 +4,9 @@
 
 #include "common/cp866.h"
 #include "compiler/convert/convert.h"
-#include "compiler/driver/format.h"
+#include "compiler/lang/format.h"
 #include "compiler/driver/run.h"
-#include "compiler/driver/stats.h"
+#include "compiler/run/stats.h"
 #include "compiler/listing/diagnostics.h"
 #include "compiler/listing/listing.h"
 #include "compiler/monitor/monitor.h"
@@ -14,6 +14,28 @@
 #include "compiler/preprocessor/preprocessor.h"
 
 namespace {
+
+// dir + "\\" + name + ext: a command file of the output directory.
+Text OUTPUT_FILE(std::string_view dir, std::string_view name, std::string_view ext) {
+    Text p(dir);
+    p.append('\\');
+    p.append(name);
+    p.append(ext);
+    return p;
+}
+
+// The command files of the EQVIP entries the statement reader marked, in its
+// order; an entry without an instance name has none.
+void REMOVE_STALE_INSTANCES(Ctx& c) {
+    JobState& j = c.job;
+    for (int n = 0; n < j.staleCount; ++n) {
+        const Str<8>& imf = j.eqvip.ZE[j.stale[n]].IMF;
+        if (imf.empty()) continue;
+        DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, imf, ".CMM"));
+        DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, imf, ".CMN"));
+    }
+    j.staleCount = 0;
+}
 
 // How the stages of one text ended.
 enum class StagesEnd {
@@ -36,8 +58,12 @@ bool MONITOR_LISTING(Ctx& c) {
 
 // Parse, generate, convert; a failed stage is followed by its listing, and
 // the LIST flag asks for the monitor-program listing of a converted file.
+// The old command files of the EQVIP instances the statement reader marked
+// go as soon as the statements are read.
 StagesEnd STAGES(Ctx& c) {
-    if (!READSTMTS(c)) return ERROR_LISTING(c) ? StagesEnd::failed : StagesEnd::diskFull;
+    const bool read = READSTMTS(c);
+    REMOVE_STALE_INSTANCES(c);
+    if (!read) return ERROR_LISTING(c) ? StagesEnd::failed : StagesEnd::diskFull;
     if (!GENMNT(c)) return ERROR_LISTING(c) ? StagesEnd::failed : StagesEnd::diskFull;
     if (!CONVERT(c)) return MONITOR_LISTING(c) ? StagesEnd::converted : StagesEnd::diskFull;
     if (c.set.LIST && !MONITOR_LISTING(c)) return StagesEnd::diskFull;
@@ -56,16 +82,17 @@ StagesEnd RUN_STAGES(Ctx& c) {
 // its own name. False when a listing found the disk full.
 bool INSTANTIATE(Ctx& c) {
     JobState& j = c.job;
+    JobLoop& l = c.loop;
     j.instanceMode = true;
-    j.typmexDir = cat(STRIP_SLASH(c.set.sourceBase), "\\", "TYPMEX", "\\");
+    l.typmexDir = cat(STRIP_SLASH(c.set.sourceBase), "\\", "TYPMEX", "\\");
     for (int k = 1; k <= j.eqvip.N && k <= MAXU; ++k) {
         const ZEQVIP& e = j.eqvip.ZE[k];
         j.instance = k;
-        j.protoName = e.FN;
+        l.protoName = e.FN;
         if (PREPARE_OUTPUTS(c)) {
             j.ferr = false;
             j.wrongName = e.IMF;
-            const bool read = OPENPROTO(c, cat(j.typmexDir, j.protoName, ".usm"), e.IMF);
+            const bool read = OPENPROTO(c, cat(l.typmexDir, l.protoName, ".usm"), e.IMF);
             if (read) DIAG_WARNINGS(c);
             if (!read) {
                 ADD_WRONG_FILE(c, j.wrongName);  // nothing was read: no listing
@@ -84,15 +111,6 @@ bool INSTANTIATE(Ctx& c) {
         if (STOP_REQUESTED(c)) break;
     }
     return true;
-}
-
-// dir + "\\" + name + ext: a command file of the output directory.
-Text OUTPUT_FILE(std::string_view dir, std::string_view name, std::string_view ext) {
-    Text p(dir);
-    p.append('\\');
-    p.append(name);
-    p.append(ext);
-    return p;
 }
 
 void ANNOUNCE(Ctx& c, std::string_view text) {
@@ -128,14 +146,15 @@ void ANNOUNCE_EQVIP(Ctx& c, std::string_view d, std::string_view f) {
 
 bool PREPARE_OUTPUTS(Ctx& c) {
     JobState& j = c.job;
+    JobLoop& l = c.loop;
     if (!j.instanceMode) {
-        j.currentName = STRIP_EXT(j.entryName);
-        DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, j.currentName, ".cmn"));
-        DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, j.currentName, ".cmm"));
+        l.currentName = STRIP_EXT(l.entryName);
+        DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, l.currentName, ".cmn"));
+        DELETE_IF_EXISTS(c, OUTPUT_FILE(j.outputDir, l.currentName, ".cmm"));
         return true;
     }
-    j.currentName = j.protoName;
-    bool found = CHECK_FOUND(c, cat(j.typmexDir, j.protoName, ".usm"));
+    l.currentName = l.protoName;
+    bool found = CHECK_FOUND(c, cat(l.typmexDir, l.protoName, ".usm"));
     Str<8> imf;
     if (j.instance >= 1 && j.instance <= MAXU) imf = j.eqvip.ZE[j.instance].IMF;
     // An entry without an instance name has no command files of its own.

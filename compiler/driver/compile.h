@@ -18,8 +18,8 @@ void ANNOUNCE_FILE(Ctx& c, std::string_view d, std::string_view f);
 void ANNOUNCE_EQVIP(Ctx& c, std::string_view d, std::string_view f);
 
 // Removes the old command files of what is about to be compiled. For a
-// source file (instance mode off) the name is c.job.entryName; in instance
-// mode it is c.job.protoName, and the command files removed are those of
+// source file (instance mode off) the name is c.loop.entryName; in instance
+// mode it is c.loop.protoName, and the command files removed are those of
 // EQVIP entry c.job.instance (the statement reader sets it to the entry it
 // is filling); an entry without an instance name loses nothing. In instance
 // mode the result tells whether the prototype source exists (CHECK_FOUND);

@@ -5,7 +5,7 @@
 #include "common/cp866.h"
 #include "compiler/driver/ask.h"
 #include "compiler/driver/jobbase.h"
-#include "compiler/driver/runlog.h"
+#include "compiler/run/runlog.h"
 #include "compiler/driver/words.h"
 
 namespace {
@@ -74,7 +74,7 @@ void CONFIG_LINE(Ctx& c, const Text& line) {
     } else if (key == "MNEM") {
         if (!value.empty()) LOAD_MNEM(c, value);
     } else if (key == "JOB") {
-        if (c.job.paramCount == 0 && !value.empty()) READ_JOB(c, value);
+        if (c.loop.paramCount == 0 && !value.empty()) READ_JOB(c, value);
     } else if (key == "SORT") {
         c.set.SORT = true;
     } else if (key == "SOURCE2" || key == "S2") {
@@ -98,7 +98,7 @@ bool READ_CONFIG(Ctx& c) {
     // The default file is written at most once (also when the check of the
     // output drives wrote it): if the file just created still cannot be
     // opened, there is no configuration.
-    bool written = c.job.configWritten;
+    bool written = c.loop.configWritten;
     while (!f.open(c.dos, CONFIG_FILE)) {
         // A configuration that is there but cannot be read (no permission,
         // not a regular file) is never replaced by the defaults.
@@ -123,13 +123,13 @@ bool READ_CONFIG(Ctx& c) {
 }
 
 void CHECK_OUTPUT_DRIVES(Ctx& c) {
-    c.job.configWritten = false;
+    c.loop.configWritten = false;
     TextIn f;
     if (!f.open(c.dos, CONFIG_FILE)) {
         // A configuration that is there but cannot be read is READ_CONFIG's
         // to report.
         if (dos_entry_exists(c.dos, CONFIG_FILE) || !WRITE_DEFAULT_CONFIG(c)) return;
-        c.job.configWritten = true;
+        c.loop.configWritten = true;
         if (!f.open(c.dos, CONFIG_FILE)) return;
     }
     Text line, word, key, value;

@@ -1,18 +1,18 @@
 #include "compiler/driver/jobbase.h"
 
 #include "common/cp866.h"
-#include "compiler/driver/format.h"
+#include "compiler/lang/format.h"
 #include "compiler/driver/words.h"
 
 void READ_JOB(Ctx& c, std::string_view name) {
     TextIn f;
     if (!f.open(c.dos, name)) return;
-    c.job.jobFileRead = true;
+    c.loop.jobFileRead = true;
     c.dos.write(cat("Выполняется задание   "_cp, name));
 
     // N is the next free entry while the table fills. Every job file starts
     // at entry 1, so a second JOB line replaces the items of the first.
-    MZJ& t = c.job.jobs;
+    MZJ& t = c.loop.jobs;
     t.N = 1;
     Text line, word;
     while (!f.eof()) {

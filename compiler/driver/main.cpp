@@ -8,8 +8,8 @@
 #include "compiler/driver/context.h"
 #include "compiler/driver/run.h"
 #include "compiler/listing/diagnostics.h"
-#include "compiler/monitor/errors.h"
-#include "compiler/monitor/explain.h"
+#include "compiler/lang/errors.h"
+#include "compiler/lang/explain.h"
 #include "compiler/preprocessor/preprocessor.h"
 #include "platform/cmdline.h"
 #include "platform/linux_dos.h"
@@ -67,9 +67,9 @@ const char USAGE[] =
 int PREPROCESS_MAIN(const Text& file, bool diagnostics) {
     LinuxDos dos(2, 0);
     auto c = std::make_unique<Ctx>(dos);
-    c->job.asking = Asking::Never;  // nothing of a run's questions matters here
+    c->loop.asking = Asking::Never;  // nothing of a run's questions matters here
     try {
-        c->job.paramCount = 2;
+        c->loop.paramCount = 2;
         START_UP(*c, false);
         CONFIGURE(*c);
         // Without a base every name looks up as 0001: say so, as a run does.
@@ -91,10 +91,10 @@ int COMPILER_MAIN(const std::vector<Text>& params, bool diagnostics, bool batch)
     LinuxDos dos;
     dos.writeBehind();
     auto c = std::make_unique<Ctx>(dos);
-    if (batch) c->job.asking = Asking::Batch;
+    if (batch) c->loop.asking = Asking::Batch;
     if (diagnostics) DIAGNOSTICS_ON(*c);
-    c->job.paramCount = static_cast<int>(params.size());
-    for (size_t i = 0; i < params.size() && i < 2; ++i) c->job.param[i + 1] = params[i];
+    c->loop.paramCount = static_cast<int>(params.size());
+    for (size_t i = 0; i < params.size() && i < 2; ++i) c->loop.param[i + 1] = params[i];
     try {
         int code = RUN(*c);
         dos.finish();  // what was queued is carried out; a failure of it ends the run here

@@ -9,9 +9,9 @@
 #include "compiler/driver/ask.h"
 #include "compiler/driver/compile.h"
 #include "compiler/driver/config.h"
-#include "compiler/driver/format.h"
-#include "compiler/driver/runlog.h"
-#include "compiler/driver/stats.h"
+#include "compiler/lang/format.h"
+#include "compiler/run/runlog.h"
+#include "compiler/run/stats.h"
 #include "compiler/listing/diagnostics.h"
 #include "compiler/listing/listing.h"
 #include "compiler/monitor/monitor.h"
@@ -38,21 +38,21 @@ void RELEASE_BASE(Ctx& c, LoadedBase& b) {
 // The job table from the command line, or the job file when there are no
 // parameters. False when there is nothing to do.
 bool COMMAND_LINE(Ctx& c) {
-    JobState& j = c.job;
-    if (j.paramCount == 1) {
+    JobLoop& l = c.loop;
+    if (l.paramCount == 1) {
         c.dos.writeln("Один параметр - считаем директорией"_cp);
-        j.jobs.ZJ[1].DIR = j.param[1];
-        j.jobs.ZJ[1].FL = "*";
-        j.jobs.N = 1;
+        l.jobs.ZJ[1].DIR = l.param[1];
+        l.jobs.ZJ[1].FL = "*";
+        l.jobs.N = 1;
         return true;
     }
-    if (j.paramCount == 2) {
-        j.jobs.ZJ[1].DIR = j.param[1];
-        j.jobs.ZJ[1].FL = j.param[2];
-        j.jobs.N = 1;
+    if (l.paramCount == 2) {
+        l.jobs.ZJ[1].DIR = l.param[1];
+        l.jobs.ZJ[1].FL = l.param[2];
+        l.jobs.N = 1;
         return true;
     }
-    if (j.jobFileRead) return true;
+    if (l.jobFileRead) return true;
     c.dos.writeln("STOP:No file - JOB.TRM");
     c.st.incomplete = true;
     return false;
@@ -70,7 +70,8 @@ void MAX_AVAIL(Ctx& c) {
 // its mask, at most MAXFOUND of them, each with its sort key.
 void FIND_SOURCES(Ctx& c, std::string_view mask) {
     JobState& j = c.job;
-    j.foundCount = 0;
+    JobLoop& l = c.loop;
+    l.foundCount = 0;
     if (!c.dos.findAll(SOURCE_MASK(c, mask), faAnyFile, j.search)) {
         // A directory that cannot be listed is not an empty one: the item's
         // sources are unknown, and the run says so.
@@ -80,15 +81,15 @@ void FIND_SOURCES(Ctx& c, std::string_view mask) {
     }
     for (const SearchRec& e : j.search) {
         if (e.Attr & faDirectory) continue;
-        if (j.foundCount == MAXFOUND) {
+        if (l.foundCount == MAXFOUND) {
             c.dos.writeln(cat("МНОГО ФАЙЛОВ - обрабатываются первые "_cp, "150", " файлов"_cp));
             c.st.incomplete = true;
             break;
         }
-        int n = ++j.foundCount;
-        j.found[n] = e;
+        int n = ++l.foundCount;
+        l.found[n] = e;
         // The key is the name up to and including its first ".", on blanks.
-        Str<12>& key = j.keys[n];
+        Str<12>& key = l.keys[n];
         key = "            ";
         int dot = e.Name.pos('.');
         for (int p = 1; p <= dot; ++p) key.set(p, e.Name.at(p));
@@ -111,7 +112,8 @@ bool SOURCE_FILE(Ctx& c, const ZZJ& item, const SearchRec& e) {
 
 bool COMPILE_SOURCE(Ctx& c, std::string_view dir, const SearchRec& e) {
     JobState& j = c.job;
-    j.entryName = e.Name;
+    JobLoop& l = c.loop;
+    l.entryName = e.Name;
     j.wrongName = cat(dir, "USM", "\\", e.Name);
     bool read = OPENUSM(c, j.sourceDir, e);
     if (read) DIAG_WARNINGS(c);
@@ -138,22 +140,22 @@ namespace {
 Str<11> NUM2(int v) { return DECW(v, 2); }
 
 void JOB_LOOP(Ctx& c) {
-    JobState& j = c.job;
-    for (int i = 1; i <= j.jobs.N; ++i) {
-        const ZZJ& item = j.jobs.ZJ[i];
+    JobLoop& l = c.loop;
+    for (int i = 1; i <= l.jobs.N; ++i) {
+        const ZZJ& item = l.jobs.ZJ[i];
         if (!PREPARE_JOB_DIRS(c, item.DIR)) {
             c.dos.writeln(cat("*** НЕВЕРНАЯ ДИРЕКТОРИЯ "_cp, item.DIR, " ***"));
             c.st.incomplete = true;
             continue;
         }
         FIND_SOURCES(c, item.FL);
-        c.dos.writeln(cat("+++ Пункт задания "_cp, NUM2(i), " из "_cp, NUM2(j.jobs.N), " +++"));
-        Text line = cat("+++ В директории  "_cp, item.DIR, " - ", DEC(j.foundCount), " файлов +++"_cp);
+        c.dos.writeln(cat("+++ Пункт задания "_cp, NUM2(i), " из "_cp, NUM2(l.jobs.N), " +++"));
+        Text line = cat("+++ В директории  "_cp, item.DIR, " - ", DEC(l.foundCount), " файлов +++"_cp);
         c.dos.writeln(line);
         log_writeln(c, line);
-        if (j.foundCount > 0) PSRSH(sort_talk(c.dos), j.keys, j.order, static_cast<int16_t>(j.foundCount), 2);
-        for (int k = 1; k <= j.foundCount; ++k)
-            if (!SOURCE_FILE(c, item, j.found[j.order[k]])) return;
+        if (l.foundCount > 0) PSRSH(sort_talk(c.dos), l.keys, l.order, static_cast<int16_t>(l.foundCount), 2);
+        for (int k = 1; k <= l.foundCount; ++k)
+            if (!SOURCE_FILE(c, item, l.found[l.order[k]])) return;
     }
 }
 
@@ -164,7 +166,7 @@ void SHUT_DOWN(Ctx& c) {
     c.dos.release(HEAP_USR);
     c.dos.release(HEAP_KEYS);
     c.dos.release(2 * HEAP_TEXT);
-    c.dos.chDir(c.job.startDir);
+    c.dos.chDir(c.loop.startDir);
     c.dos.writeln("******************************");
     FINAL_REPORT(c);
     c.dos.release(2 * HEAP_MFL);
@@ -181,6 +183,7 @@ void SHUT_DOWN(Ctx& c) {
 void START_UP(Ctx& c, bool withLog) {
     Stats& st = c.st;
     JobState& j = c.job;
+    JobLoop& l = c.loop;
     st.runStart = c.dos.ticks();
     for (int32_t& a : st.acc) a = 0;
 
@@ -195,7 +198,7 @@ void START_UP(Ctx& c, bool withLog) {
     st.wrong.N = 0;
     st.notFound.N = 0;
     j.protoKnown.N = 0;
-    j.jobs.N = 0;
+    l.jobs.N = 0;
     for (int i = 1; i <= MAXU; ++i) {
         ZEQVIP& e = j.eqvip.ZE[i];
         e.FN = "";
@@ -207,7 +210,7 @@ void START_UP(Ctx& c, bool withLog) {
     st.commandsGenerated = 0;
     FILL_TPAT(c);
 
-    j.startDir = c.dos.getDir();
+    l.startDir = c.dos.getDir();
     c.dos.clrScr();
     st.stop = false;
     st.incomplete = false;
@@ -215,12 +218,12 @@ void START_UP(Ctx& c, bool withLog) {
     c.set = Settings{};
     c.base.loaded = false;
     c.mnem.loaded = false;
-    j.jobFileRead = false;
+    l.jobFileRead = false;
     j.ferr = false;
-    j.lastOutputDir = "";
-    j.jobs.N = 1;
-    c.set.outputBase = STRIP_SLASH(j.startDir);
-    c.set.sourceBase = STRIP_SLASH(j.startDir);
+    l.lastOutputDir = "";
+    l.jobs.N = 1;
+    c.set.outputBase = STRIP_SLASH(l.startDir);
+    c.set.sourceBase = STRIP_SLASH(l.startDir);
 }
 
 void CONFIGURE(Ctx& c) {
@@ -253,24 +256,25 @@ bool STOP_REQUESTED(Ctx& c) {
 
 bool PREPARE_JOB_DIRS(Ctx& c, std::string_view dir) {
     JobState& j = c.job;
+    JobLoop& l = c.loop;
     j.outputDir = cat(STRIP_SLASH(c.set.outputBase), "\\", dir);
     j.sourceDir = cat(STRIP_SLASH(c.set.sourceBase), "\\", dir, "usm");
-    if (j.outputDir == j.lastOutputDir) return true;
+    if (j.outputDir == l.lastOutputDir) return true;
 
     // Only a directory pair that could be prepared is remembered as the last.
     if (!c.dos.chDir(j.sourceDir)) {
         c.dos.writeln(cat("***  Не найден путь:"_cp, j.sourceDir, " ***"));
-        c.dos.chDir(j.startDir);
+        c.dos.chDir(l.startDir);
         return false;
     }
-    c.dos.chDir(j.startDir);
+    c.dos.chDir(l.startDir);
     bool ok = true;
     if (!c.dos.chDir(j.outputDir) && !c.dos.mkDir(j.outputDir)) {
         c.dos.writeln(cat("Не найден путь:"_cp, j.outputDir));
         ok = false;
     }
-    c.dos.chDir(j.startDir);
-    if (ok) j.lastOutputDir = j.outputDir;
+    c.dos.chDir(l.startDir);
+    if (ok) l.lastOutputDir = j.outputDir;
     return ok;
 }
 

@@ -19,8 +19,8 @@
 #include <cstdlib>
 
 #include "common/cp866.h"
-#include "compiler/driver/context.h"
-#include "compiler/monitor/errors.h"
+#include "compiler/listing/listing_state.h"
+#include "compiler/lang/errors.h"
 #include "compiler/preprocessor/origin.h"
 #include "compiler/preprocessor/warnings.h"
 
@@ -66,7 +66,7 @@ void put_number(Diagnostics& d, long v) {
 // The lines of one file name the same path again and again: the host path
 // last formed is kept with its DOS path for the rest of the report it was
 // formed in.
-void put_path(Ctx& c, std::string_view dosPath) {
+void put_path(ListCtx& c, std::string_view dosPath) {
     Diagnostics& d = c.diag;
     if (!d.hostKnown || d.hostOf != dosPath) {
         if (!c.dos.hostPath(dosPath, d.host) || d.host.empty()) {
@@ -82,7 +82,7 @@ void put_path(Ctx& c, std::string_view dosPath) {
 }
 
 // "PATH:LINE: ", or "PATH: " when the line is not known.
-void put_place(Ctx& c, int file, long line) {
+void put_place(ListCtx& c, int file, long line) {
     const Origins& o = c.pp.org;
     put_path(c, file >= 1 && file <= o.nfiles ? o.file[file].view() : std::string_view());
     c.diag.line.push_back(':');
@@ -98,13 +98,13 @@ void drop_trailing_blanks(std::string& s) {
 }
 
 // Sends the lines formed so far, in their order with the screen.
-void send(Ctx& c) {
+void send(ListCtx& c) {
     c.dos.sendTo(c.diag.fd, c.diag.line);
     c.diag.line.clear();
 }
 
 // The note that follows a diagnostic of a macro line.
-void put_note(Ctx& c, const LineOrigin& o) {
+void put_note(ListCtx& c, const LineOrigin& o) {
     Diagnostics& d = c.diag;
     if (o.call != 0 && o.file != 0) {
         put_place(c, o.file, o.line);
@@ -117,7 +117,7 @@ void put_note(Ctx& c, const LineOrigin& o) {
 
 // A warning at origin o: text (ASCII) and, after it, the code page 866 text
 // extra.
-void WARNING_AT(Ctx& c, const LineOrigin& o, std::string_view text, std::string_view extra = {}) {
+void WARNING_AT(ListCtx& c, const LineOrigin& o, std::string_view text, std::string_view extra = {}) {
     Diagnostics& d = c.diag;
     put_place(c, 1, ORIGIN_SITE(o));
     d.line.append("warning: ");
@@ -130,7 +130,7 @@ void WARNING_AT(Ctx& c, const LineOrigin& o, std::string_view text, std::string_
 }
 
 // The name left in braces on text line L, once per line.
-void BRACE_WARNING(Ctx& c, int L) {
+void BRACE_WARNING(ListCtx& c, int L) {
     std::string_view name;
     if (L < 1 || L > c.text.N || L > MAXU || c.diag.braceSaid[L]) return;
     if (!BRACE_LEFT(c.text.L[L].view(), name)) return;
@@ -142,7 +142,7 @@ void BRACE_WARNING(Ctx& c, int L) {
 
 // One diagnostic for buffer line L of the source text: err 0 for a failure
 // that has no number.
-void REPORT(Ctx& c, int L, int err, std::string_view text) {
+void REPORT(ListCtx& c, int L, int err, std::string_view text) {
     Diagnostics& d = c.diag;
     const LineOrigin& o = ORIGIN_OF(c, L);
     put_place(c, 1, ORIGIN_SITE(o));
@@ -173,13 +173,13 @@ void BEGIN_REPORT(Diagnostics& d) {
 }
 
 // A statement's error, and beside it the name its line left in braces.
-void REPORT_STATEMENT(Ctx& c, const ZUSR& u) {
+void REPORT_STATEMENT(ListCtx& c, const ZUSR& u) {
     REPORT(c, u.NSTR, u.ERR, ERRTEXT(u.ERR));
     BRACE_WARNING(c, u.NSTR);
 }
 
 // The statement of monitor line j, or nullptr when it names none of the table.
-const ZUSR* statement_of(const Ctx& c, int j) {
+const ZUSR* statement_of(const ListCtx& c, int j) {
     int s = c.mnt.TR[j].STRK;
     return (s >= 1 && s <= c.usr.N && s <= MAXU) ? &c.usr.SR[s] : nullptr;
 }
@@ -194,7 +194,7 @@ std::string_view message_of(std::string_view l) {
 
 }  // namespace
 
-void DIAGNOSTICS_ON(Ctx& c, int fd) {
+void DIAGNOSTICS_ON(ListCtx& c, int fd) {
     Diagnostics& d = c.diag;
     d.on = true;
     d.fd = fd;
@@ -214,7 +214,7 @@ void DIAGNOSTICS_ON(Ctx& c, int fd) {
 
 // Error listing order: the source lines in turn; on each, the statements
 // from the next one to report on, as long as they stand on the same line.
-void DIAG_ERRORS(Ctx& c) {
+void DIAG_ERRORS(ListCtx& c) {
     if (!c.diag.on) return;
     BEGIN_REPORT(c.diag);
     const MUSR& usr = c.usr;
@@ -238,7 +238,7 @@ void DIAG_ERRORS(Ctx& c) {
 // long as their statements stand on the same line as the statement before
 // them. A statement's error is reported once, however many monitor lines
 // it made.
-void DIAG_MONITOR(Ctx& c) {
+void DIAG_MONITOR(ListCtx& c) {
     if (!c.diag.on) return;
     BEGIN_REPORT(c.diag);
     int n = c.mnt.N < MAXCMD ? c.mnt.N : MAXCMD;
@@ -266,7 +266,7 @@ void DIAG_MONITOR(Ctx& c) {
     send(c);
 }
 
-void DIAG_PREPROCESS(Ctx& c) {
+void DIAG_PREPROCESS(ListCtx& c) {
     if (!c.diag.on || c.text.N < 1) return;
     int L = c.text.N <= MAXU ? c.text.N : MAXU;
     BEGIN_REPORT(c.diag);
@@ -274,7 +274,7 @@ void DIAG_PREPROCESS(Ctx& c) {
     send(c);
 }
 
-void DIAG_WARNINGS(Ctx& c) {
+void DIAG_WARNINGS(ListCtx& c) {
     Diagnostics& d = c.diag;
     std::fill(std::begin(d.braceSaid), std::end(d.braceSaid), false);
     if (!d.on) return;
@@ -284,7 +284,7 @@ void DIAG_WARNINGS(Ctx& c) {
     send(c);
 }
 
-void DIAG_BRACES(Ctx& c) {
+void DIAG_BRACES(ListCtx& c) {
     if (!c.diag.on) return;
     BEGIN_REPORT(c.diag);
     for (int L = 1; L <= c.text.N && L <= MAXU; ++L) BRACE_WARNING(c, L);

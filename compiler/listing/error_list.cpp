@@ -8,11 +8,11 @@
 //  002  X: FOO 1
 // ***********(4) 1: Неверная команда**********
 #include "common/cp866.h"
-#include "compiler/driver/format.h"
-#include "compiler/driver/stats.h"
+#include "compiler/lang/format.h"
+#include "compiler/run/stats.h"
 #include "compiler/listing/listing.h"
 #include "compiler/listing/lst_file.h"
-#include "compiler/monitor/errors.h"
+#include "compiler/lang/errors.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr int LINE_ROOM = 40;
 
 // The error line of statement s, the k-th of its source line; left out when
 // the free space does not suffice.
-void REPORT(Ctx& c, int s, int k) {
+void REPORT(ListCtx& c, int s, int k) {
     int err = c.usr.SR[s].ERR;
     if (err == 0) return;
     std::string_view msg = ERRTEXT(err);
@@ -31,7 +31,7 @@ void REPORT(Ctx& c, int s, int k) {
 
 }  // namespace
 
-bool LIST_ERRORS(Ctx& c) {
+bool LIST_ERRORS(ListCtx& c) {
     OPEN_LISTING(c, c.job.currentBaseName);
     LISTING_LINE(c, "стр   -----TEXT-------"_cp);
     LISTING_LINE(c, "=======================");

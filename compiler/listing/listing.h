@@ -4,12 +4,12 @@
 
 #include <string_view>
 
-#include "compiler/driver/context.h"
+#include "compiler/listing/listing_state.h"
 
 // Both return true while the disk still has room (DISK_SPACE_OK).
-bool LIST_MONITOR(Ctx& c);
-bool LIST_ERRORS(Ctx& c);
+bool LIST_MONITOR(ListCtx& c);
+bool LIST_ERRORS(ListCtx& c);
 
 // The source text buffer as the preprocessor left it, for a file whose
 // preprocessing failed; written only with the source-trace flag.
-void LIST_PREPROCESS(Ctx& c, std::string_view name);
+void LIST_PREPROCESS(ListCtx& c, std::string_view name);

@@ -7,17 +7,17 @@
 #include <cstring>
 #include <string_view>
 
-#include "compiler/driver/context.h"
+#include "compiler/listing/listing_state.h"
 
 // Creates (replaces) source directory + "\" + name + ".LST". A listing that
 // cannot be created ends the run with the fatal input/output error.
-void OPEN_LISTING(Ctx& c, std::string_view name);
+void OPEN_LISTING(ListCtx& c, std::string_view name);
 
 // Free bytes on the current drive, as they stand before the next line.
-int64_t FREE_SPACE(Ctx& c);
+int64_t FREE_SPACE(ListCtx& c);
 
 // Writes one line of the listing (CR LF added).
-void LISTING_LINE(Ctx& c, std::string_view text);
+void LISTING_LINE(ListCtx& c, std::string_view text);
 
 // A line of a listing made in place, cut at 255 characters as a Text is, with
 // room for its line end: the lines written for every source line are put
@@ -62,14 +62,14 @@ public:
 
 private:
     static constexpr int SPARE = 255;
-    friend void LISTING_LINE(Ctx& c, ListingLine& line);
+    friend void LISTING_LINE(ListCtx& c, ListingLine& line);
     char b_[CAP + SPARE];
     int n_ = 0;
 };
 
 // Writes a line made in place (CR LF added), as LISTING_LINE of its text.
-void LISTING_LINE(Ctx& c, ListingLine& line);
+void LISTING_LINE(ListCtx& c, ListingLine& line);
 
 // Sends what is left and closes; a failed write is fatal and removes the
 // partial listing.
-void CLOSE_LISTING(Ctx& c);
+void CLOSE_LISTING(ListCtx& c);

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "compiler/driver/format.h"
-#include "compiler/driver/stats.h"
+#include "compiler/lang/format.h"
+#include "compiler/run/stats.h"
 #include "compiler/listing/listing.h"
 #include "compiler/listing/lst_file.h"
-#include "compiler/monitor/errors.h"
+#include "compiler/lang/errors.h"
 
 namespace {
 
@@ -25,13 +25,13 @@ constexpr int SOURCE_ROOM = 36;
 
 // Source line of statement s; 0 for a number outside the table, which then
 // matches no line.
-int LINE_OF_STMT(const Ctx& c, int s) {
+int LINE_OF_STMT(const ListCtx& c, int s) {
     if (s < 1 || s > c.usr.N || s > MAXU) return 0;
     return c.usr.SR[s].NSTR;
 }
 
 // Error number of statement s, 0 outside the table.
-int ERR_OF_STMT(const Ctx& c, int s) {
+int ERR_OF_STMT(const ListCtx& c, int s) {
     if (s < 1 || s > c.usr.N || s > MAXU) return 0;
     return c.usr.SR[s].ERR;
 }
@@ -90,7 +90,7 @@ void SOURCE_COLUMNS(int L, const Str<80>& src, ListingLine& line) {
 // The monitor lines from j on that stand on source line L, numbered k = 1,
 // 2, ...; the source text goes beside the first. Leaves j at the first line
 // not listed; false once every monitor line is listed.
-bool LIST_LINES(Ctx& c, int L, int& j, int lines) {
+bool LIST_LINES(ListCtx& c, int L, int& j, int lines) {
     const Str<80>& src = c.text.L[L];
     for (int k = 1;; ++k) {
         const ZNTM& m = c.mnt.TR[j];
@@ -116,7 +116,7 @@ bool LIST_LINES(Ctx& c, int L, int& j, int lines) {
 
 }  // namespace
 
-bool LIST_MONITOR(Ctx& c) {
+bool LIST_MONITOR(ListCtx& c) {
     const int lines = c.mnt.N < MAXCMD ? c.mnt.N : MAXCMD;
     if (lines == 0) return DISK_SPACE_OK(c);
     OPEN_LISTING(c, c.job.currentBaseName);

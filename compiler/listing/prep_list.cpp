@@ -6,7 +6,7 @@
 // (P) 001  NOP
 // (P) 002  ;--->INCLUDE MISSING,A
 // (P) 003  ;***** Отсутствует МАКРО-файл MISSING*****
-#include "compiler/driver/format.h"
+#include "compiler/lang/format.h"
 #include "compiler/listing/listing.h"
 #include "compiler/listing/lst_file.h"
 
@@ -17,7 +17,7 @@ constexpr int64_t PREP_ROOM = 400;
 
 }  // namespace
 
-void LIST_PREPROCESS(Ctx& c, std::string_view name) {
+void LIST_PREPROCESS(ListCtx& c, std::string_view name) {
     if (!c.set.source2) return;
     OPEN_LISTING(c, STRIP_EXT(name));
     const int count = c.text.N < MAXU ? c.text.N : MAXU;

@@ -10,9 +10,9 @@
 
 #include "common/number.h"
 
-#include "compiler/driver/format.h"
-#include "compiler/driver/stats.h"
-#include "compiler/monitor/errors.h"
+#include "compiler/lang/format.h"
+#include "compiler/run/stats.h"
+#include "compiler/lang/errors.h"
 #include "compiler/monitor/handlers.h"
 #include "compiler/monitor/monitor.h"
 #include "compiler/monitor/names.h"
@@ -22,17 +22,17 @@ namespace {
 
 constexpr uint8_t EQU = 0xf9, EQVIP = 0xfe, VAR = 0x01, DW_NOP = 0x72, DR = 0xf8;
 
-void fault(Ctx& c, int err) { SETERR(c, c.mon.curst, err); }
+void fault(MonCtx& c, int err) { SETERR(c, c.mon.curst, err); }
 
 // Statements of the table; the table never holds more than its entries.
-int statements(const Ctx& c) { return c.usr.N < MAXU ? c.usr.N : MAXU; }
+int statements(const MonCtx& c) { return c.usr.N < MAXU ? c.usr.N : MAXU; }
 
 // The handler of the current statement in the table of the pass.
-void dispatch(Ctx& c) { c.mon.mntproc[CURCMD(c).code](c); }
+void dispatch(MonCtx& c) { c.mon.mntproc[CURCMD(c).code](c); }
 
 // Every line starts as the converter and the listing expect an unused one.
 // Lines past those the last program changed are unused still.
-void reset_lines(Ctx& c) {
+void reset_lines(MonCtx& c) {
     int n = std::min(c.mon.dirtyLines, MAXCMD);
     c.mon.dirtyLines = 0;
     for (int i = 1; i <= n; ++i) {
@@ -50,7 +50,7 @@ void reset_lines(Ctx& c) {
 // The labels of statement s into the label table, in the order MET[1..3].
 // Kept out of line, so that GETLABELS, run for every statement, stays the
 // short test it is for a statement without labels.
-[[gnu::noinline]] void ENTER_LABELS(Ctx& c, const ZUSR& s) {
+[[gnu::noinline]] void ENTER_LABELS(MonCtx& c, const ZUSR& s) {
     VMET& l = c.mon.labels;
     for (int k = 1; k <= MAXLAB; ++k) {
         const Str<10>& lab = s.MET[k];
@@ -71,7 +71,7 @@ void reset_lines(Ctx& c) {
 
 }  // namespace
 
-bool GENMNT(Ctx& c) {
+bool GENMNT(MonCtx& c) {
     PhaseTimer timer(c, phMnt);
     c.dos.write(" =fm= ");
     MonState& m = c.mon;
@@ -123,7 +123,7 @@ bool GENMNT(Ctx& c) {
     return !c.job.ferr;
 }
 
-void SETPASS1(Ctx& c) {
+void SETPASS1(MonCtx& c) {
     MonState& m = c.mon;
     if (!m.pass1Made) {
         MntProc* p = m.pass1;
@@ -138,7 +138,7 @@ void SETPASS1(Ctx& c) {
     std::copy(std::begin(m.pass1), std::end(m.pass1), m.mntproc);
 }
 
-void SETPASS2(Ctx& c) {
+void SETPASS2(MonCtx& c) {
     MonState& m = c.mon;
     if (!m.pass2Made) {
         for (int i = 0; i < 256; ++i) m.pass2[i] = NOACTION;
@@ -150,14 +150,14 @@ void SETPASS2(Ctx& c) {
     m.NWSTR = 1;
 }
 
-void GETLABELS(Ctx& c) {
+void GETLABELS(MonCtx& c) {
     const ZUSR& s = CURSTMT(c);
     static_assert(MAXLAB == 3, "the three labels of a statement");
     if (s.MET[1].empty() && s.MET[2].empty() && s.MET[3].empty()) return;  // most statements have none
     ENTER_LABELS(c, s);
 }
 
-void DEFDATA(Ctx& c) {
+void DEFDATA(MonCtx& c) {
     const ZUSR& s = CURSTMT(c);
     int16_t ww = 0;
     if (!to_number(s.OP1, ww)) fault(c, ERR_NOT_A_NUMBER);
@@ -178,7 +178,7 @@ void DEFDATA(Ctx& c) {
     ++d.N;
 }
 
-void DEFOPN(Ctx& c) {
+void DEFOPN(MonCtx& c) {
     const ZUSR& s = CURSTMT(c);
     VMET& o = c.mon.opnames;
     // NOP names no data line; an unnamed DW or DR (the copies of a repeated
@@ -196,22 +196,29 @@ void DEFOPN(Ctx& c) {
     NEXTLINE(c);
 }
 
-void MARKEQVIP(Ctx& c) { c.job.eqvipPresent = true; }
+void MARKEQVIP(MonCtx& c) { c.job.eqvipPresent = true; }
 
-void NEWLINE(Ctx& c, int n) {
+void NEWLINE(MonCtx& c, int n) {
     ZNTM& l = (n >= 1 && n <= MAXCMD) ? c.mnt.TR[n] : c.mon.spare;
     l.NLN = PAD3(static_cast<int16_t>(n));
     l.STRK = c.mon.curst;
 }
 
 // mnt.N = MAXCMD + 1 means that every line is in use.
-void NEXTLINE(Ctx& c) {
+void NEXTLINE(MonCtx& c) {
     if (c.mnt.N < MAXCMD + 1) ++c.mnt.N;
     else fault(c, ERR_TOO_MANY_COMMANDS);
 }
 
-void NOLINE(Ctx& c) {
+void NOLINE(MonCtx& c) {
     if (c.mnt.N > 0) --c.mnt.N;
 }
 
-void NOACTION(Ctx&) {}
+void NOACTION(MonCtx&) {}
+
+// Every code empty, then each command's pattern in table order; the codes
+// that two commands share carry equal patterns.
+void FILL_TPAT(MonCtx& c) {
+    for (auto& p : c.tpat) p = "";
+    for (int i = 1; i <= NTC; ++i) c.tpat[tc[i].code] = tc[i].pat;
+}

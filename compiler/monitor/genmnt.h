@@ -4,32 +4,32 @@
 
 #include <cstdint>
 
-#include "compiler/driver/context.h"
-#include "compiler/monitor/cmdtable.h"
+#include "compiler/monitor/monitor_state.h"
+#include "compiler/lang/cmdtable.h"
 
 // The statement being processed and its entry in the command table.
-inline const ZUSR& CURSTMT(Ctx& c) {
+inline const ZUSR& CURSTMT(MonCtx& c) {
     int s = c.mon.curst;
     return c.usr.SR[(s >= 1 && s <= MAXU) ? s : 0];
 }
-inline const ZTC& CURCMD(Ctx& c) {
+inline const ZTC& CURCMD(MonCtx& c) {
     int p = CURSTMT(c).PTCMD;
     return tc[(p >= 1 && p <= NTC) ? p : 0];
 }
 
 // Fill mntproc for the first and for the second pass.
-void SETPASS1(Ctx& c);
-void SETPASS2(Ctx& c);
+void SETPASS1(MonCtx& c);
+void SETPASS2(MonCtx& c);
 
 // First pass.
-void GETLABELS(Ctx& c);  // every statement, before its handler
-void DEFDATA(Ctx& c);    // EQU
-void DEFOPN(Ctx& c);     // DW, NOP, DR
-void MARKEQVIP(Ctx& c);  // EQVIP
+void GETLABELS(MonCtx& c);  // every statement, before its handler
+void DEFDATA(MonCtx& c);    // EQU
+void DEFOPN(MonCtx& c);     // DW, NOP, DR
+void MARKEQVIP(MonCtx& c);  // EQVIP
 
 // Lines: prepare line n for the statement, close it and move on; NOLINE
 // undoes the move for a statement that makes no line.
-void NEWLINE(Ctx& c, int n);
-void NEXTLINE(Ctx& c);
-void NOLINE(Ctx& c);
-void NOACTION(Ctx& c);
+void NEWLINE(MonCtx& c, int n);
+void NEXTLINE(MonCtx& c);
+void NOLINE(MonCtx& c);
+void NOACTION(MonCtx& c);

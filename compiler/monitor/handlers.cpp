@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "compiler/driver/format.h"
-#include "compiler/driver/stats.h"
-#include "compiler/monitor/errors.h"
+#include "compiler/lang/format.h"
+#include "compiler/run/stats.h"
+#include "compiler/lang/errors.h"
 #include "compiler/monitor/genmnt.h"
 #include "compiler/monitor/operands.h"
 
@@ -21,11 +21,11 @@ constexpr uint8_t MOV = 0x59, CNTCLR = 0x5a, JB = 0x6c;
 // Everything a handler works on: the statement, its command code and the
 // line being filled.
 struct Job {
-    Ctx& c;
+    MonCtx& c;
     const ZUSR& s;
     uint8_t code;
     ZNTM& l;
-    explicit Job(Ctx& ctx) : c(ctx), s(CURSTMT(ctx)), code(CURCMD(ctx).code), l(CURLINE(ctx)) {}
+    explicit Job(MonCtx& ctx) : c(ctx), s(CURSTMT(ctx)), code(CURCMD(ctx).code), l(CURLINE(ctx)) {}
 
     std::string_view op(int n) const { return n == 1 ? s.OP1.view() : n == 2 ? s.OP2.view() : s.OP3.view(); }
     // Operand n analysed as operand number n with selector sel.
@@ -85,7 +85,7 @@ Str<2> mechanism_dir(const Str<8>& number) {
 
 }  // namespace
 
-void GENNONE(Ctx& c) {
+void GENNONE(MonCtx& c) {
     Job j(c);
     j.cmd(j.code);
     j.l.OP1 = "000";
@@ -93,7 +93,7 @@ void GENNONE(Ctx& c) {
     j.l.OP3 = "000";
 }
 
-void GENVAL1(Ctx& c) {
+void GENVAL1(MonCtx& c) {
     Job j(c);
     j.cmd(j.code);
     put(j.l.OP1, j.V(1, one_of(j.code, {0x67, 0x69, 0xf8}) ? 1 : 2));  // RPP, RPD, DR: the digit
@@ -101,7 +101,7 @@ void GENVAL1(Ctx& c) {
     j.l.OP3 = "000";
 }
 
-void GENVALLAB(Ctx& c) {
+void GENVALLAB(MonCtx& c) {
     Job j(c);
     j.cmd(j.code);
     put(j.l.OP1, j.V(1, 2));
@@ -109,7 +109,7 @@ void GENVALLAB(Ctx& c) {
     j.l.OP3 = "";
 }
 
-void GENVAL2(Ctx& c) {
+void GENVAL2(MonCtx& c) {
     Job j(c);
     if (j.code == 0xee) {  // RP: a MOV of two base digits
         j.cmd(MOV);
@@ -126,7 +126,7 @@ void GENVAL2(Ctx& c) {
     c.mon.subst = false;
 }
 
-void GENCNTCLA(Ctx& c) {
+void GENCNTCLA(MonCtx& c) {
     Job j(c);
     j.cmd(CNTCLR);
     j.l.OP1 = " 000";
@@ -135,7 +135,7 @@ void GENCNTCLA(Ctx& c) {
     j.l.OP4 = 0;
 }
 
-void GENVAL3(Ctx& c) {
+void GENVAL3(MonCtx& c) {
     Job j(c);
     j.cmd(j.code);
     put(j.l.OP1, j.V(1, one_of(j.code, {0x3e, 0x50}) ? 1 : 2));  // SETDAT, SETMENU
@@ -145,7 +145,7 @@ void GENVAL3(Ctx& c) {
     if (one_of(j.code, {0x58, 0x65})) j.l.OP4 &= 3;
 }
 
-void GENCHK(Ctx& c) {
+void GENCHK(MonCtx& c) {
     Job j(c);
     j.cmd(j.code);
     put(j.l.OP1, j.V(1, 1));
@@ -154,7 +154,7 @@ void GENCHK(Ctx& c) {
     j.l.TYPES.append('l');
 }
 
-void GENDEF(Ctx& c) {
+void GENDEF(MonCtx& c) {
     Job j(c);
     j.cmd(j.code);
     put(j.l.OP1, j.V(1, 2));
@@ -162,7 +162,7 @@ void GENDEF(Ctx& c) {
     j.l.OP3 = "";
 }
 
-void GENJMP(Ctx& c) {
+void GENJMP(MonCtx& c) {
     Job j(c);
     j.cmd(j.code);
     j.l.OP1 = j.L(1);
@@ -170,7 +170,7 @@ void GENJMP(Ctx& c) {
     j.l.OP3 = "";
 }
 
-void GENJCC(Ctx& c) {
+void GENJCC(MonCtx& c) {
     // Negation and relation of each conditional jump.
     struct Cond {
         uint8_t code;
@@ -198,7 +198,7 @@ void GENJCC(Ctx& c) {
     }
 }
 
-void GENLOAD(Ctx& c) {
+void GENLOAD(MonCtx& c) {
     Job j(c);
     c.mon.subst = c.job.instanceMode;
     j.cmd(j.code);
@@ -209,7 +209,7 @@ void GENLOAD(Ctx& c) {
     c.mon.subst = false;
 }
 
-void GENWRITE(Ctx& c) {
+void GENWRITE(MonCtx& c) {
     Job j(c);
     MonState& m = c.mon;
     m.subst = c.job.instanceMode;
@@ -240,7 +240,7 @@ void GENWRITE(Ctx& c) {
     m.subst = false;
 }
 
-void GENSETPROC(Ctx& c) {
+void GENSETPROC(MonCtx& c) {
     Job j(c);
     j.cmd(j.code);
     put(j.l.OP1, j.V(1, 2));
@@ -263,7 +263,7 @@ void GENSETPROC(Ctx& c) {
     j.l.OP3 = "";
 }
 
-void GENFILE(Ctx& c) {
+void GENFILE(MonCtx& c) {
     Job j(c);
     j.cmd(j.code);
     j.l.OP1 = STRIP_EXT(j.op(1));
@@ -272,7 +272,7 @@ void GENFILE(Ctx& c) {
     CHECK_FOUND(c, cat(c.job.outputDir, "\\", j.l.OP1, ".cm*"));
 }
 
-void GENSTART(Ctx& c) {
+void GENSTART(MonCtx& c) {
     Job j(c);
     j.cmd(j.code);
     put(j.l.OP1, j.V(1, 2));
@@ -281,7 +281,7 @@ void GENSTART(Ctx& c) {
     CHECK_FOUND(c, cat(c.set.outputBase, "\\M", mechanism_dir(j.l.OP1), "\\", j.l.OP2, ".cm*"));
 }
 
-void GENCALLM(Ctx& c) {
+void GENCALLM(MonCtx& c) {
     Job j(c);
     j.cmd(j.code);
     j.l.OP1 = STRIP_EXT(j.op(1));

@@ -5,25 +5,25 @@
 
 #include <cstdint>
 
-#include "compiler/driver/context.h"
+#include "compiler/monitor/monitor_state.h"
 #include "compiler/monitor/monitor_state.h"
 
-void GENNONE(Ctx& c);
-void GENVAL1(Ctx& c);
-void GENVALLAB(Ctx& c);
-void GENVAL2(Ctx& c);
-void GENCNTCLA(Ctx& c);
-void GENVAL3(Ctx& c);
-void GENCHK(Ctx& c);
-void GENDEF(Ctx& c);
-void GENJMP(Ctx& c);
-void GENJCC(Ctx& c);
-void GENLOAD(Ctx& c);
-void GENWRITE(Ctx& c);
-void GENSETPROC(Ctx& c);
-void GENFILE(Ctx& c);
-void GENSTART(Ctx& c);
-void GENCALLM(Ctx& c);
+void GENNONE(MonCtx& c);
+void GENVAL1(MonCtx& c);
+void GENVALLAB(MonCtx& c);
+void GENVAL2(MonCtx& c);
+void GENCNTCLA(MonCtx& c);
+void GENVAL3(MonCtx& c);
+void GENCHK(MonCtx& c);
+void GENDEF(MonCtx& c);
+void GENJMP(MonCtx& c);
+void GENJCC(MonCtx& c);
+void GENLOAD(MonCtx& c);
+void GENWRITE(MonCtx& c);
+void GENSETPROC(MonCtx& c);
+void GENFILE(MonCtx& c);
+void GENSTART(MonCtx& c);
+void GENCALLM(MonCtx& c);
 
 // The second-pass handler of a command code: NOLINE for EQU, VAR and
 // EQVIP, NOACTION for a code that no command uses.

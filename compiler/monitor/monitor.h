@@ -2,11 +2,11 @@
 // two-pass generation of the monitor program mnt.
 #pragma once
 
-#include "compiler/driver/context.h"
+#include "compiler/monitor/monitor_state.h"
 
 // Operand patterns by command code: every entry of tpat empty, then the
 // pattern of each command of tc in table order. Called once at start-up.
-void FILL_TPAT(Ctx& c);
+void FILL_TPAT(MonCtx& c);
 
 // True when no error was recorded for the file.
-bool GENMNT(Ctx& c);
+bool GENMNT(MonCtx& c);

@@ -1,16 +1,17 @@
 // State of the monitor-program generation: the four name tables filled by
 // the first pass, the statement being processed, the procedure table that
 // each pass fills with its own handlers, and the write strings of the
-// program. One member of the run context; GENMNT resets it for every
-// program it builds.
+// program; and the context of the generation, the statement reader's with
+// these on top. GENMNT resets the state for every program it builds.
 #pragma once
 
 #include <cstdint>
 
 #include "common/str.h"
 #include "common/values.h"
+#include "compiler/parser/parse_state.h"
 
-struct Ctx;
+struct MonCtx;
 
 // Where the names of one name table stand (compiler/monitor/names.h): slots
 // holding entry numbers, 0 when empty, and how many entries it has taken in.
@@ -21,7 +22,7 @@ struct NameIndex {
 };
 
 // A handler of one pass, chosen by command code.
-using MntProc = void (*)(Ctx&);
+using MntProc = void (*)(MonCtx&);
 
 struct MonState {
     // Name tables. While the first pass fills a table its N is the next free
@@ -58,4 +59,11 @@ struct MonState {
     // Filled instead of a line beyond the table, which only a statement table
     // longer than the statement reader ever leaves can reach.
     ZNTM spare;
+};
+
+struct MonCtx : ParseCtx {
+    using ParseCtx::ParseCtx;
+    MNTM mnt;                      // the monitor program
+    MonState mon;                  // name tables and passes of the monitor program
+    Str<3> tpat[256];              // operand pattern by command code
 };

@@ -9,8 +9,8 @@
 
 #include "common/number.h"
 
-#include "compiler/driver/format.h"
-#include "compiler/monitor/errors.h"
+#include "compiler/lang/format.h"
+#include "compiler/lang/errors.h"
 #include "compiler/monitor/names.h"
 #include "compiler/preprocessor/baselookup.h"
 
@@ -23,11 +23,11 @@ constexpr uint16_t KIND_NAME = 1;  // data-line name or label
 constexpr uint16_t KIND_M = 2;
 constexpr uint16_t KIND_G = 3;
 
-void fault(Ctx& c, int err) { SETERR(c, c.mon.curst, err); }
+void fault(MonCtx& c, int err) { SETERR(c, c.mon.curst, err); }
 
-void letter(Ctx& c, char t) { CURLINE(c).TYPES.append(t); }
+void letter(MonCtx& c, char t) { CURLINE(c).TYPES.append(t); }
 
-void kind(Ctx& c, int k, uint16_t code) {
+void kind(MonCtx& c, int k, uint16_t code) {
     ZNTM& l = CURLINE(c);
     l.OP4 = static_cast<uint16_t>(l.OP4 | code << (4 * (k - 1)));
 }
@@ -40,14 +40,14 @@ std::string_view data_key(std::string_view x) { return x.substr(0, 8); }
 
 // A value found in a base: nothing found, or a value that marks a parameter
 // never set, is a fault of the statement.
-void check_base_value(Ctx& c, const Text& t) {
+void check_base_value(MonCtx& c, const Text& t) {
     if (t.empty()) fault(c, ERR_NOT_IN_BASE);
     else if (t == "0000" || t == "9999") fault(c, ERR_VALUE_NEVER_GIVEN);
 }
 
 // The number of a parameter's value; a value that is not a number would
 // otherwise compile as 0 without a word.
-void base_number(Ctx& c, const Text& t, int16_t& number) {
+void base_number(MonCtx& c, const Text& t, int16_t& number) {
     if (!to_number(t, number) && !t.empty()) fault(c, ERR_NOT_A_NUMBER);
 }
 
@@ -68,7 +68,7 @@ ValueText result_text(int16_t v) {
 // OPTYPE for an operand that is not a number: a parameter or named value, a
 // data line, a label, a monitor cell. Kept out of line, so that a number,
 // the most common operand, needs none of its work space.
-[[gnu::noinline]] ValueText NAMED_OPERAND(Ctx& c, std::string_view s, int k, int sel) {
+[[gnu::noinline]] ValueText NAMED_OPERAND(MonCtx& c, std::string_view s, int k, int sel) {
     // Names are looked up without a comment that follows them.
     Text t(s.substr(0, s.find(';')));
     int16_t number = 0;
@@ -85,18 +85,18 @@ ValueText result_text(int16_t v) {
 
 }  // namespace
 
-const ZEQVIP& INSTANCE(Ctx& c) {
+const ZEQVIP& INSTANCE(MonCtx& c) {
     int k = c.job.instance;
     return c.job.eqvip.ZE[(k >= 1 && k <= MAXU) ? k : 0];
 }
 
-Str<4> FINDBASE(Ctx& c, std::string_view key, int sel) {
+Str<4> FINDBASE(MonCtx& c, std::string_view key, int sel) {
     // The scan gives a value as it stands; the operand takes it in the form
     // the halving search gives, so " 000" is unset whichever search ran.
     return c.set.SORT ? LOOKBASE(c, key, sel) : ZEROLEAD(SCANBASE(c, key, sel));
 }
 
-ValueText OPTYPE(Ctx& c, std::string_view s, int k, int sel) {
+ValueText OPTYPE(MonCtx& c, std::string_view s, int k, int sel) {
     // A number: the whole operand, 0..32032.
     if (!s.empty() && s[0] >= '0' && s[0] <= '9') {
         int v = DIGITS_VALUE(s);
@@ -110,7 +110,7 @@ ValueText OPTYPE(Ctx& c, std::string_view s, int k, int sel) {
     return NAMED_OPERAND(c, s, k, sel);
 }
 
-bool FINDPAR(Ctx& c, Text& t, int16_t& number, int sel) {
+bool FINDPAR(MonCtx& c, Text& t, int16_t& number, int sel) {
     if (t.at(1) == '&') {
         t = FINDBASE(c, BASEKEY(c, t.from(2)), sel);
         check_base_value(c, t);
@@ -134,7 +134,7 @@ bool FINDPAR(Ctx& c, Text& t, int16_t& number, int sel) {
     return true;
 }
 
-bool OPNNUM(Ctx& c, std::string_view t, int k, int16_t& number) {
+bool OPNNUM(MonCtx& c, std::string_view t, int k, int16_t& number) {
     const VMET& o = c.mon.opnames;
     int i = FINDNAME(c.mon.opnameNames, o, o.N, t);
     if (i == 0) return false;
@@ -144,7 +144,7 @@ bool OPNNUM(Ctx& c, std::string_view t, int k, int16_t& number) {
     return true;
 }
 
-bool LABNUM(Ctx& c, std::string_view t, int k, int16_t& number) {
+bool LABNUM(MonCtx& c, std::string_view t, int k, int16_t& number) {
     const VMET& l = c.mon.labels;
     int i = FINDNAME(c.mon.labelNames, l, l.N, t);
     if (i == 0) return false;
@@ -154,7 +154,7 @@ bool LABNUM(Ctx& c, std::string_view t, int k, int16_t& number) {
     return true;
 }
 
-bool CELLREF(Ctx& c, std::string_view t, int k, int16_t& number) {
+bool CELLREF(MonCtx& c, std::string_view t, int k, int16_t& number) {
     number = 0;
     char cell = begins(t, "M[") ? 'm' : begins(t, "G[") ? 'g' : 0;
     if (cell == 0) {
@@ -181,7 +181,7 @@ bool CELLREF(Ctx& c, std::string_view t, int k, int16_t& number) {
     return true;
 }
 
-Text IDXPAR(Ctx& c, std::string_view x, int sel) {
+Text IDXPAR(MonCtx& c, std::string_view x, int sel) {
     Text t;
     if (begins(x, "&")) {
         t = FINDBASE(c, BASEKEY(c, x.substr(1)), sel);
@@ -197,14 +197,14 @@ Text IDXPAR(Ctx& c, std::string_view x, int sel) {
     return Text(DATVAL(c, x));
 }
 
-Str<5> DATVAL(Ctx& c, std::string_view x) {
+Str<5> DATVAL(MonCtx& c, std::string_view x) {
     const VDAT& d = c.mon.data;
     if (int i = FINDNAME(c.mon.dataNames, d, d.N, data_key(x)); i != 0) return d.DT[i].STRKS;
     fault(c, ERR_BAD_CELL_INDEX);
     return {};
 }
 
-Str<4> LABREF(Ctx& c, std::string_view s) {
+Str<4> LABREF(MonCtx& c, std::string_view s) {
     if (begins(s, "*")) {
         // *+1, *-2, *12, *00: at least two characters after the star, and
         // a line of the program.

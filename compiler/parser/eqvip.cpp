@@ -1,10 +1,10 @@
 // EQVIP statements: the entry of the EQVIP table that each one fills, and
 // the check that its prototype source exists in the TYPMEX directory, which
 // is made once per prototype and run.
-#include "compiler/driver/compile.h"
-#include "compiler/driver/format.h"
-#include "compiler/monitor/errors.h"
+#include "compiler/lang/format.h"
+#include "compiler/lang/errors.h"
 #include "compiler/parser/parser.h"
+#include "compiler/run/stats.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ bool decimal(std::string_view s, long& v) {
 
 // Number word k of the statement in slot i: error 14 unless it is an
 // integer in 1..21.
-void instance_number(Ctx& c, int i, int k, uint8_t& out) {
+void instance_number(ParseCtx& c, int i, int k, uint8_t& out) {
     long v = 0;
     if (!decimal(c.pp.tok(k), v) || v < MINPS || v > MAXPS) {
         SETERR(c, i, ERR_BAD_CELL_INDEX);
@@ -40,37 +40,22 @@ void instance_number(Ctx& c, int i, int k, uint8_t& out) {
     out = static_cast<uint8_t>(v);
 }
 
-// Looks for the prototype's source as the compile sequence does for an
-// instance (which also removes the stale command files of the entry being
-// filled and enters a missing prototype in the not-found list), and puts
-// back the state of the compile sequence afterwards.
-bool prototype_present(Ctx& c, std::string_view name) {
+// Looks for the prototype's source in the TYPMEX directory (a missing one
+// goes into the not-found list) and marks the entry being filled, whose old
+// command files the compile sequence removes once the statements are read.
+bool prototype_present(ParseCtx& c, std::string_view name) {
     JobState& j = c.job;
-    bool mode = j.instanceMode;
-    int instance = j.instance;
-    Str<12> proto = j.protoName;
-    Str<12> current = j.currentName;
-    Text typmex = j.typmexDir;
-
-    j.instanceMode = true;
-    j.instance = j.eqvip.N;
-    j.protoName = name;
-    j.typmexDir = cat(STRIP_SLASH(c.set.sourceBase), "\\", "TYPMEX", "\\");
-    bool found = PREPARE_OUTPUTS(c);
-
-    j.instanceMode = mode;
-    j.instance = instance;
-    j.protoName = proto;
-    j.currentName = current;
-    j.typmexDir = typmex;
-    return found;
+    const int k = j.eqvip.N;
+    const bool marked = j.staleCount > 0 && j.stale[j.staleCount - 1] == k;
+    if (k >= 1 && k <= MAXU && !marked && j.staleCount <= MAXU) j.stale[j.staleCount++] = static_cast<int16_t>(k);
+    return CHECK_FOUND(c, cat(STRIP_SLASH(c.set.sourceBase), "\\", "TYPMEX", "\\", name, ".usm"));
 }
 
 }  // namespace
 
 // EQVIP prototype, instance, number, "title"[, second number]. Every field
 // is tried; each failing one records its own error.
-void EQVIPSTMT(Ctx& c, int i) {
+void EQVIPSTMT(ParseCtx& c, int i) {
     JobState& j = c.job;
     PrepState& pp = c.pp;
     ZEQVIP spare;
@@ -101,7 +86,7 @@ void EQVIPSTMT(Ctx& c, int i) {
     if (j.eqvip.N <= MAXU) ++j.eqvip.N;
 }
 
-bool PROTOKNOWN(Ctx& c, std::string_view name) {
+bool PROTOKNOWN(ParseCtx& c, std::string_view name) {
     TFL& t = c.job.protoKnown;
     for (int k = 1; k <= t.N && k <= MXZFL; ++k)
         if (t.FL[k].view() == name) return true;

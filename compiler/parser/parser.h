@@ -4,15 +4,15 @@
 
 #include <string_view>
 
-#include "compiler/driver/context.h"
+#include "compiler/parser/parse_state.h"
 
 // True when no error was recorded for the file (ferr clear).
-bool READSTMTS(Ctx& c);
+bool READSTMTS(ParseCtx& c);
 
 // Fills EQVIP entry c.job.eqvip.N from the words of the EQVIP statement in
 // slot i (the scanner's word table still holds them) and advances N.
-void EQVIPSTMT(Ctx& c, int i);
+void EQVIPSTMT(ParseCtx& c, int i);
 
 // True when the prototype's source file is known to exist: it is in the
 // list of prototypes found, or it is found now and entered there.
-bool PROTOKNOWN(Ctx& c, std::string_view name);
+bool PROTOKNOWN(ParseCtx& c, std::string_view name);

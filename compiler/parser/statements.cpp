@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "common/cp866.h"
-#include "compiler/driver/format.h"
-#include "compiler/driver/stats.h"
-#include "compiler/monitor/cmdtable.h"
-#include "compiler/monitor/errors.h"
+#include "compiler/lang/format.h"
+#include "compiler/run/stats.h"
+#include "compiler/lang/cmdtable.h"
+#include "compiler/lang/errors.h"
 #include "compiler/parser/parser.h"
-#include "compiler/preprocessor/scanner.h"
+#include "compiler/lang/scanner.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ bool closed_quote(PrepState& pp, int k) {
 }
 
 // Labels, last written first: a label may not begin with a digit.
-bool labels(Ctx& c, int i) {
+bool labels(ParseCtx& c, int i) {
     ZUSR& s = c.usr.SR[i];
     PrepState& pp = c.pp;
     // Most statements have none: three empty fields and nothing to test.
@@ -94,7 +94,7 @@ bool labels(Ctx& c, int i) {
 }
 
 // "DW X" names the word it defines: X becomes the label, the value 000.
-void dw_without_label(Ctx& c, ZUSR& s) {
+void dw_without_label(ParseCtx& c, ZUSR& s) {
     if (s.CMD.view() != "DW" || !s.MET[1].empty()) return;
     s.MET[1] = s.OP1;
     move_word(c.pp, -1, 1);
@@ -104,7 +104,7 @@ void dw_without_label(Ctx& c, ZUSR& s) {
 
 // "# NAME=VALUE" is "NAME: EQU VALUE". The whole word is split before either
 // part is cut, so a long name cannot eat into the value.
-void hash_definition(Ctx& c, ZUSR& s) {
+void hash_definition(ParseCtx& c, ZUSR& s) {
     if (s.CMD.view() != "#" || !s.MET[1].empty()) return;
     const Str<80>& w = c.pp.tok(1);
     int p = w.pos('=');
@@ -116,7 +116,7 @@ void hash_definition(Ctx& c, ZUSR& s) {
 
 // The command's entry in tc. "X DW 5" (no colon, the data word second) is
 // turned into "X: DW 5" and looked up again.
-bool command(Ctx& c, int i, int& index) {
+bool command(ParseCtx& c, int i, int& index) {
     ZUSR& s = c.usr.SR[i];
     PrepState& pp = c.pp;
     if (FINDCMD(s.CMD, index)) return true;
@@ -136,7 +136,7 @@ bool command(Ctx& c, int i, int& index) {
 }
 
 // Operands that a command may omit, by command code.
-void defaults(Ctx& c, ZUSR& s, uint8_t code) {
+void defaults(ParseCtx& c, ZUSR& s, uint8_t code) {
     PrepState& pp = c.pp;
     switch (code) {
     case 0x72:  // DW, NOP
@@ -188,7 +188,7 @@ void defaults(Ctx& c, ZUSR& s, uint8_t code) {
 
 // The operand numbered by the command's count must be there, and no
 // operand after it (a one-operand command may be repeated instead).
-bool operand_count(Ctx& c, int i, int n) {
+bool operand_count(ParseCtx& c, int i, int n) {
     PrepState& pp = c.pp;
     if (!pp.tok(n + 1).empty() && n != 1) {
         SETERR(c, i, ERR_TOO_MANY_OPERANDS);
@@ -203,7 +203,7 @@ bool operand_count(Ctx& c, int i, int n) {
 
 // A quoted third operand must end in its own quote; "\0" in it marks where
 // the text ends: from the backslash on it becomes one character 0.
-bool quoted_text(Ctx& c, int i) {
+bool quoted_text(ParseCtx& c, int i) {
     ZUSR& s = c.usr.SR[i];
     if (s.OP3.at(1) != '"') return true;
     if (!closed_quote(c.pp, 3)) {
@@ -220,7 +220,7 @@ bool quoted_text(Ctx& c, int i) {
 
 // "INC A,B,C" is INC A, INC B, INC C on one line: a copy per further
 // operand, as long as the work entry is not reached.
-void repeat(Ctx& c, int& i, int j) {
+void repeat(ParseCtx& c, int& i, int j) {
     PrepState& pp = c.pp;
     if (!pp.tok(5).empty()) {
         SETERR(c, i, ERR_REPEAT_OVER_FOUR);
@@ -242,7 +242,7 @@ void repeat(Ctx& c, int& i, int j) {
 
 // One statement in entry i from the words of line j; i moves on over the
 // copies of a repeated statement.
-Built build(Ctx& c, int& i, int j) {
+Built build(ParseCtx& c, int& i, int j) {
     ZUSR& s = c.usr.SR[i];
     s.NSTR = static_cast<int16_t>(j);
     if (!labels(c, i)) return Built::ended;
@@ -278,7 +278,7 @@ Built build(Ctx& c, int& i, int j) {
 
 }  // namespace
 
-bool READSTMTS(Ctx& c) {
+bool READSTMTS(ParseCtx& c) {
     PhaseTimer timer(c, phUser);
     PrepState& pp = c.pp;
     c.dos.write(" =fu= ");
@@ -302,7 +302,10 @@ bool READSTMTS(Ctx& c) {
             if (j < MAXLINE) ++j;
             continue;
         }
-        SCANLINE(c, text.substr(static_cast<size_t>(word - text.data())));
+        {
+            PhaseTimer scan(c, phScaner);
+            SCANLINE(pp, text.substr(static_cast<size_t>(word - text.data())));
+        }
         take(s.CMD, pp.tok(0));
         take(s.OP1, pp.tok(1));
         take(s.OP2, pp.tok(2));

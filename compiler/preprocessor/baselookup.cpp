@@ -9,7 +9,7 @@
 #include <iterator>
 #include <type_traits>
 
-#include "compiler/driver/stats.h"
+#include "compiler/run/stats.h"
 
 namespace {
 
@@ -138,7 +138,7 @@ int halve_cached(BaseCache::Table& t, const LoadedBase& b, int n, const KeyOrder
 
 }  // namespace
 
-const Str<12>& BASEKEY(Ctx& c, std::string_view name) {
+const Str<12>& BASEKEY(PrepCtx& c, std::string_view name) {
     Str<12>& key = c.pp.key;
     std::memcpy(key.s, kEmptyKey.data(), sizeof key.s);
     key.len = sizeof key.s;
@@ -148,7 +148,7 @@ const Str<12>& BASEKEY(Ctx& c, std::string_view name) {
     return key;
 }
 
-const Str<12>& INSTKEY(Ctx& c, std::string_view attr) {
+const Str<12>& INSTKEY(PrepCtx& c, std::string_view attr) {
     Str<12>& key = c.pp.key;
     key = kEmptyKey;
     int k = c.job.instance;
@@ -169,7 +169,7 @@ Str<4> ZEROLEAD(std::string_view v) {
     return r;
 }
 
-Str<4> LOOKBASE(Ctx& c, std::string_view key, int mode) {
+Str<4> LOOKBASE(PrepCtx& c, std::string_view key, int mode) {
     PhaseTimer timer(c, phFindBase);
     bool mnemonic = key.size() >= ATTRPOS && key[ATTRPOS - 1] == 'I' && c.mnem.loaded;
     const LoadedBase& b = mnemonic ? c.mnem : c.base;
@@ -188,7 +188,7 @@ Str<4> LOOKBASE(Ctx& c, std::string_view key, int mode) {
     return Str<4>();
 }
 
-Str<4> SCANBASE(Ctx& c, std::string_view key, int mode) {
+Str<4> SCANBASE(PrepCtx& c, std::string_view key, int mode) {
     const LoadedBase& b = c.base;
     if (!b.loaded) return Str<4>("0001");
     // An empty base has no entry to compare.

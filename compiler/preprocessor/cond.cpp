@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "compiler/driver/stats.h"
+#include "compiler/run/stats.h"
 #include "compiler/preprocessor/baselookup.h"
 #include "compiler/preprocessor/reader.h"
 #include "compiler/preprocessor/warnings.h"
@@ -42,7 +42,7 @@ void replace_at(Text& s, int p, int count, std::string_view neu) {
 
 // The key of the name in braces: "@ATTR" is the name, '_' and ATTR (object
 // and attribute part).
-const Str<12>& brace_key(Ctx& c, std::string_view inner, std::string_view at) {
+const Str<12>& brace_key(PrepCtx& c, std::string_view inner, std::string_view at) {
     size_t q = inner.find('@');
     if (q == std::string_view::npos) return BASEKEY(c, inner);
     Text name(inner);
@@ -63,7 +63,7 @@ bool REPFIRSTF(Text& s, std::string_view old, std::string_view neu) {
 
 void REPFIRST(Text& s, std::string_view old, std::string_view neu) { REPFIRSTF(s, old, neu); }
 
-void CONDLINE(Ctx& c, Text& s, std::string_view at) {
+void CONDLINE(PrepCtx& c, Text& s, std::string_view at) {
     PhaseTimer timer(c, phAnalyze);
     PrepState& pp = c.pp;
     pp.condline = false;

@@ -4,11 +4,11 @@
 
 #include <string_view>
 
-#include "compiler/driver/context.h"
+#include "compiler/preprocessor/prep_state.h"
 
 // Applies the compile-time features to the line s (changed in place); at is
 // the text "@" stands for.
-void CONDLINE(Ctx& c, Text& s, std::string_view at);
+void CONDLINE(PrepCtx& c, Text& s, std::string_view at);
 
 // Replaces the first occurrence of old in s by neu (the result is cut to 255
 // characters); nothing happens when old does not occur (or is empty).

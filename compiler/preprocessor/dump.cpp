@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <string>
 
-#include "compiler/driver/format.h"
-#include "compiler/driver/stats.h"
+#include "compiler/lang/format.h"
+#include "compiler/run/stats.h"
 #include "compiler/preprocessor/preprocessor.h"
 #include "compiler/preprocessor/reader.h"
 
@@ -27,7 +27,7 @@ void write_out(std::string_view s) {
 
 }  // namespace
 
-int PREPROCESS_ONLY(Ctx& c, std::string_view file) {
+int PREPROCESS_ONLY(PrepCtx& c, std::string_view file) {
     // The directory: everything before the last separator; a bare name lies
     // in the current directory.
     size_t sep = file.find_last_of("\\/");

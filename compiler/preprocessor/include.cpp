@@ -5,14 +5,14 @@
 #include "compiler/preprocessor/include.h"
 
 #include "common/cp866.h"
-#include "compiler/driver/format.h"
-#include "compiler/driver/stats.h"
+#include "compiler/lang/format.h"
+#include "compiler/run/stats.h"
 #include "compiler/preprocessor/macro.h"
 #include "compiler/preprocessor/origin.h"
 #include "compiler/preprocessor/reader.h"
-#include "compiler/preprocessor/scanner.h"
+#include "compiler/lang/scanner.h"
 
-void INCLUDEPASSES(Ctx& c, std::string_view name, std::string_view dir) {
+void INCLUDEPASSES(PrepCtx& c, std::string_view name, std::string_view dir) {
     PrepState& pp = c.pp;
     for (;;) {
         pp.cur->N = pp.linecnt;
@@ -53,10 +53,13 @@ void INCLUDEPASSES(Ctx& c, std::string_view name, std::string_view dir) {
     }
 }
 
-void EXPINCLUDE(Ctx& c, std::string_view dir) {
+void EXPINCLUDE(PrepCtx& c, std::string_view dir) {
     PhaseTimer timer(c, phInclude);
     PrepState& pp = c.pp;
-    SCANLINE(c);
+    {
+        PhaseTimer scan(c, phScaner);
+        SCANLINE(pp, pp.curline.view());
+    }
     for (int k = 1; k <= MAXPAR; ++k) pp.mpar[k] = pp.tok(k);
 
     // The INCLUDE line stays in the text as a comment; labels before it

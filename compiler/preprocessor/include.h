@@ -4,13 +4,13 @@
 
 #include <string_view>
 
-#include "compiler/driver/context.h"
+#include "compiler/preprocessor/prep_state.h"
 
 // Runs INCLUDE passes from the current buffer into the other one and back
 // until a pass expands nothing or one fails. name: the source's name for the
 // list of erroneous files; dir: the directory of the source.
-void INCLUDEPASSES(Ctx& c, std::string_view name, std::string_view dir);
+void INCLUDEPASSES(PrepCtx& c, std::string_view name, std::string_view dir);
 
 // Expands curline, an INCLUDE line, into the current buffer. dir: the
 // directory of the source being read (no trailing "\"). Failure sets ferr.
-void EXPINCLUDE(Ctx& c, std::string_view dir);
+void EXPINCLUDE(PrepCtx& c, std::string_view dir);

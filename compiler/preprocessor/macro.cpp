@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "common/cp866.h"
-#include "compiler/driver/format.h"
+#include "compiler/lang/format.h"
 #include "compiler/preprocessor/cond.h"
 #include "compiler/preprocessor/origin.h"
 #include "compiler/preprocessor/reader.h"
@@ -53,7 +53,7 @@ size_t macro_word(std::string_view line) {
 
 }  // namespace
 
-void READMACRO(Ctx& c) {
+void READMACRO(PrepCtx& c) {
     PrepState& pp = c.pp;
     int selected = 0;
     bool named[256] = {};  // the identifiers the INCLUDE line names

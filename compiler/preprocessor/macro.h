@@ -2,10 +2,10 @@
 // label suffix and arguments filled in.
 #pragma once
 
-#include "compiler/driver/context.h"
+#include "compiler/preprocessor/prep_state.h"
 
 // Reads the open macro file c.pp.macroFile for the INCLUDE line whose
 // operand words are in c.pp.mpar, appending the selected lines to the
 // current buffer. No selected line is a failure (ferr).
-void READMACRO(Ctx& c);
+void READMACRO(PrepCtx& c);
 

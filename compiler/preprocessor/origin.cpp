@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "compiler/driver/context.h"
+#include "compiler/preprocessor/prep_state.h"
 
 namespace {
 
@@ -35,12 +35,12 @@ uint8_t file_index(Origins& o, std::string_view path) {
 
 }  // namespace
 
-const LineOrigin& ORIGIN_OF(const Ctx& c, int line) {
+const LineOrigin& ORIGIN_OF(const PrepCtx& c, int line) {
     static const LineOrigin none;
     return in_buffer(line) ? c.pp.org.of1[line] : none;
 }
 
-void ORIGIN_START(Ctx& c, std::string_view path) {
+void ORIGIN_START(PrepCtx& c, std::string_view path) {
     Origins& o = c.pp.org;
     o.nfiles = 0;
     file_index(o, path);
@@ -51,38 +51,38 @@ void ORIGIN_START(Ctx& c, std::string_view path) {
     o.macroLine = 0;
 }
 
-void ORIGIN_UNREAD(Ctx& c, int line) {
+void ORIGIN_UNREAD(PrepCtx& c, int line) {
     Origins& o = c.pp.org;
     if (in_buffer(line)) ORIGINS(c, c.pp.cur)[line] = LineOrigin{o.srcLine + 1, 0, 1, 0};
 }
 
-void ORIGIN_COPY(Ctx& c, const TextBuf* b, int k) {
+void ORIGIN_COPY(PrepCtx& c, const TextBuf* b, int k) {
     if (in_buffer(k)) c.pp.org.next = ORIGINS(c, b)[k];
 }
 
-void ORIGIN_COPY_LINES(Ctx& c, const TextBuf* b, int k, int n, int at) {
+void ORIGIN_COPY_LINES(PrepCtx& c, const TextBuf* b, int k, int n, int at) {
     if (n <= 0 || !in_buffer(k) || !in_buffer(k + n - 1) || !in_buffer(at) || !in_buffer(at + n - 1)) return;
     const LineOrigin* from = ORIGINS(c, b) + k;
     std::copy(from, from + n, ORIGINS(c, c.pp.cur) + at);
     c.pp.org.next = from[n - 1];
 }
 
-void ORIGIN_FINISH(Ctx& c, int n) {
+void ORIGIN_FINISH(PrepCtx& c, int n) {
     Origins& o = c.pp.org;
     if (n > MAXU) n = MAXU;
     if (n > 0) std::copy(o.of2 + 1, o.of2 + 1 + n, o.of1 + 1);
 }
 
-void ORIGIN_MACRO(Ctx& c, std::string_view path) {
+void ORIGIN_MACRO(PrepCtx& c, std::string_view path) {
     Origins& o = c.pp.org;
     o.include = o.next;
     o.macroFile = file_index(o, path);
     o.macroLine = 0;
 }
 
-void ORIGIN_MACRO_ID(Ctx& c, char id) { c.pp.org.next.macro = id; }
+void ORIGIN_MACRO_ID(PrepCtx& c, char id) { c.pp.org.next.macro = id; }
 
-void ORIGIN_MACRO_END(Ctx& c) {
+void ORIGIN_MACRO_END(PrepCtx& c) {
     Origins& o = c.pp.org;
     o.next = o.include;
 }

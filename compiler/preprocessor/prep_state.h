@@ -1,12 +1,15 @@
 // Preprocessor state: the two buffers, the line being worked on, the word
-// table of the scanner and the conditional state. Part of the run context,
-// so that everything the preprocessor works with is allocated once per run.
+// table of the scanner and the conditional state, and the context of the
+// preprocessor (the run's, with these on top), so that everything the
+// preprocessor works with is allocated once per run.
 #pragma once
 
 #include <cstdint>
 
 #include "common/str.h"
 #include "common/values.h"
+#include "compiler/lang/scanner.h"
+#include "compiler/run/context.h"
 #include "platform/files.h"
 
 // Where each buffer line came from (compiler/preprocessor/origin.h says how
@@ -73,7 +76,10 @@ struct PrepWarning {
 };
 constexpr int MAXWARN = 16;
 
-struct PrepState {
+// The scanner's word table (compiler/lang/scanner.h) is part of the
+// preprocessor's state: INCLUDE lines are scanned into it, and then the
+// statement reader's lines.
+struct PrepState : Words {
     TextBuf* cur = nullptr;        // buffer PUTLINE appends to
     int16_t linecnt = 0;           // lines in the current buffer
     Text curline;                  // the line being worked on
@@ -84,14 +90,6 @@ struct PrepState {
     bool condtrue = true;          // the lines of the open section are active
     bool condline = false;         // the line being processed is IFDEF/IFNDEF
     Str<40> mpar[MAXPAR + 1];      // operand words 1..8 of the INCLUDE line
-
-    // Scanner word table: words -3..8, reached through tok(w) / toklen(w).
-    static constexpr int TOK0 = 3;
-    Str<80> tokw[12];
-    int toklenw[12] = {};
-    bool noword = true;            // the line holds no word at all
-    Str<80>& tok(int w) { return tokw[w + TOK0]; }
-    int& toklen(int w) { return toklenw[w + TOK0]; }
 
     Str<12> key;                   // work string of BASEKEY and INSTKEY
     TextIn macroFile;              // the macro file being expanded
@@ -106,4 +104,12 @@ struct PrepState {
 
     Origins org;                   // where each buffer line came from
     BaseCache baseCache;           // keys found by LOOKBASE
+};
+
+struct PrepCtx : RunCtx {
+    using RunCtx::RunCtx;
+    TextBuf text;                  // source text buffer
+    TextBuf text2;                 // second source text buffer
+    PrepState pp;
+    TextIn src;                    // the source file being read
 };

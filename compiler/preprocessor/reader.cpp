@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "common/cp866.h"
-#include "compiler/driver/stats.h"
+#include "compiler/run/stats.h"
 #include "compiler/preprocessor/cond.h"
 #include "compiler/preprocessor/include.h"
 #include "compiler/preprocessor/origin.h"
@@ -42,7 +42,7 @@ void copy_slot(Str<80>& to, const Str<80>& from) {
 }
 
 // Leaves the text of the current buffer in the source text buffer.
-void PREPFINISH(Ctx& c) {
+void PREPFINISH(PrepCtx& c) {
     PrepState& pp = c.pp;
     pp.cur->N = pp.linecnt;
     if (pp.cur == &c.text2) {
@@ -176,18 +176,18 @@ bool pair_before(int pa, int pb, int cmtpos) { return pa > 0 && pa < cmtpos && p
 
 }  // namespace
 
-std::string_view WRONG_NAME(const Ctx& c, std::string_view name) {
+std::string_view WRONG_NAME(const PrepCtx& c, std::string_view name) {
     return c.job.wrongName.empty() ? name : std::string_view(c.job.wrongName);
 }
 
-void READSOURCE(Ctx& c, std::string_view path, std::string_view name, std::string_view dir) {
+void READSOURCE(PrepCtx& c, std::string_view path, std::string_view name, std::string_view dir) {
     if (!c.src.open(c.dos, path)) fatal_sys(c.dos, path, "cannot open the source file", errno, IoStep::Open);
     ORIGIN_START(c, path);
     PREPFILE(c, name, dir);
     if (!c.job.ferr) JOINLABELS(c);
 }
 
-bool READFOUND(Ctx& c, std::string_view path, std::string_view name, std::string_view dir) {
+bool READFOUND(PrepCtx& c, std::string_view path, std::string_view name, std::string_view dir) {
     Text reason;
     try {
         if (!c.src.open(c.dos, path)) {
@@ -212,7 +212,7 @@ bool READFOUND(Ctx& c, std::string_view path, std::string_view name, std::string
     return false;
 }
 
-bool OPENUSM(Ctx& c, std::string_view dir, const SearchRec& entry) {
+bool OPENUSM(PrepCtx& c, std::string_view dir, const SearchRec& entry) {
     PhaseTimer timer(c, phPreProc);
     Str<12> base = entry.Name;
     int dot = base.pos('.');
@@ -221,7 +221,7 @@ bool OPENUSM(Ctx& c, std::string_view dir, const SearchRec& entry) {
     return READFOUND(c, cat(dirc, "\\", base, ".usm"), base, dirc);
 }
 
-bool OPENPROTO(Ctx& c, std::string_view path, std::string_view inst) {
+bool OPENPROTO(PrepCtx& c, std::string_view path, std::string_view inst) {
     PhaseTimer timer(c, phPreProc);
     Text nm(inst);
     size_t slash = inst.rfind('\\');
@@ -234,7 +234,7 @@ bool OPENPROTO(Ctx& c, std::string_view path, std::string_view inst) {
     return READFOUND(c, p, nm, dir);
 }
 
-void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
+void PREPFILE(PrepCtx& c, std::string_view name, std::string_view dir) {
     PrepState& pp = c.pp;
     pp.cur = &c.text;
     pp.linecnt = 0;
@@ -284,7 +284,7 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir) {
     WARN_FINISH(c);
 }
 
-bool LINE_OF_INTEREST(Ctx& c, bool& include) {
+bool LINE_OF_INTEREST(PrepCtx& c, bool& include) {
     PrepState& pp = c.pp;
     Text& l = pp.curline;
     include = false;
@@ -319,7 +319,7 @@ bool LINE_OF_INTEREST(Ctx& c, bool& include) {
 namespace {
 
 // PUTLINE on a full buffer: the generation message takes line 350.
-[[gnu::noinline]] bool buffer_full(Ctx& c) {
+[[gnu::noinline]] bool buffer_full(PrepCtx& c) {
     PrepState& pp = c.pp;
     c.dos.writeln(kTooManyGenerated);
     pp.cur->L[MAXU] = kTooManyGenerated;
@@ -331,7 +331,7 @@ namespace {
 
 }  // namespace
 
-bool PUTLINE(Ctx& c, const Text& s) {
+bool PUTLINE(PrepCtx& c, const Text& s) {
     PrepState& pp = c.pp;
     if (pp.cur == nullptr) pp.cur = &c.text;
     if (pp.linecnt >= MAXU) return buffer_full(c);
@@ -345,7 +345,7 @@ bool PUTLINE(Ctx& c, const Text& s) {
     return false;
 }
 
-bool PUTLINES(Ctx& c, const TextBuf& from, int k, int n) {
+bool PUTLINES(PrepCtx& c, const TextBuf& from, int k, int n) {
     PrepState& pp = c.pp;
     if (pp.cur == nullptr) pp.cur = &c.text;
     const int fit = n < MAXU - pp.linecnt ? n : MAXU - pp.linecnt;
@@ -411,7 +411,7 @@ bool INCLUDE_LINE(std::string_view line) {
     return p > 0 && p <= CMTPOS(line);
 }
 
-bool HASKEY(Ctx& c, std::string_view kw) {
+bool HASKEY(PrepCtx& c, std::string_view kw) {
     PrepState& pp = c.pp;
     // The line takes the form the test sees only when the word is there.
     Text& l = pp.curline;
@@ -422,7 +422,7 @@ bool HASKEY(Ctx& c, std::string_view kw) {
     return true;
 }
 
-bool HASPAIR(Ctx& c, std::string_view pair) {
+bool HASPAIR(PrepCtx& c, std::string_view pair) {
     const PrepState& pp = c.pp;
     int pa = pp.curline.pos(pair.at(0));
     if (pa == 0 || pa >= pp.cmtpos) return false;
@@ -430,7 +430,7 @@ bool HASPAIR(Ctx& c, std::string_view pair) {
     return pa < pb && pb < pp.cmtpos;
 }
 
-void JOINLABELS(Ctx& c) {
+void JOINLABELS(PrepCtx& c) {
     PhaseTimer timer(c, phFreeLabel);
     TextBuf& b = c.text;
     for (int i = 1; i <= b.N; ++i) {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "compiler/driver/context.h"
+#include "compiler/preprocessor/prep_state.h"
 #include "platform/files.h"
 
 // Takes the next line off the bytes rest of a text file (which end where a
@@ -47,7 +47,7 @@ private:
 // Reads the already opened source file c.src. name: how the file is named in
 // messages and the text "@" stands for; dir: the directory the own-directory
 // INCLUDE form refers to (no trailing "\"). Leaves the text in c.text.
-void PREPFILE(Ctx& c, std::string_view name, std::string_view dir);
+void PREPFILE(PrepCtx& c, std::string_view name, std::string_view dir);
 
 // The tests that make curline a line the first pass hands to CONDLINE, in
 // their order, stopping at the first success: HASKEY("INCLUDE"),
@@ -55,21 +55,21 @@ void PREPFILE(Ctx& c, std::string_view name, std::string_view dir);
 // section is open; their effects on curline and keypos included. They are
 // made from one walk over the line before its comment. include: the first
 // test succeeded. Sets cmtpos to that of curline.
-bool LINE_OF_INTEREST(Ctx& c, bool& include);
+bool LINE_OF_INTEREST(PrepCtx& c, bool& include);
 
 // Appends s (cut to 80) to the current buffer; true when the buffer was
 // already full (the overflow message then stands in line 350 and ferr is set).
-bool PUTLINE(Ctx& c, const Text& s);
+bool PUTLINE(PrepCtx& c, const Text& s);
 
 // Appends lines k..k+n-1 of buffer from with their origins, as PUTLINE
 // would one by one: true when the buffer became full on the way (the
 // overflow message then stands in line 350 and ferr is set). The lines are
 // ones just found to be no INCLUDE line: they are marked plain.
-bool PUTLINES(Ctx& c, const TextBuf& from, int k, int n);
+bool PUTLINES(PrepCtx& c, const TextBuf& from, int k, int n);
 
 // Keyword test on curline: kw anywhere before the comment, in any case;
 // finding it rewrites curline upper-cased with control characters as blanks.
-bool HASKEY(Ctx& c, std::string_view kw);
+bool HASKEY(PrepCtx& c, std::string_view kw);
 // Where HASKEY finds kw in line (blanks, control characters and the case of
 // Latin letters as it sees them), 0 when not; the line is not changed.
 int KEYPOS(std::string_view line, std::string_view kw);
@@ -80,15 +80,15 @@ bool INCLUDE_LINE(std::string_view line);
 
 // pair holds two characters a and b: true when the first a and the first b
 // of curline stand in that order before the comment.
-bool HASPAIR(Ctx& c, std::string_view pair);
+bool HASPAIR(PrepCtx& c, std::string_view pair);
 
 // Carries labels that stand alone on a line onto the next line with content.
-void JOINLABELS(Ctx& c);
+void JOINLABELS(PrepCtx& c);
 
 // The name under which the file being read goes into the wrong-file list:
 // the job loop's name of the source or the instance's IMF (c.job.wrongName),
 // or name when nothing is being compiled (usmc -E).
-std::string_view WRONG_NAME(const Ctx& c, std::string_view name);
+std::string_view WRONG_NAME(const PrepCtx& c, std::string_view name);
 
 // The first ';' of s, or 81 when it has none.
 inline int CMTPOS(std::string_view s) {
@@ -98,9 +98,9 @@ inline int CMTPOS(std::string_view s) {
 
 // Opens the source file path (its absence is the fatal input/output error),
 // reads it with PREPFILE and, when that succeeded, joins the lone labels.
-void READSOURCE(Ctx& c, std::string_view path, std::string_view name, std::string_view dir);
+void READSOURCE(PrepCtx& c, std::string_view path, std::string_view name, std::string_view dir);
 
 // The same for a source that the search found or a prototype: one that
 // cannot be opened or read is reported on the screen ("PATH: cannot read:
 // REASON"), sets ferr and gives false; the run goes on.
-bool READFOUND(Ctx& c, std::string_view path, std::string_view name, std::string_view dir);
+bool READFOUND(PrepCtx& c, std::string_view path, std::string_view name, std::string_view dir);

@@ -47,13 +47,13 @@ std::string_view WARNING_TEXT(WarningKind k) {
     return "";
 }
 
-void WARN_START(Ctx& c) {
+void WARN_START(PrepCtx& c) {
     PrepState& pp = c.pp;
     pp.nwarn = 0;
     pp.utf8 = PrepState::Utf8::none;
 }
 
-void WARN_KEYWORD(Ctx& c, const Text& s) {
+void WARN_KEYWORD(PrepCtx& c, const Text& s) {
     PrepState& pp = c.pp;
     if (begins(s, "ENDIF")) {
         if (!pp.incond) ADD_WARNING(pp, pp.org.next, WarningKind::strayEndif);
@@ -64,7 +64,7 @@ void WARN_KEYWORD(Ctx& c, const Text& s) {
     }
 }
 
-void WARN_BYTES(Ctx& c, std::string_view line) {
+void WARN_BYTES(PrepCtx& c, std::string_view line) {
     PrepState& pp = c.pp;
     if (pp.utf8 == PrepState::Utf8::not8) return;
     bool any = false;
@@ -84,7 +84,7 @@ void WARN_BYTES(Ctx& c, std::string_view line) {
     }
 }
 
-void WARN_FINISH(Ctx& c) {
+void WARN_FINISH(PrepCtx& c) {
     PrepState& pp = c.pp;
     if (pp.incond) ADD_WARNING(pp, pp.condOpened, WarningKind::openSection);
     if (pp.utf8 == PrepState::Utf8::all8) ADD_WARNING(pp, pp.utf8At, WarningKind::utf8);

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "compiler/driver/context.h"
+#include "compiler/preprocessor/prep_state.h"
 
 enum class WarningKind : uint8_t {
     strayEndif,   // ENDIF outside a conditional section
@@ -25,14 +25,14 @@ enum class WarningKind : uint8_t {
 std::string_view WARNING_TEXT(WarningKind k);
 
 // A new source: no warnings yet.
-void WARN_START(Ctx& c);
+void WARN_START(PrepCtx& c);
 // Line s reaches the section keywords of CONDLINE, before they act.
-void WARN_KEYWORD(Ctx& c, const Text& s);
+void WARN_KEYWORD(PrepCtx& c, const Text& s);
 // A line read from the source file itself, as read.
-void WARN_BYTES(Ctx& c, std::string_view line);
+void WARN_BYTES(PrepCtx& c, std::string_view line);
 // The preprocessing of the source has ended: the open section and the UTF-8
 // look are added to the warnings.
-void WARN_FINISH(Ctx& c);
+void WARN_FINISH(PrepCtx& c);
 
 // The first name in braces that stands before the comment of a line of the
 // finished text (the braces a failed lookup leaves): true with name set to

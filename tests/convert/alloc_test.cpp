@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "compiler/driver/context.h"
 #include "compiler/convert/convert.h"
 #include "compiler/monitor/monitor.h"
 #include "platform/linux_dos.h"

@@ -6,6 +6,7 @@
 
 #include "tests/common/param_names.h"
 #include "compiler/convert/narrow.h"
+#include "compiler/lang/narrowing.h"
 #include "tests/convert/convert_fixture.h"
 
 namespace {

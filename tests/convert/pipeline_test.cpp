@@ -3,7 +3,7 @@
 // command files, and the not-found list forgets a program once it is made.
 #include <gtest/gtest.h>
 
-#include "compiler/monitor/cmdtable.h"
+#include "compiler/lang/cmdtable.h"
 #include "tests/convert/convert_fixture.h"
 
 namespace {

@@ -16,9 +16,9 @@ std::string S(std::string_view v) { return std::string(v); }
 TEST_F(Compile, PrepareOutputsRemovesTheOldCommandFilesOfTheSource) {
     for (const char* f : {"a.cmn", "A.CMM", "A.LST", "AB.CMM"}) WriteFile(root / "OUT" / f, "old");
     c->job.outputDir = "C:\\OUT";
-    c->job.entryName = "A.USM";
+    c->loop.entryName = "A.USM";
     EXPECT_TRUE(PREPARE_OUTPUTS(*c));
-    EXPECT_EQ(c->job.currentName.view(), "A");
+    EXPECT_EQ(c->loop.currentName.view(), "A");
     EXPECT_FALSE(fs::exists(root / "OUT" / "a.cmn"));
     EXPECT_FALSE(fs::exists(root / "OUT" / "A.CMM"));
     EXPECT_TRUE(fs::exists(root / "OUT" / "A.LST"));
@@ -32,13 +32,13 @@ TEST_F(Compile, PrepareOutputsInInstanceModeChecksThePrototype) {
     WriteFile(root / "OUT" / "I1.cmm", "old");
     WriteFile(root / "OUT" / "I1.cmn", "old");
     c->job.outputDir = "C:\\OUT";
-    c->job.typmexDir = "C:\\TYPMEX\\";
+    c->loop.typmexDir = "C:\\TYPMEX\\";
     c->job.instanceMode = true;
     c->job.eqvip.ZE[1].IMF = "I1";
     c->job.instance = 1;
-    c->job.protoName = "P1";
+    c->loop.protoName = "P1";
     EXPECT_TRUE(PREPARE_OUTPUTS(*c));
-    EXPECT_EQ(c->job.currentName.view(), "P1");
+    EXPECT_EQ(c->loop.currentName.view(), "P1");
     EXPECT_FALSE(fs::exists(root / "OUT" / "I1.cmm"));
     EXPECT_FALSE(fs::exists(root / "OUT" / "I1.cmn"));
     EXPECT_EQ(c->st.notFound.N, 0);
@@ -49,7 +49,7 @@ TEST_F(Compile, PrepareOutputsInInstanceModeChecksThePrototype) {
     again.write("old");
     again.close();
     ASSERT_TRUE(fs::exists(root / "OUT" / "I1.CMM"));
-    c->job.protoName = "p2";
+    c->loop.protoName = "p2";
     EXPECT_FALSE(PREPARE_OUTPUTS(*c));
     EXPECT_FALSE(fs::exists(root / "OUT" / "I1.CMM"));  // deleted in either case
     ASSERT_EQ(c->st.notFound.N, 1);
@@ -194,7 +194,7 @@ TEST_F(Instances, EachEntryIsMadeInOrderAfterItsOldCommandFilesWentAway) {
     EXPECT_EQ(dos->shown(), Done(2) + Announce("I1") + Done(1) + Announce("I2") + Done(2));
     EXPECT_EQ(c->st.filesProcessed, 2);
     EXPECT_EQ(c->job.currentBaseName.view(), "I2");
-    EXPECT_EQ(c->job.typmexDir.view(), "C:\\TYPMEX\\");
+    EXPECT_EQ(c->loop.typmexDir.view(), "C:\\TYPMEX\\");
     // The last text read is the second prototype.
     EXPECT_EQ(c->usr.N, 2);
     EXPECT_EQ(c->job.eqvip.N, 2);
@@ -224,6 +224,18 @@ TEST_F(Instances, AMissingPrototypeFailsTheFileAndNoInstanceIsMade) {
     EXPECT_EQ(c->usr.SR[2].ERR, 59);
     ASSERT_EQ(c->st.notFound.N, 1);
     EXPECT_EQ(c->st.notFound.FL[1].view(), "C:\\TYPMEX\\NOPE.USM");
+}
+
+TEST_F(Instances, AFileThatFailsToReadStillLosesTheStaleFilesOfItsInstances) {
+    // Both entries looked for their prototype (the second in vain): the old
+    // command files of both go although the reading failed.
+    for (const char* f : {"I1.CMM", "I1.CMN", "I2.CMM", "i2.cmn", "I3.CMM"}) WriteFile(root / "LINE1" / f, "old");
+    Source({"  EQVIP P1,I1,1,\"First\"", "  EQVIP NOPE,I2,1,\"T\"", "  HALT"});
+    EXPECT_TRUE(Compile());
+    EXPECT_EQ(probe->seen, std::vector<std::string>{});  // no instance was made
+    for (const char* f : {"I1.CMM", "I1.CMN", "I2.CMM", "i2.cmn"}) EXPECT_FALSE(fs::exists(root / "LINE1" / f)) << f;
+    EXPECT_TRUE(fs::exists(root / "LINE1" / "I3.CMM"));
+    EXPECT_EQ(c->job.staleCount, 0);
 }
 
 TEST_F(Instances, APrototypeGoneSinceItWasFoundIsSkippedAndRecorded) {

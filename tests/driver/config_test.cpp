@@ -42,7 +42,7 @@ TEST_F(Config, MissingFileIsCreatedWithTheTenDefaultLinesAndApplied) {
     EXPECT_TRUE(fs::is_directory(root / "d" / "_M"));
     EXPECT_EQ(dos->getDir().view(), "C:\\");
     EXPECT_FALSE(c->base.loaded);
-    EXPECT_FALSE(c->job.jobFileRead);
+    EXPECT_FALSE(c->loop.jobFileRead);
 }
 
 // A config.trm that is there but is no file is never replaced by the
@@ -151,17 +151,17 @@ TEST_F(Config, ListAsksForConfirmation) {
 TEST_F(Config, JobLineOnlyWithoutParameters) {
     WriteFile(root / "config.trm", "JOB=job.trm\r\n");
     WriteFile(root / "job.trm", "LINE1 A*\r\n");
-    c->job.paramCount = 1;
+    c->loop.paramCount = 1;
     ASSERT_TRUE(READ_CONFIG(*c));
-    EXPECT_FALSE(c->job.jobFileRead);
+    EXPECT_FALSE(c->loop.jobFileRead);
     EXPECT_EQ(dos->shown(), "");
 
     MakeDos();
-    c->job.paramCount = 0;
+    c->loop.paramCount = 0;
     ASSERT_TRUE(READ_CONFIG(*c));
-    EXPECT_TRUE(c->job.jobFileRead);
-    EXPECT_EQ(c->job.jobs.N, 1);
-    EXPECT_EQ(c->job.jobs.ZJ[1].DIR.view(), "LINE1");
+    EXPECT_TRUE(c->loop.jobFileRead);
+    EXPECT_EQ(c->loop.jobs.N, 1);
+    EXPECT_EQ(c->loop.jobs.ZJ[1].DIR.view(), "LINE1");
 }
 
 TEST_F(Config, BaseAndMnemonicKeysLoadAndRepeatedKeysActAgain) {

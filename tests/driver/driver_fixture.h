@@ -107,7 +107,7 @@ protected:
         c = std::make_unique<Ctx>(*dos);
         FILL_TPAT(*c);  // the tables a run fills once at start-up
         SETCONVERTERS(*c);
-        c->job.startDir = dos->getDir();
+        c->loop.startDir = dos->getDir();
         c->set.outputBase = "C:";
         c->set.sourceBase = "C:";
     }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "compiler/driver/format.h"
+#include "compiler/lang/format.h"
 
 namespace {
 

@@ -15,14 +15,14 @@ const std::string RUNNING = S("Выполняется задание   "_cp);
 
 TEST_F(JobBase, JobFileOfCommentAndTwoItems) {
     WriteFile(root / "job.trm", "; A1 B* is not read\r\nA1 B*\r\n  c2\r\n");
-    c->job.jobs.N = 1;
+    c->loop.jobs.N = 1;
     READ_JOB(*c, "JOB.TRM");
-    EXPECT_TRUE(c->job.jobFileRead);
-    ASSERT_EQ(c->job.jobs.N, 2);
-    EXPECT_EQ(c->job.jobs.ZJ[1].DIR.view(), "A1");
-    EXPECT_EQ(c->job.jobs.ZJ[1].FL.view(), "B*");
-    EXPECT_EQ(c->job.jobs.ZJ[2].DIR.view(), "C2");
-    EXPECT_EQ(c->job.jobs.ZJ[2].FL.view(), "");
+    EXPECT_TRUE(c->loop.jobFileRead);
+    ASSERT_EQ(c->loop.jobs.N, 2);
+    EXPECT_EQ(c->loop.jobs.ZJ[1].DIR.view(), "A1");
+    EXPECT_EQ(c->loop.jobs.ZJ[1].FL.view(), "B*");
+    EXPECT_EQ(c->loop.jobs.ZJ[2].DIR.view(), "C2");
+    EXPECT_EQ(c->loop.jobs.ZJ[2].FL.view(), "");
     EXPECT_EQ(dos->shown(), RUNNING + "JOB.TRM   (2)\n");
 }
 
@@ -35,7 +35,7 @@ TEST_F(JobBase, JobLinesWordByWord) {
               "d\tm\r\n"                                // any code below 33 separates
               ";last");
     READ_JOB(*c, "job.trm");
-    const MZJ& t = c->job.jobs;
+    const MZJ& t = c->loop.jobs;
     ASSERT_EQ(t.N, 5);
     EXPECT_EQ(t.ZJ[1].DIR.view(), "VERYLONG");
     EXPECT_EQ(t.ZJ[1].FL.view(), "MASKMASK");
@@ -50,8 +50,8 @@ TEST_F(JobBase, JobLinesWordByWord) {
 TEST_F(JobBase, CommentsOnlyGiveNoItems) {
     WriteFile(root / "job.trm", ";one\r\n;two\r\n");
     READ_JOB(*c, "job.trm");
-    EXPECT_TRUE(c->job.jobFileRead);
-    EXPECT_EQ(c->job.jobs.N, 0);
+    EXPECT_TRUE(c->loop.jobFileRead);
+    EXPECT_EQ(c->loop.jobs.N, 0);
     EXPECT_EQ(dos->shown(), RUNNING + "job.trm   (0)\n");
 }
 
@@ -60,10 +60,10 @@ TEST_F(JobBase, AtMostFiftyItemsAreStored) {
     for (int i = 1; i <= 80; ++i) job += std::string("D").append(std::to_string(i)).append(" M").append(std::to_string(i)).append("\r\n");
     WriteFile(root / "job.trm", job);
     READ_JOB(*c, "job.trm");
-    ASSERT_EQ(c->job.jobs.N, MAXJOB);
+    ASSERT_EQ(c->loop.jobs.N, MAXJOB);
     for (int i = 1; i <= MAXJOB; ++i) {
-        EXPECT_EQ(c->job.jobs.ZJ[i].DIR.view(), std::string("D").append(std::to_string(i)));
-        EXPECT_EQ(c->job.jobs.ZJ[i].FL.view(), std::string("M").append(std::to_string(i)));
+        EXPECT_EQ(c->loop.jobs.ZJ[i].DIR.view(), std::string("D").append(std::to_string(i)));
+        EXPECT_EQ(c->loop.jobs.ZJ[i].FL.view(), std::string("M").append(std::to_string(i)));
     }
     EXPECT_EQ(dos->shown(), RUNNING + "job.trm   (50)\n");
     EXPECT_TRUE(c->st.incomplete);  // 30 items left out: the run ends with status 1
@@ -74,7 +74,7 @@ TEST_F(JobBase, FiftyItemsAndCommentsLeaveNothingOut) {
     for (int i = 1; i <= 50; ++i) job += "D" + std::to_string(i) + "\r\n;comment\r\n";
     WriteFile(root / "job.trm", job);
     READ_JOB(*c, "job.trm");
-    EXPECT_EQ(c->job.jobs.N, MAXJOB);
+    EXPECT_EQ(c->loop.jobs.N, MAXJOB);
     EXPECT_FALSE(c->st.incomplete);
 }
 
@@ -84,7 +84,7 @@ TEST_F(JobBase, LongAndBinaryLines) {
         if (b != '\n' && b != 0x1A) bin += static_cast<char>(b);
     WriteFile(root / "job.trm", std::string(1000, 'a') + " " + std::string(1000, 'b') + "\r\n" + bin + "\r\nLAST *\r\n");
     READ_JOB(*c, "job.trm");
-    const MZJ& t = c->job.jobs;
+    const MZJ& t = c->loop.jobs;
     ASSERT_EQ(t.N, 3);
     EXPECT_EQ(t.ZJ[1].DIR.view(), "AAAAAAAA");
     EXPECT_EQ(t.ZJ[1].FL.view(), "");  // the line was cut at 255 characters
@@ -95,7 +95,7 @@ TEST_F(JobBase, LongAndBinaryLines) {
 
 TEST_F(JobBase, MissingJobFileIsSilent) {
     READ_JOB(*c, "nojob.trm");
-    EXPECT_FALSE(c->job.jobFileRead);
+    EXPECT_FALSE(c->loop.jobFileRead);
     EXPECT_EQ(dos->shown(), "");
 }
 
@@ -105,12 +105,12 @@ TEST_F(JobBase, ASecondJobFileReplacesTheFirst) {
     WriteFile(root / "none.trm", ";\r\n");
     READ_JOB(*c, "one.trm");
     READ_JOB(*c, "two.trm");
-    ASSERT_EQ(c->job.jobs.N, 1);
-    EXPECT_EQ(c->job.jobs.ZJ[1].DIR.view(), "X");
+    ASSERT_EQ(c->loop.jobs.N, 1);
+    EXPECT_EQ(c->loop.jobs.ZJ[1].DIR.view(), "X");
 
     READ_JOB(*c, "none.trm");
     READ_JOB(*c, "none.trm");
-    EXPECT_EQ(c->job.jobs.N, 0);
+    EXPECT_EQ(c->loop.jobs.N, 0);
 }
 
 std::string BaseBytes(int n) {

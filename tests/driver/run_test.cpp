@@ -53,7 +53,7 @@ TEST_F(JobLoop, PrepareJobDirsMakesTheOutputDirectory) {
     ASSERT_TRUE(PREPARE_JOB_DIRS(*c, "LINE1"));
     EXPECT_EQ(c->job.outputDir.view(), "C:\\OUT\\LINE1");
     EXPECT_EQ(c->job.sourceDir.view(), "C:\\LINE1usm");
-    EXPECT_EQ(c->job.lastOutputDir.view(), "C:\\OUT\\LINE1");
+    EXPECT_EQ(c->loop.lastOutputDir.view(), "C:\\OUT\\LINE1");
     EXPECT_TRUE(fs::is_directory(root / "OUT" / "LINE1"));
     EXPECT_EQ(dos->getDir().view(), "C:\\");
     EXPECT_EQ(dos->shown(), "");
@@ -68,7 +68,7 @@ TEST_F(JobLoop, MissingSourceDirectoryFailsEveryTime) {
     EXPECT_FALSE(PREPARE_JOB_DIRS(*c, "LINE1"));
     std::string msg = S("***  Не найден путь:"_cp) + "C:\\LINE1usm ***\n";
     EXPECT_EQ(dos->shown(), msg);
-    EXPECT_EQ(c->job.lastOutputDir.view(), "");
+    EXPECT_EQ(c->loop.lastOutputDir.view(), "");
     EXPECT_FALSE(fs::exists(root / "LINE1"));
     // Not remembered as prepared: the next item with it fails again.
     EXPECT_FALSE(PREPARE_JOB_DIRS(*c, "LINE1"));
@@ -82,7 +82,7 @@ TEST_F(JobLoop, OutputDirectoryThatCannotBeMadeFailsEveryTime) {
     EXPECT_FALSE(PREPARE_JOB_DIRS(*c, "X"));
     std::string msg = S("Не найден путь:"_cp) + "C:\\NO\\SUCH\\X\n";
     EXPECT_EQ(dos->shown(), msg);
-    EXPECT_EQ(c->job.lastOutputDir.view(), "");
+    EXPECT_EQ(c->loop.lastOutputDir.view(), "");
     EXPECT_FALSE(PREPARE_JOB_DIRS(*c, "X"));
     EXPECT_EQ(dos->shown(), msg + msg);
 }
@@ -91,7 +91,7 @@ TEST_F(JobLoop, AFailedItemKeepsTheLastPreparedDirectory) {
     fs::create_directory(root / "Ausm");
     ASSERT_TRUE(PREPARE_JOB_DIRS(*c, "A"));
     EXPECT_FALSE(PREPARE_JOB_DIRS(*c, "B"));
-    EXPECT_EQ(c->job.lastOutputDir.view(), "C:\\A");
+    EXPECT_EQ(c->loop.lastOutputDir.view(), "C:\\A");
     dos->screen.clear();
     EXPECT_TRUE(PREPARE_JOB_DIRS(*c, "A"));
     EXPECT_EQ(dos->shown(), "");

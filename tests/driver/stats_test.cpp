@@ -3,8 +3,8 @@
 #include "tests/driver/driver_fixture.h"
 
 #include "common/cp866.h"
-#include "compiler/driver/runlog.h"
-#include "compiler/driver/stats.h"
+#include "compiler/run/runlog.h"
+#include "compiler/run/stats.h"
 
 namespace {
 

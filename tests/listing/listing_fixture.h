@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/cp866.h"
-#include "compiler/driver/format.h"
+#include "compiler/lang/format.h"
 #include "compiler/listing/listing.h"
 #include "tests/driver/driver_fixture.h"
 

@@ -1,6 +1,6 @@
 // The preprocessing-error listing, and what every listing does when its file
 // cannot be made.
-#include "compiler/driver/stats.h"
+#include "compiler/run/stats.h"
 #include "tests/listing/listing_fixture.h"
 
 namespace {

@@ -6,7 +6,8 @@
 #include <set>
 #include <string>
 
-#include "compiler/monitor/cmdtable.h"
+#include "compiler/driver/context.h"
+#include "compiler/lang/cmdtable.h"
 #include "compiler/monitor/monitor.h"
 #include "tests/common/fake_dos.h"
 

@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "compiler/monitor/cmdtable.h"
-#include "compiler/monitor/errors.h"
-#include "compiler/monitor/explain.h"
+#include "compiler/lang/cmdtable.h"
+#include "compiler/lang/errors.h"
+#include "compiler/lang/explain.h"
 #include "platform/dos.h"
 
 namespace {

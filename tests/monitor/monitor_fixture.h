@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/monitor/cmdtable.h"
+#include "compiler/lang/cmdtable.h"
 #include "compiler/monitor/monitor.h"
 #include "tests/common/fake_dos.h"
 #include "tests/preprocessor/base_helpers.h"

@@ -56,17 +56,20 @@ TEST_F(EqvipFiles, WithThirtyPrototypesListedTheFileIsCheckedEachTime) {
     EXPECT_EQ(c->usr.SR[1].ERR, 59);
 }
 
-TEST_F(EqvipFiles, ReadingRemovesTheStaleCommandFilesOfTheInstance) {
-    for (const char* f : {"I1.CMM", "i1.cmn", "I1.LST", "A.CMM"}) WriteFile(root / "LINE1" / f, "old");
-    EXPECT_TRUE(Read({"EQVIP P1,I1,1,\"T\""}));
-    EXPECT_FALSE(fs::exists(root / "LINE1" / "I1.CMM"));
-    EXPECT_FALSE(fs::exists(root / "LINE1" / "i1.cmn"));
-    EXPECT_TRUE(fs::exists(root / "LINE1" / "I1.LST"));
-    EXPECT_TRUE(fs::exists(root / "LINE1" / "A.CMM"));
-    // The compile sequence finds its own state as it was.
+TEST_F(EqvipFiles, ReadingMarksTheInstanceWhoseCommandFilesAreStale) {
+    // The reader only marks the entries: the compile sequence removes their
+    // command files once the statements are read (tests/driver/compile_test.cpp).
+    WriteFile(root / "LINE1" / "I1.CMM", "old");
+    EXPECT_FALSE(Read({"EQVIP P1,I1,1,\"T\"", "EQVIP P1,I2,1,\"T\"", "EQVIP P3,I3,1,\"T\""}));
+    EXPECT_EQ(c->usr.SR[3].ERR, 59);
+    EXPECT_TRUE(fs::exists(root / "LINE1" / "I1.CMM"));
+    // Entry 1 with the new prototype P1 and entry 3 with the missing P3
+    // (looked for twice, marked once); entry 2's P1 was known by then.
+    ASSERT_EQ(c->job.staleCount, 2);
+    EXPECT_EQ(c->job.stale[0], 1);
+    EXPECT_EQ(c->job.stale[1], 3);
     EXPECT_FALSE(c->job.instanceMode);
     EXPECT_EQ(c->job.instance, 0);
-    EXPECT_EQ(c->job.currentName.view(), "");
 }
 
 TEST_F(EqvipFiles, AStatementWithoutInstanceNameRemovesNothing) {
@@ -83,6 +86,8 @@ TEST_F(EqvipFiles, AStatementWithoutInstanceNameRemovesNothing) {
     EXPECT_TRUE(fs::exists(root / "LINE1" / "OLD.CMN"));
     EXPECT_TRUE(fs::exists(root / "LINE1" / ".CMM"));
     EXPECT_EQ(c->job.protoKnown.N, 1);  // the prototype itself was found
+    // Marked, but an entry without an instance name has no command files.
+    EXPECT_EQ(c->job.staleCount, 1);
 }
 
 TEST_F(EqvipFiles, TheTypmexDirectoryIsUnderTheSourceBase) {

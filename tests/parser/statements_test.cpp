@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "compiler/driver/context.h"
 #include "common/cp866.h"
-#include "compiler/monitor/cmdtable.h"
+#include "compiler/lang/cmdtable.h"
 #include "compiler/parser/parser.h"
 #include "tests/common/fake_dos.h"
 
@@ -285,8 +286,8 @@ TEST_F(Eqvip, AMissingPrototypeIsError59AndStopsTheReading) {
     EXPECT_EQ(c->job.protoKnown.N, 2);
     // The state of the compile sequence is put back.
     EXPECT_FALSE(c->job.instanceMode);
-    EXPECT_EQ(c->job.typmexDir.view(), "");
-    EXPECT_EQ(c->job.protoName.view(), "");
+    EXPECT_EQ(c->loop.typmexDir.view(), "");
+    EXPECT_EQ(c->loop.protoName.view(), "");
     EXPECT_EQ(dos.screen, " =fu= ");
 }
 

@@ -5,8 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "compiler/driver/context.h"
 #include "common/cp866.h"
-#include "compiler/preprocessor/scanner.h"
+#include "compiler/lang/scanner.h"
 #include "tests/common/fake_dos.h"
 #include "tests/common/param_names.h"
 
@@ -33,9 +34,9 @@ TEST_P(ScannerTest, Words) {
     auto c = std::make_unique<Ctx>(dos);
     // Leftovers of an earlier line must not survive the call.
     c->pp.curline = "OLD1: OLD2: OLD3: CMD 1,2,3,4,5,6,7";
-    SCANLINE(*c);
+    SCANLINE(c->pp, c->pp.curline.view());
     c->pp.curline = k.line;
-    SCANLINE(*c);
+    SCANLINE(c->pp, c->pp.curline.view());
     for (int w = -3; w <= 8; ++w) {
         auto it = k.words.find(w);
         std::string want = it == k.words.end() ? "" : it->second;

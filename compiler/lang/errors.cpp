@@ -1,9 +1,8 @@
-// The error numbers and their messages, and the recording of an error on a
-// statement: the first error of a statement stays, every error fails the
-// file.
-#include "compiler/monitor/errors.h"
+// The error numbers and their messages.
+#include "compiler/lang/errors.h"
 
 #include "common/cp866.h"
+#include "common/str.h"
 
 namespace {
 
@@ -80,11 +79,4 @@ constexpr Str<45> msgtext[NERRTEXT + 1] = {
 std::string_view ERRTEXT(int n) {
     if (n < 1 || n > NERRTEXT) return {};
     return msgtext[n].view();
-}
-
-// A statement number outside the table records nothing on a statement, but
-// the file still fails.
-void SETERR(Ctx& c, int stmt, int err) {
-    if (stmt >= 1 && stmt <= MAXU && c.usr.SR[stmt].ERR == 0) c.usr.SR[stmt].ERR = static_cast<uint8_t>(err);
-    c.job.ferr = true;
 }

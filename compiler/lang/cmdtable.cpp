@@ -1,13 +1,12 @@
 // The command table: one constant entry per command of the source language,
 // in the order the lookup tries them, and the operand patterns by code that
 // the converter's operand check reads.
-#include "compiler/monitor/cmdtable.h"
+#include "compiler/lang/cmdtable.h"
 
 #include <array>
 #include <bit>
 #include <cstring>
 
-#include "compiler/monitor/monitor.h"
 
 // Mnemonic, code, operand count, class, pattern. A blank in a pattern is part
 // of it: "uu " and "uu" are different patterns.
@@ -203,10 +202,3 @@ bool FINDCMD(const Str<N>& mnemonic, int& index) {
     return find_packed(word, mnemonic.len, index);
 }
 template bool FINDCMD(const Str<10>& mnemonic, int& index);
-
-// Every code empty, then each command's pattern in table order; the codes
-// that two commands share carry equal patterns.
-void FILL_TPAT(Ctx& c) {
-    for (auto& p : c.tpat) p = "";
-    for (int i = 1; i <= NTC; ++i) c.tpat[tc[i].code] = tc[i].pat;
-}

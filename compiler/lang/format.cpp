@@ -1,4 +1,4 @@
-#include "compiler/driver/format.h"
+#include "compiler/lang/format.h"
 
 #include <array>
 #include <cstring>

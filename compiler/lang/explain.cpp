@@ -1,9 +1,9 @@
 // The explanations of the error numbers, one per number, in the order of the
 // message table. usm(7) carries the same texts (tests/monitor/manpage_test.cpp
 // checks it), so a change here is a change of the page too.
-#include "compiler/monitor/explain.h"
+#include "compiler/lang/explain.h"
 
-#include "compiler/monitor/errors.h"
+#include "compiler/lang/errors.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "compiler/driver/stats.h"
+#include "compiler/run/stats.h"
 
 #include "common/cp866.h"
-#include "compiler/driver/format.h"
-#include "compiler/driver/runlog.h"
+#include "compiler/lang/format.h"
+#include "compiler/run/runlog.h"
 
-bool DISK_SPACE_OK(Ctx& c) {
+bool DISK_SPACE_OK(RunCtx& c) {
     if (c.dos.diskFree() / 10240 != 0) return true;
     // The first two letters are the Latin K and O.
     c.dos.writeln(cat("KO", "НЕЦ ДИСКА"_cp));
@@ -21,7 +21,7 @@ static bool in_list(const MFL& l, std::string_view name) {
     return false;
 }
 
-void ADD_WRONG_FILE(Ctx& c, std::string_view name) {
+void ADD_WRONG_FILE(RunCtx& c, std::string_view name) {
     MFL& l = c.st.wrong;
     if (in_list(l, name)) return;
     if (l.N >= MXWFL) {
@@ -32,7 +32,7 @@ void ADD_WRONG_FILE(Ctx& c, std::string_view name) {
     c.dos.writeln(cat("Некорректный файл "_cp, name, " [ ", DECW(l.N, 3), " ] "));
 }
 
-bool CHECK_FOUND(Ctx& c, std::string_view path) {
+bool CHECK_FOUND(RunCtx& c, std::string_view path) {
     Text p(path);
     int dbl = p.pos("\\\\");
     if (dbl > 0) p.del(dbl, 1);
@@ -52,13 +52,13 @@ bool CHECK_FOUND(Ctx& c, std::string_view path) {
     return false;
 }
 
-Text DATE_LINE(Ctx& c) {
+Text DATE_LINE(RunCtx& c) {
     DateTime t = c.dos.now();
     return cat("Date ", DEC(t.day), ".", DEC(t.month), ".", DEC(t.year), "    ", "Time ", DEC(t.hour), ":",
                DEC(t.minute));
 }
 
-void FINAL_REPORT(Ctx& c) {
+void FINAL_REPORT(RunCtx& c) {
     const MFL& wrong = c.st.wrong;
     const MFL& notFound = c.st.notFound;
     Text processed = cat("Обработано         - "_cp, DEC(c.st.filesProcessed), " файлов"_cp);
@@ -115,7 +115,7 @@ constexpr std::string_view PHASE_NAME[PHASES + 1] = {
 
 }  // namespace
 
-void TIMING_SUMMARY(Ctx& c) {
+void TIMING_SUMMARY(RunCtx& c) {
     Stats& st = c.st;
     st.acc[phAllTime] += static_cast<int32_t>(c.dos.ticks() - st.runStart);
     const int64_t T = st.acc[phAllTime];

@@ -1,11 +1,11 @@
 // Statement line scanner: splits curline into labels, the command word and
 // up to seven operand words.
-#include "compiler/preprocessor/scanner.h"
+#include "compiler/lang/scanner.h"
 
 #include <array>
 #include <cstring>
 
-#include "compiler/driver/stats.h"
+#include "common/str.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ const char* take_word(Str<80>& t, int& count, const char* p, const char* end) {
 
 // A ':' before the command word: the words so far are labels, the last
 // written in word -1; a fourth one is lost.
-void shift_labels(PrepState& pp) {
+void shift_labels(Words& pp) {
     for (int k = -3; k < 0; ++k) {
         pp.tok(k) = pp.tok(k + 1);
         pp.toklen(k) = pp.toklen(k + 1);
@@ -89,11 +89,7 @@ void shift_labels(PrepState& pp) {
 
 }  // namespace
 
-void SCANLINE(Ctx& c) { SCANLINE(c, c.pp.curline.view()); }
-
-void SCANLINE(Ctx& c, std::string_view line) {
-    PhaseTimer timer(c, phScaner);
-    PrepState& pp = c.pp;
+void SCANLINE(Words& pp, std::string_view line) {
     for (Str<80>& t : pp.tokw) t.len = 0;
     for (int& n : pp.toklenw) n = 0;
     pp.noword = true;
