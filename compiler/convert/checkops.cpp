@@ -3,7 +3,6 @@
 // of a pattern decides which error a statement keeps (the first one).
 #include "compiler/convert/checkops.h"
 
-#include "compiler/convert/converters.h"
 #include "compiler/lang/errors.h"
 
 namespace {

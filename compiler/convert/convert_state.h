@@ -38,3 +38,8 @@ struct ConvCtx : MonCtx {
     using MonCtx::MonCtx;
     ConvertState cnv;              // converters, command images, command file
 };
+
+// The line being converted and its command (the converters and the
+// operand checks work on them).
+inline ZNTM& CNVLINE(ConvCtx& c) { return c.mnt.TR[c.cnv.pgmn.T.NCOM]; }
+inline COMN& CNVCMD(ConvCtx& c) { return c.cnv.pgmn.PGMS[c.cnv.pgmn.T.NCOM]; }

@@ -9,10 +9,6 @@
 
 #include "compiler/convert/convert_state.h"
 
-// The line being converted and its command.
-inline ZNTM& CNVLINE(ConvCtx& c) { return c.mnt.TR[c.cnv.pgmn.T.NCOM]; }
-inline COMN& CNVCMD(ConvCtx& c) { return c.cnv.pgmn.PGMS[c.cnv.pgmn.T.NCOM]; }
-
 void CNVNUM(ConvCtx& c);    // numeric operands
 void CNVSTR(ConvCtx& c);    // MOVS2V, MOVV2S, WRITE, DS: two numbers and a write string
 void CNVLEN(ConvCtx& c);    // LENGTH: a MOV of a text length

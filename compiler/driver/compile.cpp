@@ -5,7 +5,6 @@
 #include "common/cp866.h"
 #include "compiler/convert/convert.h"
 #include "compiler/lang/format.h"
-#include "compiler/driver/run.h"
 #include "compiler/run/stats.h"
 #include "compiler/listing/diagnostics.h"
 #include "compiler/listing/listing.h"
@@ -169,4 +168,9 @@ bool PREPARE_OUTPUTS(Ctx& c) {
 // directory, a link or a device is left alone. It is not opened first.
 void DELETE_IF_EXISTS(Ctx& c, std::string_view path) {
     dos_erase_regular(c.dos, path, "cannot delete the file");
+}
+
+bool STOP_REQUESTED(Ctx& c) {
+    if (c.dos.keyPressed() && c.dos.readKey() == 27) c.st.stop = true;
+    return c.st.stop;
 }

@@ -26,5 +26,10 @@ void ANNOUNCE_EQVIP(Ctx& c, std::string_view d, std::string_view f);
 // otherwise it is true.
 bool PREPARE_OUTPUTS(Ctx& c);
 
+// True when Esc was pressed (any other waiting key is read and dropped) or
+// the stop flag is set. Esc also sets the stop flag, so a stop read after an
+// EQVIP instance still ends the run after the file.
+bool STOP_REQUESTED(Ctx& c);
+
 // Deletes a regular file found under the name; a failed delete is fatal.
 void DELETE_IF_EXISTS(Ctx& c, std::string_view path);

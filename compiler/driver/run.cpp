@@ -249,11 +249,6 @@ int RUN(Ctx& c) {
     return c.st.incomplete || c.st.wrong.N > 0 ? 1 : 0;
 }
 
-bool STOP_REQUESTED(Ctx& c) {
-    if (c.dos.keyPressed() && c.dos.readKey() == 27) c.st.stop = true;
-    return c.st.stop;
-}
-
 bool PREPARE_JOB_DIRS(Ctx& c, std::string_view dir) {
     JobState& j = c.job;
     JobLoop& l = c.loop;

@@ -12,16 +12,11 @@ void START_UP(Ctx& c, bool withLog);
 // Reads the configuration; says so on the screen when there is none.
 void CONFIGURE(Ctx& c);
 
-// The whole run for the parameters in c.job (paramCount, param[1..2]);
+// The whole run for the parameters in c.loop (paramCount, param[1..2]);
 // returns the exit status: 0 when everything asked for was compiled, 1 when
 // the run ended without doing all of it (a file with errors, a wrong job
 // directory, no job file, files or job lines left out, a full disk).
 int RUN(Ctx& c);
-
-// True when Esc was pressed (any other waiting key is read and dropped) or
-// the stop flag is set. Esc also sets the stop flag, so a stop read after an
-// EQVIP instance still ends the run after the file.
-bool STOP_REQUESTED(Ctx& c);
 
 // Makes the source and output directories of job item dir and checks them;
 // false when one of them cannot be had.

@@ -14,6 +14,7 @@
 #include "compiler/run/stats.h"
 #include "compiler/lang/errors.h"
 #include "compiler/monitor/handlers.h"
+#include "compiler/monitor/lines.h"
 #include "compiler/monitor/monitor.h"
 #include "compiler/monitor/names.h"
 #include "compiler/monitor/operands.h"
@@ -198,23 +199,6 @@ void DEFOPN(MonCtx& c) {
 
 void MARKEQVIP(MonCtx& c) { c.job.eqvipPresent = true; }
 
-void NEWLINE(MonCtx& c, int n) {
-    ZNTM& l = (n >= 1 && n <= MAXCMD) ? c.mnt.TR[n] : c.mon.spare;
-    l.NLN = PAD3(static_cast<int16_t>(n));
-    l.STRK = c.mon.curst;
-}
-
-// mnt.N = MAXCMD + 1 means that every line is in use.
-void NEXTLINE(MonCtx& c) {
-    if (c.mnt.N < MAXCMD + 1) ++c.mnt.N;
-    else fault(c, ERR_TOO_MANY_COMMANDS);
-}
-
-void NOLINE(MonCtx& c) {
-    if (c.mnt.N > 0) --c.mnt.N;
-}
-
-void NOACTION(MonCtx&) {}
 
 // Every code empty, then each command's pattern in table order; the codes
 // that two commands share carry equal patterns.

@@ -11,7 +11,7 @@
 #include "compiler/lang/format.h"
 #include "compiler/run/stats.h"
 #include "compiler/lang/errors.h"
-#include "compiler/monitor/genmnt.h"
+#include "compiler/monitor/lines.h"
 #include "compiler/monitor/operands.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include "tests/driver/driver_fixture.h"
 
 #include "common/cp866.h"
+#include "compiler/driver/compile.h"
 #include "compiler/driver/run.h"
 
 namespace {

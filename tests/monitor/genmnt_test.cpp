@@ -8,6 +8,7 @@
 #include "compiler/driver/context.h"
 #include "compiler/monitor/genmnt.h"
 #include "compiler/monitor/handlers.h"
+#include "compiler/monitor/lines.h"
 #include "tests/monitor/monitor_fixture.h"
 
 namespace {
