@@ -4,6 +4,8 @@
 #pragma once
 
 #include "compiler/lang/cmdtable.h"
+#include "compiler/lang/errors.h"
+#include "compiler/lang/format.h"
 #include "compiler/monitor/monitor_state.h"
 
 // The statement being processed and its entry in the command table.
@@ -18,7 +20,18 @@ inline const ZTC& CURCMD(MonCtx& c) {
 
 // Lines: prepare line n for the statement, close it and move on; NOLINE
 // undoes the move for a statement that makes no line.
-void NEWLINE(MonCtx& c, int n);
-void NEXTLINE(MonCtx& c);
-void NOLINE(MonCtx& c);
+// (Inline: every statement passes here once or twice.)
+inline void NEWLINE(MonCtx& c, int n) {
+    ZNTM& l = (n >= 1 && n <= MAXCMD) ? c.mnt.TR[n] : c.mon.spare;
+    l.NLN = PAD3(static_cast<int16_t>(n));
+    l.STRK = c.mon.curst;
+}
+// mnt.N = MAXCMD + 1 means that every line is in use.
+inline void NEXTLINE(MonCtx& c) {
+    if (c.mnt.N < MAXCMD + 1) ++c.mnt.N;
+    else SETERR(c, c.mon.curst, ERR_TOO_MANY_COMMANDS);
+}
+inline void NOLINE(MonCtx& c) {
+    if (c.mnt.N > 0) --c.mnt.N;
+}
 void NOACTION(MonCtx& c);
