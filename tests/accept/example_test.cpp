@@ -250,11 +250,15 @@ std::string Counts(const Program& p) {
 
 class Example : public ::testing::Test {
 protected:
+    static inline std::optional<RunTree> tree;
     static inline fs::path root, work, io;
     static inline Result sortParams, sortMnem, run, diagnostics, listed, second;
 
     static void SetUpTestSuite() {
-        ASSERT_TRUE(MakeRunTree("usmc_accept", root, work, io));
+        tree.emplace();
+        root = tree->root();
+        work = tree->work;
+        io = tree->io;
         fs::copy(USMC_EXAMPLES_DIR "/project", work, fs::copy_options::recursive);
         fs::create_directories(work / "d" / "BASE");
         std::vector<std::string> env = {"USMC_TICKS=0", "SOURCE_DATE_EPOCH=1700000000", "USMC_CONSOLE=cp866",
@@ -291,7 +295,7 @@ protected:
             t[e.path().lexically_relative(dir).generic_string()] = e.is_directory() ? "dir" : ReadFile(e.path());
         return t;
     }
-    static void TearDownTestSuite() { RemoveTree(root); }
+    static void TearDownTestSuite() { tree.reset(); }
     static std::string File(const std::string& rel) { return ReadFile(work / rel); }
 
 public:
@@ -698,10 +702,8 @@ std::set<int> DumpedCodes(const char* ext) {
     std::set<int> codes;
     for (const auto& e : fs::recursive_directory_iterator(Example::Work() / "d" / "CMM")) {
         if (e.path().extension() != ext) continue;
-        fs::path tmp = MakeTempRoot("usmc_dump");
-        if (tmp.empty()) continue;
-        Result r = Exec(tmp, tmp, CMMDUMP_BIN, {e.path().string()}, {});
-        RemoveTree(tmp);
+        TempTree tmp;
+        Result r = Exec(tmp.root(), tmp.root(), CMMDUMP_BIN, {e.path().string()}, {});
         EXPECT_EQ(r.code, 0) << e.path() << r.err;
         std::istringstream in(r.out);
         std::string line;

@@ -50,9 +50,9 @@ void PrintTo(const Failure& f, std::ostream* os) { *os << f.what; }
 
 class ExampleFailure : public ::testing::TestWithParam<Failure> {
 protected:
-    fs::path root, work, io;
+    RunTree tree;
+    fs::path root = tree.root(), work = tree.work, io = tree.io;
     void SetUp() override {
-        ASSERT_TRUE(MakeRunTree("usmc_fail", root, work, io));
         fs::copy(USMC_EXAMPLES_DIR "/project", work, fs::copy_options::recursive);
         // The bases as the user makes them, before the run.
         fs::create_directories(work / "d" / "BASE");
@@ -67,7 +67,6 @@ protected:
                                                                              ~fs::perms::others_exec);
         fs::permissions(work, fs::perms::all);
     }
-    void TearDown() override { RemoveTree(root); }
     // namesort's output for the example's base texts (sorted by name,
     // upper-cased, comments and the vacant entry dropped).
     void WriteBase(const char* text, const char* base) {

@@ -69,16 +69,15 @@ void PrintTo(const CliCase& c, std::ostream* os) { *os << c.what; }
 
 class Cli : public ::testing::TestWithParam<CliCase> {
 protected:
-    fs::path root, work, io;
+    RunTree tree;
+    fs::path root = tree.root(), work = tree.work, io = tree.io;
 
     void SetUp() override {
-        ASSERT_TRUE(MakeRunTree("usmc_cli", root, work, io));
         // The unprivileged user reaches the tree and writes its output files.
         fs::permissions(root, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
         fs::permissions(io, fs::perms::all);
         fs::permissions(work, fs::perms::all);
     }
-    void TearDown() override { RemoveTree(root); }
 
     std::string Expand(std::string s) const {
         std::string out;

@@ -14,36 +14,19 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tests/common/as_nobody.h"
-
-namespace fs = std::filesystem;
+#include "tests/common/temp_tree.h"
 
 struct Result {
     int code = -1;  // exit status, 128 + the signal when a signal ended the run
     std::string out, err;
 };
-
-inline std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// Writes the bytes, making the directories on the way.
-inline void WriteFile(const fs::path& p, std::string_view bytes) {
-    if (p.has_parent_path()) fs::create_directories(p.parent_path());
-    std::ofstream f(p, std::ios::binary);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 inline std::string S(std::string_view v) { return std::string(v); }
 
@@ -71,34 +54,15 @@ inline std::string Rows(std::initializer_list<std::string_view> lines) {
     return s;
 }
 
-// A fresh directory /tmp/PREFIX_XXXXXX; empty when none could be made.
-inline fs::path MakeTempRoot(const char* prefix) {
-    std::string t = std::string("/tmp/") + prefix + "_XXXXXX";
-    if (!mkdtemp(t.data())) return {};
-    return t;
-}
-
-// A fresh tree for runs: root /tmp/PREFIX_XXXXXX with the working directory
-// work/ and io/ for the standard streams; false when it could not be made.
-inline bool MakeRunTree(const char* prefix, fs::path& root, fs::path& work, fs::path& io) {
-    root = MakeTempRoot(prefix);
-    if (root.empty()) return false;
-    work = root / "work";
-    io = root / "io";
-    fs::create_directories(work);
-    fs::create_directories(io);
-    return true;
-}
-
-// Removes the tree, giving its owner back every entry a test closed.
-inline void RemoveTree(const fs::path& root) {
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
-         it.increment(ec))
-        if (!fs::is_symlink(it->symlink_status(ec)))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root, ec);
-}
+// A fresh tree for runs: the working directory work/ and io/ for the
+// standard streams.
+struct RunTree : TempTree {
+    fs::path work = at("work"), io = at("io");
+    RunTree() {
+        mkdir("work");
+        mkdir("io");
+    }
+};
 
 // Adds the sanitizers' options of the test's own run, so that a program of
 // the Debug build reports as the test does.

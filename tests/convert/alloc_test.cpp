@@ -18,6 +18,7 @@
 #include "compiler/monitor/monitor.h"
 #include "platform/linux_dos.h"
 #include "tests/common/count_new.h"
+#include "tests/common/tree_and_env.h"
 
 namespace {
 
@@ -62,11 +63,11 @@ void Program(Ctx& c, int which) {
     }
 }
 
-TEST(ConvertAlloc, ConversionsAllocateNothingOnceWarmedUp) {
-    char templ[] = "/tmp/usmc_calloc_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    std::string tmp = templ;
-    std::filesystem::create_directories(tmp + "/OUT");
+class ConvertAlloc : public TreeAndEnv {};
+
+TEST_F(ConvertAlloc, ConversionsAllocateNothingOnceWarmedUp) {
+    std::string tmp = tree.root().string();
+    tree.mkdir("OUT");
     setenv("USMC_DRIVE_D", tmp.c_str(), 1);
     int devnull = open("/dev/null", O_RDWR);
     ASSERT_GE(devnull, 0);
@@ -94,13 +95,11 @@ TEST(ConvertAlloc, ConversionsAllocateNothingOnceWarmedUp) {
         allocations = g_allocations;
     }
     close(devnull);
-    unsetenv("USMC_DRIVE_D");
     EXPECT_EQ(allocations, 0);
     EXPECT_TRUE(results[0]);
     EXPECT_FALSE(results[1]);
     EXPECT_FALSE(results[2]);
     EXPECT_EQ(std::filesystem::file_size(tmp + "/OUT/PROG.cmm"), 8u + 9);  // left by the failed narrowing
-    std::filesystem::remove_all(tmp);
 }
 
 }  // namespace

@@ -40,15 +40,11 @@ std::map<std::string, std::string> Tree(const fs::path& dir) {
 
 class DiagE2E : public ::testing::Test {
 protected:
-    fs::path root;
+    TempTree tree;
+    fs::path root = tree.root();
     std::vector<std::string> env;
 
-    void SetUp() override {
-        root = MakeTempRoot("usmc_diag");
-        ASSERT_FALSE(root.empty());
-        env = FixedEnv(false);
-    }
-    void TearDown() override { RemoveTree(root); }
+    void SetUp() override { env = FixedEnv(false); }
 
     // A tree in root/name: config.trm that answers the EQVIP question, and
     // the files given (path under the tree, lines).

@@ -16,6 +16,7 @@
 #include "compiler/driver/context.h"
 #include "compiler/listing/diagnostics.h"
 #include "tests/common/fake_dos.h"
+#include "tests/common/saved_env.h"
 
 namespace {
 
@@ -39,15 +40,10 @@ protected:
     PathDos dos;
     std::unique_ptr<Ctx> c;
     FILE* sink = nullptr;
-    std::string savedConsole;
-    bool hadConsole = false;
+    SavedEnv env;
 
     void SetUp() override {
-        if (const char* v = std::getenv("USMC_CONSOLE")) {
-            hadConsole = true;
-            savedConsole = v;
-        }
-        unsetenv("USMC_CONSOLE");
+        env.clear();
         dos.cwd = std::filesystem::current_path().string();
         c = std::make_unique<Ctx>(dos);
         sink = tmpfile();
@@ -62,8 +58,7 @@ protected:
     }
     void TearDown() override {
         if (sink) fclose(sink);
-        if (hadConsole) setenv("USMC_CONSOLE", savedConsole.c_str(), 1);
-        else unsetenv("USMC_CONSOLE");
+        env.restore();
     }
 
     // Buffer line L, from source line src (or from line ml of macro id in

@@ -50,9 +50,8 @@ const std::string UNMAPPED_X =
 
 class Asking : public ::testing::TestWithParam<AskCase> {
 protected:
-    fs::path root, work, io;
-    void SetUp() override { ASSERT_TRUE(MakeRunTree("usmc_ask", root, work, io)); }
-    void TearDown() override { RemoveTree(root); }
+    RunTree tree;
+    fs::path work = tree.work, io = tree.io;
 };
 
 TEST_P(Asking, AnswersTakenAndFilesMade) {
@@ -96,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
 // On a terminal keys are read raw one at a time: a run with --batch still
 // reads none for its questions. The keys are typed before the run asks.
 TEST(AskingTerminal, BatchRunNeverWaits) {
-    fs::path root, work, io;
-    ASSERT_TRUE(MakeRunTree("usmc_askpty", root, work, io));
+    RunTree tree;
+    const fs::path& work = tree.work;
     Project(work, "LIST\r\n");
     std::vector<std::string> env = FixedEnv(false);  // the terminal shows UTF-8
     int master = -1;
@@ -130,7 +129,6 @@ TEST(AskingTerminal, BatchRunNeverWaits) {
     EXPECT_NE(out.find(EQVIP_A), std::string::npos) << out;
     EXPECT_TRUE(fs::exists(work / "LINE1usm" / "M.LST"));
     EXPECT_FALSE(fs::exists(work / "LINE1" / "I3.cmm"));
-    RemoveTree(root);
 }
 
 }  // namespace

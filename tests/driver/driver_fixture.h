@@ -5,16 +5,10 @@
 #pragma once
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -22,8 +16,7 @@
 #include "compiler/driver/context.h"
 #include "compiler/monitor/monitor.h"
 #include "platform/linux_dos.h"
-
-namespace fs = std::filesystem;
+#include "tests/common/tree_and_env.h"
 
 class TestDos : public LinuxDos {
 public:
@@ -73,21 +66,17 @@ public:
     int64_t diskFree() override { return freeBytes; }
 };
 
-class DriverTest : public ::testing::Test {
+class DriverTest : public TreeAndEnv {
 protected:
-    fs::path root, oldCwd;
+    fs::path root = tree.root();
     int nullFd = -1;
     std::unique_ptr<TestDos> dos;
     std::unique_ptr<Ctx> c;
 
     // Extra drives are mapped before the Dos is made; MakeDos() starts over.
     void SetUp() override {
-        oldCwd = fs::current_path();
-        char tmpl[] = "/tmp/usmc_driver_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        TreeAndEnv::SetUp();
         fs::current_path(root);
-        for (char d = 'A'; d <= 'Z'; ++d) unsetenv((std::string("USMC_DRIVE_") + d).c_str());
         nullFd = ::open("/dev/null", O_RDWR);
         MakeDos();
     }
@@ -95,11 +84,7 @@ protected:
         c.reset();
         dos.reset();
         if (nullFd >= 0) ::close(nullFd);
-        fs::current_path(oldCwd);
-        for (char d = 'A'; d <= 'Z'; ++d) unsetenv((std::string("USMC_DRIVE_") + d).c_str());
-        std::error_code ec;
-        fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(root, ec);
+        TreeAndEnv::TearDown();
     }
     void MakeDos() {
         c.reset();
@@ -115,18 +100,6 @@ protected:
         fs::create_directories(dir);
         setenv((std::string("USMC_DRIVE_") + d).c_str(), dir.c_str(), 1);
         MakeDos();
-    }
-
-    static void WriteFile(const fs::path& p, std::string_view bytes) {
-        if (p.has_parent_path()) fs::create_directories(p.parent_path());
-        std::ofstream f(p, std::ios::binary);
-        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    static std::string ReadFile(const fs::path& p) {
-        std::ifstream f(p, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
     }
     // The run log as written so far (it is closed first).
     std::string Log() {

@@ -59,14 +59,11 @@ constexpr long FREE_HEAP = 429059;
 
 class E2E : public ::testing::Test {
 protected:
-    fs::path root, work, io;
+    RunTree tree;
+    fs::path root = tree.root(), work = tree.work, io = tree.io;
     std::vector<std::string> env;
 
-    void SetUp() override {
-        ASSERT_TRUE(MakeRunTree("usmc_e2e", root, work, io));
-        env = FixedEnv();
-    }
-    void TearDown() override { RemoveTree(root); }
+    void SetUp() override { env = FixedEnv(); }
 
     void MapDrive(char d, const fs::path& dir) {
         fs::create_directories(dir);

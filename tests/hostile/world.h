@@ -33,24 +33,19 @@ struct Outcome {
 };
 
 class World {
+    TempTree tree_;  // first: the paths below are made from it
+
 public:
-    fs::path root, w, d;
+    fs::path root = tree_.root(), w = tree_.at("w"), d = tree_.at("d");
 
     World() {
-        root = MakeTempRoot("usmc_hostile");
-        if (root.empty()) std::abort();
-        w = root / "w";
-        d = root / "d";
-        fs::create_directories(w);
-        fs::create_directories(d);
+        tree_.mkdir("w");
+        tree_.mkdir("d");
     }
-    ~World() { RemoveTree(root); }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
 
-    fs::path at(std::string_view rel) const { return root / std::string(rel); }
+    fs::path at(std::string_view rel) const { return tree_.at(rel); }
 
-    void file(std::string_view rel, std::string_view bytes) const { WriteFile(at(rel), bytes); }
+    void file(std::string_view rel, std::string_view bytes) const { tree_.put(rel, bytes); }
     void fifo(std::string_view rel) const {
         fs::create_directories(at(rel).parent_path());
         if (mkfifo(at(rel).c_str(), 0666) != 0) std::abort();
@@ -59,8 +54,8 @@ public:
         fs::create_directories(at(rel).parent_path());
         fs::create_symlink(target, at(rel));
     }
-    void dir(std::string_view rel) const { fs::create_directories(at(rel)); }
-    std::string read(std::string_view rel) const { return ReadFile(at(rel)); }
+    void dir(std::string_view rel) const { tree_.mkdir(rel); }
+    std::string read(std::string_view rel) const { return tree_.read(rel); }
 
     // Every entry under the root: its kind, permissions and content (a
     // link's target, a file's bytes).

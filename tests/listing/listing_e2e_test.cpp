@@ -49,11 +49,11 @@ protected:
         return "usmc: C:\\LINE1usm\\A.LST (" + host.string() + "): cannot create the listing: Permission denied\n";
     }
 
-    fs::path root, work, io;
+    RunTree tree;
+    fs::path root = tree.root(), work = tree.work, io = tree.io;
     std::vector<std::string> env;
 
     void SetUp() override {
-        ASSERT_TRUE(MakeRunTree("usmc_listing", root, work, io));
         // The unprivileged user must reach the tree and write the run log.
         fs::permissions(root, fs::perms::all);
         fs::permissions(work, fs::perms::all);
@@ -62,7 +62,6 @@ protected:
         // The source trace on, so that a preprocessing failure is listed.
         WriteFile(work / "config.trm", "EQVIP\r\nSOURCE2\r\n");
     }
-    void TearDown() override { RemoveTree(root); }
 
     // usmc with args in work; as user 65534 through setpriv when asNobody.
     // fileLimit > 0: no file of the run may grow past that many bytes, so a

@@ -11,25 +11,23 @@
 #include "platform/files.h"
 #include "platform/linux_dos.h"
 #include "platform/overlay_dos.h"
-
-namespace fs = std::filesystem;
+#include "tests/common/saved_env.h"
+#include "tests/common/temp_tree.h"
 
 namespace {
 
+// Drive D at d/ of a temporary tree, the other settings cleared while it lives.
 struct Tree {
-    fs::path root;
+    TempTree tmp;
+    fs::path root = tmp.root();
+    SavedEnv env;
     Tree() {
-        char tmpl[] = "/tmp/overlay-test-XXXXXX";
-        root = ::mkdtemp(tmpl);
-        fs::create_directories(root / "d" / "SRC");
-        std::ofstream(root / "d" / "SRC" / "A.USM") << "disk\r\n";
-        std::ofstream(root / "d" / "SRC" / "OLD.CMM") << "old";
+        env.clear();
+        tmp.put("d/SRC/A.USM", "disk\r\n");
+        tmp.put("d/SRC/OLD.CMM", "old");
         ::setenv("USMC_DRIVE_D", (root / "d").c_str(), 1);
     }
-    ~Tree() {
-        ::unsetenv("USMC_DRIVE_D");
-        fs::remove_all(root);
-    }
+    ~Tree() { env.restore(); }
 };
 
 std::string read_all(Dos& dos, std::string_view path) {

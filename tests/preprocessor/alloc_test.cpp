@@ -14,7 +14,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <string>
@@ -26,6 +25,7 @@
 #include "platform/mem_dos.h"
 #include "tests/preprocessor/base_helpers.h"
 #include "tests/common/count_new.h"
+#include "tests/common/tree_and_env.h"
 
 namespace {
 
@@ -46,14 +46,11 @@ public:
     DateTime now() override { return {}; }
 };
 
-class AllocTest : public ::testing::Test {
+class AllocTest : public TreeAndEnv {
 protected:
-    std::string tmp, cwd;
+    std::string tmp = tree.root().string();
     void SetUp() override {
-        char templ[] = "/tmp/usmc_alloc_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        tmp = templ;
-        cwd = std::filesystem::current_path();
+        TreeAndEnv::SetUp();
         std::filesystem::current_path(tmp);
         // Host paths of at most 15 characters: B/S/A.usm, B/TYPMEX/M.usm ...
         put("B/S/A.usm",
@@ -78,15 +75,10 @@ protected:
         put("B/MEXUSM/N.usm", "MACROA  CALL $,%\r\nMACROAIFDEF {PUMP1_ON}\r\nMACROA  NOP\r\nMACROAENDIF\r\n");
         put("B/S/L.usm", "MACROA  LOCAL <@>\r\n");
     }
-    void TearDown() override {
-        std::filesystem::current_path(cwd);
-        std::filesystem::remove_all(tmp);
-    }
     // The tree is written on disk (for LinuxDos) and kept for a MemDos.
     std::vector<std::pair<std::string, std::string>> files;
     void put(const std::string& rel, const std::string& bytes) {
-        std::filesystem::create_directories(std::filesystem::path(rel).parent_path());
-        std::ofstream(rel, std::ios::binary) << bytes;
+        tree.put(rel, bytes);
         files.emplace_back(rel, bytes);
     }
     void load(MemDos& dos) const {
@@ -178,7 +170,6 @@ TEST_F(AllocTest, WithTheRealPlatformNothingIsAllocatedOnceWarmedUp) {
         r = count_preprocessing(dos, "D:\\B", "D:\\B\\S");
     }
     close(devnull);
-    unsetenv("USMC_DRIVE_D");
     EXPECT_EQ(r.allocations, 0);
     EXPECT_TRUE(r.failed);
     EXPECT_GT(r.lines, 20);

@@ -37,10 +37,7 @@ protected:
             close(saved);
             std::filesystem::remove(path);
         }
-        std::string text() const {
-            std::ifstream f(path, std::ios::binary);
-            return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        }
+        std::string text() const { return ReadFile(path); }
     };
     std::string dump(std::string_view file, int& rc) {
         Capture cap(tmp + ".stdout");
@@ -99,10 +96,7 @@ TEST_F(DumpTest, BuiltProgram) {
     int st = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 0);
-    auto slurp = [](const std::string& p) {
-        std::ifstream f(p, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    };
+    auto slurp = [this](const std::string& p) { return tree.read(p); };
     EXPECT_EQ(slurp(tmp + ".out"), want866);
 
     cmd = "cd '" + tmp + "' && env -u USMC_DRIVE_D USMC_CONSOLE=cp866 '" USMC_BIN

@@ -3,7 +3,6 @@
 // 866), and a run context on the heap with the source base D:\SRC.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,9 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,26 +23,23 @@
 #include "compiler/preprocessor/preprocessor.h"
 #include "platform/files.h"
 #include "platform/linux_dos.h"
-#include "tests/common/saved_env.h"
+#include "tests/common/tree_and_env.h"
 
 using namespace std::string_literals;
 
-class PrepTest : public ::testing::Test {
+// Drive D is d/ of the tree: the screen file and the files a test keeps
+// beside the drive (tmp + ".out") lie in the tree too and go with it.
+class PrepTest : public TreeAndEnv {
 protected:
-    std::string tmp;                 // host directory of drive D
+    std::string tmp = tree.at("d").string();  // host directory of drive D
     std::unique_ptr<LinuxDos> dos;
     std::unique_ptr<Ctx> c;
 
     void SetUp() override {
-        env_.clear();
-        char templ[] = "/tmp/usmc_prep_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        char* r = realpath(templ, nullptr);
-        tmp = r;
-        free(r);
-        std::filesystem::create_directories(tmp + "/SRC/TYPMEX");
-        std::filesystem::create_directories(tmp + "/SRC/MEXUSM");
-        std::filesystem::create_directories(tmp + "/SRC/LINE1usm");
+        TreeAndEnv::SetUp();
+        tree.mkdir("d/SRC/TYPMEX");
+        tree.mkdir("d/SRC/MEXUSM");
+        tree.mkdir("d/SRC/LINE1usm");
         screenPath_ = tmp + ".screen";
         screenFd_ = open(screenPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         nullFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -62,10 +56,7 @@ protected:
         dos.reset();
         if (screenFd_ >= 0) close(screenFd_);
         if (nullFd_ >= 0) close(nullFd_);
-        std::error_code ec;
-        std::filesystem::remove_all(tmp, ec);
-        std::filesystem::remove(screenPath_, ec);
-        env_.restore();
+        TreeAndEnv::TearDown();
     }
 
     // Writes a file under drive D from lines, each ended by CR LF.
@@ -85,18 +76,12 @@ protected:
         for (std::string_view l : lines) f.writeln(l);
         f.close();
     }
-    void putBytes(const std::string& rel, const std::string& bytes) const {
-        std::filesystem::path p(tmp + "/" + rel);
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream f(p, std::ios::binary);
-        f << bytes;
-    }
+    void putBytes(const std::string& rel, const std::string& bytes) const { tree.put("d/" + rel, bytes); }
 
     // Everything written on the screen so far (code page 866, LF row ends).
     std::string screen() {
         dos->flush();
-        std::ifstream f(screenPath_, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        return tree.read(screenPath_);
     }
 
     // The source text buffer as the preprocessor left it.
@@ -120,7 +105,6 @@ protected:
     }
 
 private:
-    SavedEnv env_;
     std::string screenPath_;
     int screenFd_ = -1, nullFd_ = -1;
 };

@@ -1,5 +1,5 @@
 // What a run sees, end to end: helpers shared by the tests of this folder.
-// A project lives in /tmp/usmc_runview_XXXXXX/tree (config.trm, JOB.TRM and
+// A project lives in tree/ of a temporary directory (config.trm, JOB.TRM and
 // trmp.itg there, drive D: at tree/d); a run is started with posix_spawn, so
 // that several runs can be started from several threads at once, its screen
 // comes through a pipe (read as it comes, so that the test can send a signal
@@ -53,17 +53,11 @@ struct Ended {
 
 // A fresh temporary root; the tree below it is `tree`.
 class Root {
+    TempTree tmp_;  // first: the paths below are made from it
+
 public:
-    fs::path root, tree;
-    Root() {
-        root = MakeTempRoot("usmc_runview");
-        if (root.empty()) std::abort();
-        tree = root / "tree";
-        fs::create_directories(tree / "d");
-    }
-    ~Root() { RemoveTree(root); }
-    Root(const Root&) = delete;
-    Root& operator=(const Root&) = delete;
+    fs::path root = tmp_.root(), tree = tmp_.at("tree");
+    Root() { tmp_.mkdir("tree/d"); }
 };
 
 // The settings of every run: fixed clock, ticks and free space, the raw code

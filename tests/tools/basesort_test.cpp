@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "common/cp866.h"
 #include "tests/common/fake_dos.h"
 #include "tests/common/param_names.h"
+#include "tests/common/temp_tree.h"
 #include "tools/basesort.h"
 
 namespace {
@@ -78,16 +78,13 @@ INSTANTIATE_TEST_SUITE_P(Counts, CountLine,
 
 struct SameFile : ::testing::Test {
     FakeDos dos;  // host paths are the DOS paths unchanged
-    std::filesystem::path dir;
+    TempTree tree;
+    std::filesystem::path dir = tree.root();
     void SetUp() override {
-        std::string t = (std::filesystem::temp_directory_path() / "usmc-same-XXXXXX").string();
-        ASSERT_NE(mkdtemp(t.data()), nullptr);
-        dir = t;
-        std::ofstream(dir / "a.trm") << "A";
-        std::ofstream(dir / "c.trm") << "A";
+        tree.put("a.trm", "A");
+        tree.put("c.trm", "A");
         std::filesystem::create_hard_link(dir / "a.trm", dir / "b.trm");
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     bool same(const char* x, const char* y) { return same_file(dos, (dir / x).string(), (dir / y).string()); }
 };
 

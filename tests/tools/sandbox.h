@@ -10,12 +10,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
+#include "tests/common/temp_tree.h"
 
 struct RunResult {
     int code = -1;    // exit code, or -1 when the program did not exit
@@ -25,38 +23,20 @@ struct RunResult {
 
 class Sandbox {
 public:
-    Sandbox() {
-        std::string t = (fs::temp_directory_path() / "usmc-sort-XXXXXX").string();
-        if (!mkdtemp(t.data())) std::abort();
-        root_ = t;
-        dir_ = root_ / "work";
-        fs::create_directory(dir_);
-    }
-    ~Sandbox() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    Sandbox(const Sandbox&) = delete;
-    Sandbox& operator=(const Sandbox&) = delete;
+    Sandbox() { tree_.mkdir("work"); }
 
     const fs::path& dir() const { return dir_; }
 
-    void put(const std::string& name, const std::string& bytes) const {
-        std::ofstream f(dir_ / name, std::ios::binary | std::ios::trunc);
-        f << bytes;
-    }
-    bool has(const std::string& name) const { return fs::exists(dir_ / name); }
-    std::string get(const std::string& name) const { return slurp(dir_ / name); }
+    void put(const std::string& name, const std::string& bytes) const { tree_.put(dir_ / name, bytes); }
+    bool has(const std::string& name) const { return tree_.exists(dir_ / name); }
+    std::string get(const std::string& name) const { return tree_.read(dir_ / name); }
 
     // Runs exe with args in the work directory; the console as raw code page
     // 866 bytes, or as UTF-8 when rawConsole is false.
     RunResult run(const std::string& exe, const std::vector<std::string>& args, const std::string& input = "",
                   bool rawConsole = true) const {
-        fs::path in = root_ / "stdin", out = root_ / "stdout", err = root_ / "stderr";
-        {
-            std::ofstream f(in, std::ios::binary | std::ios::trunc);
-            f << input;
-        }
+        fs::path in = tree_.at("stdin"), out = tree_.at("stdout"), err = tree_.at("stderr");
+        WriteFile(in, input);
         pid_t pid = fork();
         if (pid == 0) {
             if (chdir(dir_.c_str()) != 0) _exit(126);
@@ -80,17 +60,14 @@ public:
         RunResult r;
         int status = 0;
         if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.code = WEXITSTATUS(status);
-        r.out = slurp(out);
-        r.err = slurp(err);
+        r.out = ReadFile(out);
+        r.err = ReadFile(err);
         return r;
     }
 
 private:
-    static std::string slurp(const fs::path& p) {
-        std::ifstream f(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    }
-    fs::path root_, dir_;
+    TempTree tree_;
+    fs::path dir_ = tree_.at("work");
 };
 
 // Lines joined with CR LF after each.
