@@ -12,8 +12,6 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/linux_dos.h"
-
 [[noreturn]] void fatal_io(std::string_view dosPath, int code, std::string_view reason) {
     throw FatalIo{std::string(dosPath), code, std::string(reason), {}, {}};
 }
@@ -120,12 +118,6 @@ std::string fatal_line(const char* program, const FatalIo& e) {
     }
     line += e.reason.empty() ? std::string("input/output error") : e.reason;
     return line;
-}
-
-int report_fatal(const char* program, const FatalIo& e) {
-    linux_dos_flush_active();
-    write_error_line(fatal_line(program, e));
-    return e.code != 0 ? e.code : 1;
 }
 
 namespace {

@@ -98,14 +98,11 @@ int dos_status(int err, IoStep step);
 // The reason text for err: the C library's text, or "not a regular file".
 std::string io_reason(int err);
 
-// Writes the one line of a fatal input/output error on standard error,
+// The one line of a fatal input/output error, without its line end,
 //   PROGRAM: DOSPATH (HOSTPATH): ACTION: REASON
 // (the paths in UTF-8; "(HOSTPATH)" left out when the path did not resolve or
-// reads the same, "ACTION: " when there is none; a control character shows
-// as "?"), after sending what the screen still holds; returns the exit code:
-// e.code, or 1 when it is 0.
-int report_fatal(const char* program, const FatalIo& e);
-// That line without its line end, nothing sent.
+// reads the same, "ACTION: " when there is none); nothing is sent.
+// report_fatal (linux_dos.h) writes it on standard error.
 std::string fatal_line(const char* program, const FatalIo& e);
 
 // Writes line and a line feed on standard error in one piece, after what

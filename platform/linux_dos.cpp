@@ -1,5 +1,5 @@
 // The real DOS world on Linux: drives, paths, files, search, screen,
-// keyboard, clock.
+// keyboard, clock, and the fatal report that sends its screen first.
 #include "platform/linux_dos.h"
 
 #include <fcntl.h>
@@ -150,6 +150,12 @@ constexpr std::string_view TEMP_MARK = ".~usmc";
 
 void linux_dos_flush_active() {
     if (g_active) g_active->flush();
+}
+
+int report_fatal(const char* program, const FatalIo& e) {
+    linux_dos_flush_active();
+    write_error_line(fatal_line(program, e));
+    return e.code != 0 ? e.code : 1;
 }
 
 LinuxDos::LinuxDos(int outFd, int inFd)

@@ -14,6 +14,9 @@
 // last read it. A file written as a Whole (platform/dos.h) goes to a
 // temporary name beside its own and is renamed into place when it is
 // closed complete.
+//
+// The fatal report of the main programs (report_fatal) is here too: it
+// sends the screen of the LinuxDos that lives now before its line.
 #pragma once
 
 #include <array>
@@ -216,6 +219,12 @@ private:
 // Sends the screen of the LinuxDos that lives now (if any): report_fatal
 // calls it before writing on standard error.
 void linux_dos_flush_active();
+
+// Writes the one line of a fatal input/output error (fatal_line,
+// platform/dos.h) on standard error, a control character shown as "?",
+// after sending what the screen of the LinuxDos that lives now still holds;
+// returns the exit code: e.code, or 1 when it is 0.
+int report_fatal(const char* program, const FatalIo& e);
 
 // Checks every setting above before a program creates anything: empty
 // means unset; a number must lie in its range, USMC_CONSOLE be cp866 and a
