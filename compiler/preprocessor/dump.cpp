@@ -9,7 +9,6 @@
 #include "compiler/lang/format.h"
 #include "compiler/run/stats.h"
 #include "compiler/preprocessor/preprocessor.h"
-#include "compiler/preprocessor/reader.h"
 
 namespace {
 

@@ -1,6 +1,9 @@
 // The preprocessor: a source file (or a prototype being instantiated) into
 // the source text buffer, with conditional sections applied, INCLUDE lines
 // expanded from macro files and lone labels joined to the next line.
+// These routines run the steps in their order (preprocessor.cpp, usmc -E in
+// dump.cpp); the steps themselves (reader.h, cond.h, include.h, macro.h,
+// warnings.h) lie below them and never call back up.
 #pragma once
 
 #include <string_view>
@@ -16,6 +19,20 @@ bool OPENUSM(PrepCtx& c, std::string_view dir, const SearchRec& entry);
 // A prototype source for one EQVIP instance: path of the prototype file and
 // the instance name. Failure is left in ferr; false as for OPENUSM.
 bool OPENPROTO(PrepCtx& c, std::string_view path, std::string_view inst);
+
+// Reads the already opened source file c.src. name: how the file is named in
+// messages and the text "@" stands for; dir: the directory the own-directory
+// INCLUDE form refers to (no trailing "\"). Leaves the text in c.text.
+void PREPFILE(PrepCtx& c, std::string_view name, std::string_view dir);
+
+// Opens the source file path (its absence is the fatal input/output error),
+// reads it with PREPFILE and, when that succeeded, joins the lone labels.
+void READSOURCE(PrepCtx& c, std::string_view path, std::string_view name, std::string_view dir);
+
+// The same for a source that the search found or a prototype: one that
+// cannot be opened or read is reported on the screen ("PATH: cannot read:
+// REASON"), sets ferr and gives false; the run goes on.
+bool READFOUND(PrepCtx& c, std::string_view path, std::string_view name, std::string_view dir);
 
 // usmc -E: preprocesses file (a DOS path) as a source of its own directory
 // and writes the resulting text buffer to standard output, one line per

@@ -1,21 +1,17 @@
-// Source line reader: the first pass over a source file, the finish that
-// leaves the text in the source text buffer, the line tests and the joining
-// of labels that stand alone on a line.
+// Source line reader: the finish that leaves the text in the source text
+// buffer, the line tests, the lines appended to the current buffer and the
+// joining of labels that stand alone on a line. (The first pass over a
+// source file, which calls the other steps, is in preprocessor.cpp.)
 #include "compiler/preprocessor/reader.h"
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "common/cp866.h"
 #include "compiler/run/stats.h"
-#include "compiler/preprocessor/cond.h"
-#include "compiler/preprocessor/include.h"
 #include "compiler/preprocessor/origin.h"
-#include "compiler/preprocessor/preprocessor.h"
-#include "compiler/preprocessor/warnings.h"
 
 namespace {
 
@@ -39,17 +35,6 @@ char seen(char ch) { return kSeen.of[uc(ch)]; }
 void copy_slot(Str<80>& to, const Str<80>& from) {
     std::memcpy(to.s, from.s, sizeof to.s);
     to.len = from.len;
-}
-
-// Leaves the text of the current buffer in the source text buffer.
-void PREPFINISH(PrepCtx& c) {
-    PrepState& pp = c.pp;
-    pp.cur->N = pp.linecnt;
-    if (pp.cur == &c.text2) {
-        for (int i = 1; i <= pp.linecnt; ++i) copy_slot(c.text.L[i], c.text2.L[i]);
-        ORIGIN_FINISH(c, pp.linecnt);
-    }
-    c.text.N = pp.linecnt;
 }
 
 // A line has content when its first character that is neither a blank nor
@@ -180,108 +165,14 @@ std::string_view WRONG_NAME(const PrepCtx& c, std::string_view name) {
     return c.job.wrongName.empty() ? name : std::string_view(c.job.wrongName);
 }
 
-void READSOURCE(PrepCtx& c, std::string_view path, std::string_view name, std::string_view dir) {
-    if (!c.src.open(c.dos, path)) fatal_sys(c.dos, path, "cannot open the source file", errno, IoStep::Open);
-    ORIGIN_START(c, path);
-    PREPFILE(c, name, dir);
-    if (!c.job.ferr) JOINLABELS(c);
-}
-
-bool READFOUND(PrepCtx& c, std::string_view path, std::string_view name, std::string_view dir) {
-    Text reason;
-    try {
-        if (!c.src.open(c.dos, path)) {
-            reason = io_reason(errno);
-        } else {
-            ORIGIN_START(c, path);
-            PREPFILE(c, name, dir);
-        }
-    } catch (const FatalIo& e) {
-        // Only the source itself is passed over (opening a small file reads
-        // it); a macro file that fails is read after the source was closed.
-        if (!c.src.isOpen()) throw;
-        c.src.close();
-        reason = e.reason;
-    }
-    if (reason.empty()) {
-        if (!c.job.ferr) JOINLABELS(c);
-        return true;
-    }
-    c.dos.writeln(cat(path, ": cannot read: ", reason));
-    c.job.ferr = true;
-    return false;
-}
-
-bool OPENUSM(PrepCtx& c, std::string_view dir, const SearchRec& entry) {
-    PhaseTimer timer(c, phPreProc);
-    Str<12> base = entry.Name;
-    int dot = base.pos('.');
-    if (dot > 0) base.truncate(dot - 1);
-    Text dirc(dir);  // dir may be a view of a string the passes change
-    return READFOUND(c, cat(dirc, "\\", base, ".usm"), base, dirc);
-}
-
-bool OPENPROTO(PrepCtx& c, std::string_view path, std::string_view inst) {
-    PhaseTimer timer(c, phPreProc);
-    Text nm(inst);
-    size_t slash = inst.rfind('\\');
-    if (slash != std::string_view::npos) nm.del(1, static_cast<int>(slash) + 1);
-    int dot = nm.pos('.');
-    if (dot > 0) nm.truncate(dot - 1);
-    Text p(path);
-    size_t last = path.rfind('\\');
-    Text dir(last == std::string_view::npos ? std::string_view() : path.substr(0, last));
-    return READFOUND(c, p, nm, dir);
-}
-
-void PREPFILE(PrepCtx& c, std::string_view name, std::string_view dir) {
+void PREPFINISH(PrepCtx& c) {
     PrepState& pp = c.pp;
-    pp.cur = &c.text;
-    pp.linecnt = 0;
-    bool includeSeen = false;
-    pp.macrocnt = 0;
-    pp.incond = false;
-    pp.condtrue = true;
-    WARN_START(c);
-    bool full = false;
-    TextLines lines(c.src, pp.curline);
-    while (!lines.atEnd()) {
-        if (pp.linecnt >= MAXU) {
-            // More lines follow but the buffer is full.
-            Text msg = cat(";**** Превышено число строк ("_cp, "350", ") при чтении файла ****"_cp);
-            pp.cur->L[MAXU] = msg;
-            pp.cur->plain[MAXU] = false;
-            ORIGIN_UNREAD(c, MAXU);
-            c.dos.writeln(cat(name, " : ", msg));
-            ADD_WRONG_FILE(c, WRONG_NAME(c, name));
-            c.job.ferr = true;
-            full = true;
-            break;
-        }
-        pp.curline = lines.next();
-        ORIGIN_READ(c);
-        WARN_BYTES(c, pp.curline.view());
-        bool include = false;  // (LINE_OF_INTEREST sets cmtpos as it walks the line)
-        const bool interest = LINE_OF_INTEREST(c, include);
-        if (interest) {
-            if (!include && c.set.source2 && PUTLINE(c, cat(";--->", pp.curline))) {
-                full = true;
-                break;
-            }
-            if (pp.keypos > 0 && pp.keypos <= pp.cmtpos) includeSeen = true;
-            CONDLINE(c, pp.curline, name);
-        }
-        if (PUTLINE(c, pp.curline)) {
-            full = true;
-            break;
-        }
-        // A line none of the tests took holds no INCLUDE before its comment.
-        pp.cur->plain[pp.linecnt] = !interest;
+    pp.cur->N = pp.linecnt;
+    if (pp.cur == &c.text2) {
+        for (int i = 1; i <= pp.linecnt; ++i) copy_slot(c.text.L[i], c.text2.L[i]);
+        ORIGIN_FINISH(c, pp.linecnt);
     }
-    c.src.close();
-    if (!full && !c.job.ferr && includeSeen) INCLUDEPASSES(c, name, dir);
-    PREPFINISH(c);
-    WARN_FINISH(c);
+    c.text.N = pp.linecnt;
 }
 
 bool LINE_OF_INTEREST(PrepCtx& c, bool& include) {
@@ -316,9 +207,6 @@ bool LINE_OF_INTEREST(PrepCtx& c, bool& include) {
     return pair_before(m.lt, m.gt, pp.cmtpos) || pair_before(m.lb, m.rb, pp.cmtpos) || pp.incond;
 }
 
-namespace {
-
-// PUTLINE on a full buffer: the generation message takes line 350.
 [[gnu::noinline]] bool buffer_full(PrepCtx& c) {
     PrepState& pp = c.pp;
     c.dos.writeln(kTooManyGenerated);
@@ -327,22 +215,6 @@ namespace {
     ORIGIN_PUT(c, MAXU);
     c.job.ferr = true;
     return true;
-}
-
-}  // namespace
-
-bool PUTLINE(PrepCtx& c, const Text& s) {
-    PrepState& pp = c.pp;
-    if (pp.cur == nullptr) pp.cur = &c.text;
-    if (pp.linecnt >= MAXU) return buffer_full(c);
-    // The slot takes the first 80 characters in one fixed copy: s has room
-    // for that many whatever its length.
-    Str<80>& l = pp.cur->L[++pp.linecnt];
-    std::memcpy(l.s, s.s, sizeof l.s);
-    l.len = s.len < sizeof l.s ? s.len : static_cast<uint8_t>(sizeof l.s);
-    pp.cur->plain[pp.linecnt] = false;
-    ORIGIN_PUT(c, pp.linecnt);
-    return false;
 }
 
 bool PUTLINES(PrepCtx& c, const TextBuf& from, int k, int n) {

@@ -1,11 +1,16 @@
-// Source line reader: a source file into the source text buffer, one line
-// at a time, with the line tests that decide which lines the preprocessor
-// works on and the joining of labels that stand alone on a line.
+// Source line reader: the lines of a text file one at a time, the line
+// tests that decide which lines the preprocessor works on, the lines
+// appended to the current buffer and the joining of labels that stand alone
+// on a line. The conditional sections, the INCLUDE passes, the macro files
+// and the warnings use these; the first pass over a source, which calls
+// them all, is the preprocessor's (compiler/preprocessor/preprocessor.h).
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "compiler/preprocessor/origin.h"
 #include "compiler/preprocessor/prep_state.h"
 #include "platform/files.h"
 
@@ -44,10 +49,9 @@ private:
     bool inPlace_;
 };
 
-// Reads the already opened source file c.src. name: how the file is named in
-// messages and the text "@" stands for; dir: the directory the own-directory
-// INCLUDE form refers to (no trailing "\"). Leaves the text in c.text.
-void PREPFILE(PrepCtx& c, std::string_view name, std::string_view dir);
+// Leaves the text of the current buffer in the source text buffer (the
+// finish of PREPFILE, after the INCLUDE passes).
+void PREPFINISH(PrepCtx& c);
 
 // The tests that make curline a line the first pass hands to CONDLINE, in
 // their order, stopping at the first success: HASKEY("INCLUDE"),
@@ -57,9 +61,26 @@ void PREPFILE(PrepCtx& c, std::string_view name, std::string_view dir);
 // test succeeded. Sets cmtpos to that of curline.
 bool LINE_OF_INTEREST(PrepCtx& c, bool& include);
 
+// PUTLINE on a full buffer: the generation message takes line 350. (Out of
+// line, so that PUTLINE stays small where it is inlined.)
+bool buffer_full(PrepCtx& c);
+
 // Appends s (cut to 80) to the current buffer; true when the buffer was
 // already full (the overflow message then stands in line 350 and ferr is set).
-bool PUTLINE(PrepCtx& c, const Text& s);
+// (Inline, as the first pass over a source calls it for every line.)
+inline bool PUTLINE(PrepCtx& c, const Text& s) {
+    PrepState& pp = c.pp;
+    if (pp.cur == nullptr) pp.cur = &c.text;
+    if (pp.linecnt >= MAXU) return buffer_full(c);
+    // The slot takes the first 80 characters in one fixed copy: s has room
+    // for that many whatever its length.
+    Str<80>& l = pp.cur->L[++pp.linecnt];
+    std::memcpy(l.s, s.s, sizeof l.s);
+    l.len = s.len < sizeof l.s ? s.len : static_cast<uint8_t>(sizeof l.s);
+    pp.cur->plain[pp.linecnt] = false;
+    ORIGIN_PUT(c, pp.linecnt);
+    return false;
+}
 
 // Appends lines k..k+n-1 of buffer from with their origins, as PUTLINE
 // would one by one: true when the buffer became full on the way (the
@@ -95,12 +116,3 @@ inline int CMTPOS(std::string_view s) {
     size_t p = s.find(';');
     return p == std::string_view::npos ? 81 : static_cast<int>(p) + 1;
 }
-
-// Opens the source file path (its absence is the fatal input/output error),
-// reads it with PREPFILE and, when that succeeded, joins the lone labels.
-void READSOURCE(PrepCtx& c, std::string_view path, std::string_view name, std::string_view dir);
-
-// The same for a source that the search found or a prototype: one that
-// cannot be opened or read is reported on the screen ("PATH: cannot read:
-// REASON"), sets ferr and gives false; the run goes on.
-bool READFOUND(PrepCtx& c, std::string_view path, std::string_view name, std::string_view dir);
