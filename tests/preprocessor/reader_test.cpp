@@ -1,5 +1,6 @@
-// The source line reader: the first pass over a source file, its overflow
-// messages, the line tests and the joining of lone labels.
+// The reading of a source (preprocessor.cpp) and the source line reader
+// (reader.cpp): the first pass over a source file, its overflow messages,
+// the line tests and the joining of lone labels.
 #include <algorithm>
 #include <string>
 #include <utility>
