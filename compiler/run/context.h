@@ -8,11 +8,11 @@
 //   MonCtx      compiler/monitor/monitor_state.h     the monitor program
 //   ConvCtx     compiler/convert/convert_state.h     the command images
 //   ListCtx     compiler/listing/listing_state.h     the listing, diagnostics
-//   RunCtx         compiler/run/context.h            the job loop
+//   Ctx         compiler/driver/context.h            the job loop
 // A stage's functions take the context of their stage, so they can read what
 // the stages before them made and nothing of the stages after them. The
-// main program creates one RunCtx for the run; a test builds a fresh one around
-// a Dos of its choice.
+// main program creates one Ctx for the run; a test builds a fresh one around
+// a Dos of its choice and hands it to any stage.
 #pragma once
 
 #include <cstdint>
