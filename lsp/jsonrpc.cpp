@@ -24,10 +24,12 @@ void Server::fail(const json& id, int code, const std::string& message) {
 }
 
 void Server::badFrame(MessageReader::Got got) {
+    // clang-format off
     if (got == MessageReader::Got::TooLarge)
         fail(nullptr, InvalidRequest, "message too large (at most " + std::to_string(MessageReader::MAX_BODY) + " bytes)");
     else if (got == MessageReader::Got::BadHeader)
         fail(nullptr, ParseError, "bad header: no valid Content-Length");
+    // clang-format on
 }
 
 const Document* Server::doc(const json& params) {

@@ -53,10 +53,12 @@ void REFERENCE_PASS(PGMN& p) {
     for (int k = 1; k <= p.T.NCOM; ++k) {
         COMN& m = p.PGMS[k];
         uint8_t code = static_cast<uint8_t>(m.C);
+        // clang-format off
         if ((code == 71 || code == 75) && m.OP2 >= 1 && m.OP2 <= p.T.NCOM)
             m.OP2 = code == 71 ? p.PGMS[m.OP2].OP1 : p.PGMS[m.OP2].OP3;
         else if (code == 237 || code == 248)
             m.C = 114;
+        // clang-format on
     }
 }
 

@@ -10,6 +10,7 @@
 
 // Mnemonic, code, operand count, class, pattern. A blank in a pattern is part
 // of it: "uu " and "uu" are different patterns.
+// clang-format off
 constexpr ZTC tc[NTC + 1] = {
     {},
     {"MAIN",     0x00, 0, ' ', ""   },  // 1
@@ -117,6 +118,7 @@ constexpr ZTC tc[NTC + 1] = {
     {"WRITES",   0x16, 3, ' ', "uuu"},  // 103
     {"DR",       0xf8, 1, ' ', ""   },  // 104
 };
+// clang-format on
 
 namespace {
 

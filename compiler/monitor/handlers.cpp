@@ -291,6 +291,7 @@ void GENCALLM(MonCtx& c) {
 }
 
 MntProc HANDLER_OF(uint8_t code) {
+    // clang-format off
     switch (code) {
     case 0x00: case 0x21: case 0x37: case 0x4a: case 0x5e: case 0x62:
     case 0x63: case 0x64: case 0x70: case 0x78: case 0x7a:
@@ -335,4 +336,5 @@ MntProc HANDLER_OF(uint8_t code) {
     default:
         return NOACTION;
     }
+    // clang-format on
 }

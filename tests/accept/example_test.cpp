@@ -86,6 +86,7 @@ Cmd Same(int c, int a = 0, int b = 0, int d = 0, int k = 0) { return {c, a, b, d
 // macros add lines 8-9 (MOTOR A), 10-12 (SAFETY S with M[3]) and 13-14
 // (LOCAL W with COUNT). Operand kinds: M[x] 2, data line 1 (COUNT line 1,
 // LIMIT line 2); SPEED is 25, RATE the base value of SPEED_MAX, 40.
+// clang-format off
 const Program MAIN = {{
     Same(114),                                  // 1 COUNT: DW 0
     Same(114, 5),                               // 2 LIMIT DR 5, written as DW
@@ -232,6 +233,7 @@ const Program STATION = {{
     Same(35, 2), Same(126, 3),                // 101-102 STOPZ DRAIN, GOCTRL FILL
     Same(74), Same(99),                       // 103 SUB1: RET, 104 HALT
 }, {"Station 5", "Pumps on", "Level"}, {"STATION", "DRAIN", "FILL"}, {}};
+// clang-format on
 
 // The counts line of a conversion: the .cmm count and size at columns 15
 // and 47, the .cmn count and size at 25 and 55.
@@ -377,6 +379,7 @@ TEST_F(Example, InstancesAreMadeWhenTheConversionOfTheirSourceFails) {
 }
 
 TEST_F(Example, ErrorListingOfStatementErrors) {
+    // clang-format off
     EXPECT_EQ(File("d/USM/BROKENusm/SYNTAX.LST"),
               Crlf({S("стр   -----TEXT-------"_cp), "=======================",
                     " 001  ; Deliberate errors found while the statements are read.",
@@ -384,6 +387,7 @@ TEST_F(Example, ErrorListingOfStatementErrors) {
                     " 003  1ST:    NOP", "***********(1) 1: " + E1 + "**********",
                     " 004          MOVE    M[1],2", "***********(4) 1: " + E4 + "**********",
                     " 005          HALT"}));
+    // clang-format on
 }
 
 TEST_F(Example, MonitorListingOfConversionErrors) {
@@ -392,6 +396,7 @@ TEST_F(Example, MonitorListingOfConversionErrors) {
     // 27-29 (covered by a long third operand); then the type letters, the
     // source line number and the source line.
     const std::string blank35(35, ' ');
+    // clang-format off
     EXPECT_EQ(File("d/USM/BROKENusm/RANGE.LST"),
               Crlf({" ---MNT----                  -PREFIX-          -----TEXT-----  ",
                     "===============================================================",
@@ -401,6 +406,7 @@ TEST_F(Example, MonitorListingOfConversionErrors) {
                     "002 /1153 000  000        00A    n 003         SCREEN  1153",
                     "*******1: " + E36 + "********36",
                     "003 c000  000  000        011      004         HALT"}));
+    // clang-format on
 }
 
 TEST_F(Example, PreprocessingListingOfAMissingMacroFile) {
@@ -421,6 +427,7 @@ const std::string NOT_FOUND_3 = " D:\\CMM\\M05\\FILL.CM*";  // right-aligned in 
 TEST_F(Example, RunLog) {
     // 429059 bytes of heap are free once the run's tables are taken; the two
     // bases take their file sizes, 133 and 38.
+    // clang-format off
     EXPECT_EQ(File("trmp.itg"),
               Crlf({"Date 14.11.2023    Time 22:13",
                     // config.trm as read, then an empty line
@@ -441,6 +448,7 @@ TEST_F(Example, RunLog) {
                     "Compile Time 0 min   0 sec        Tics per Command  0.00", "All Time     0", "PreProc      0",
                     "User         0", "Mnt          0", "Cnv          0", "Scaner       0", "FindBase     0",
                     "Analyze      0", "Include      0", "FreeLabel    0"}));
+    // clang-format on
 }
 
 TEST_F(Example, ConfigurationIsReadAndLeftAsItWas) {
@@ -463,6 +471,7 @@ TEST_F(Example, Screen) {
     auto eqvip = [](const char* name) {
         return S("Cоздается EQVIP файл - "_cp) + name + S(" в директории - D:\\CMM\\LINE1"_cp);
     };
+    // clang-format off
     std::string want =
         Rows({S("Используется база  Д/П D:\\BASE\\BASA.TRM     ОБЬЕМ 7:133"_cp),
               S("Используется база  МСХ D:\\BASE\\BASA.MNM     ОБЬЕМ 2:38"_cp),
@@ -485,6 +494,7 @@ TEST_F(Example, Screen) {
               "BROKENUSM\\NOMACRO.USM BROKENUSM\\RANGE.USMBROKENUSM\\SYNTAX.USM", "", S("Кол-во ненайденных файлов - 3"_cp),
               S("Не найдены файлы:"_cp), NOT_FOUND_1 + NOT_FOUND_2 + NOT_FOUND_3,
               S("Сгенерировано команд  -  146"_cp)});
+    // clang-format on
     EXPECT_EQ(run.out, want);
 }
 
@@ -633,6 +643,7 @@ bool MakesNoLine(std::string_view name) { return name == "EQU" || name == "VAR" 
 // The code a command has in a .cmm file: RP and LENGTH are written as MOV,
 // CNTCLA as CNTCLR, the conditional jumps as JB, DS and DR as DW.
 int FileCode(const Command& c) {
+    // clang-format off
     switch (c.code) {
     case 0xee: case 0xef: return 0x59;
     case 0xfd: return 0x5a;
@@ -640,10 +651,12 @@ int FileCode(const Command& c) {
     case 0xed: case 0xf8: return 0x72;
     default: return c.code;
     }
+    // clang-format on
 }
 // The codes a 9-byte code can become in the 7-byte form, by the kinds of
 // its first operands.
 std::vector<int> NarrowedCodes(int c) {
+    // clang-format off
     switch (c) {
     case 43: return {43, 37, 143, 137};  // LOAD: number, data line, M, G
     case 75: return {75, 36, 175, 136};  // REPLN
@@ -653,6 +666,7 @@ std::vector<int> NarrowedCodes(int c) {
         return {c, c + 100};  // a cell operand adds 100
     default: return {c};
     }
+    // clang-format on
 }
 
 // The command words of a source or macro file: the first word after the

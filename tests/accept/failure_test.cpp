@@ -138,6 +138,7 @@ std::set<std::string> With(std::set<std::string> s, std::initializer_list<const 
     return s;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     User, ExampleFailure,
     ::testing::Values(
@@ -205,5 +206,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 {"trmp.itg"}}),
     ByWhat());
+// clang-format on
 
 }  // namespace

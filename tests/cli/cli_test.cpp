@@ -145,6 +145,7 @@ void Locked(const fs::path& w) {
     fs::permissions(w / "in.trm", fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     NewUser, Cli,
     ::testing::Values(
@@ -305,5 +306,6 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 5, "usmc: trmp.itg (@/trmp.itg): cannot create the run log: Permission denied\n", "", {}, true}),
     ByWhat());
+// clang-format on
 
 }  // namespace

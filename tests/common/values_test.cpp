@@ -145,9 +145,11 @@ TEST_F(Images, NameSectionsFollowTheWriteStrings) {
     n->STRFILE[2] = "LONGNAME";
     n->STRVAR[1] = "        ";
     Bytes m = cmm(*n);
+    // clang-format off
     Bytes expect{8, 'A', 'B', 'C', ' ', ' ', ' ', ' ', ' ',
                  8, 'L', 'O', 'N', 'G', 'N', 'A', 'M', 'E',
                  8, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    // clang-format on
     ASSERT_EQ(m.size(), 17u + expect.size());
     EXPECT_EQ(Bytes(m.begin() + 17, m.end()), expect);
     EXPECT_EQ(m[0], 1);  // NSVAR

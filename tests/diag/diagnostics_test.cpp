@@ -137,9 +137,11 @@ TEST_F(DiagTest, StatementFromAMacroIsReportedOnItsIncludeLineWithANote) {
     stmt(6, 4);
     DIAG_ERRORS(*c);
     const std::string t = to_host("Неверная команда"_cp);
+    // clang-format off
     EXPECT_EQ(written(), (V{A + ":1: error 4: " + t, M + ":3: note: in macro A called here",
                             A + ":2: error 4: " + t, M + ":3: note: in macro A called here",
                             A + ":3: error 4: " + t}));
+    // clang-format on
 }
 
 TEST_F(DiagTest, StatementsOutOfLineOrderAreNotReportedLikeInTheListing) {

@@ -70,6 +70,7 @@ TEST_P(Asking, AnswersTakenAndFilesMade) {
     EXPECT_EQ(fs::exists(work / "trmp.itg"), k.log);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Runs, Asking,
     ::testing::Values(
@@ -91,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         AskCase{"unmapped base drive keeps its message", "BASE=X:\\B.TRM\r\nEQVIP\r\n", {"LINE1"}, 0,
                 Rows({NO_BASE}), "", false, true, true}),
     ByWhat());
+// clang-format on
 
 // On a terminal keys are read raw one at a time: a run with --batch still
 // reads none for its questions. The keys are typed before the run asks.

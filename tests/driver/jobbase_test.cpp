@@ -120,9 +120,11 @@ std::string BaseBytes(int n) {
 }
 
 TEST_F(JobBase, BaseSizes) {
+    // clang-format off
     struct { int bytes; bool loaded; int count; } cases[] = {
         {65531, true, 3449}, {65532, false, 0}, {40, true, 2}, {0, true, 0}, {19, true, 1}, {18, true, 0},
     };
+    // clang-format on
     for (auto& k : cases) {
         MakeDos();
         WriteFile(root / "basa.trk", BaseBytes(k.bytes));
@@ -207,10 +209,12 @@ std::string Records(std::initializer_list<std::pair<const char*, const char*>> e
 // the same size: there the halving search passes it by (an entry before it
 // sorts after it), so it is not found.
 TEST_F(JobBase, ALookupSearchesTheBaseLoadedLast) {
+    // clang-format off
     WriteFile(root / "a.trk", Records({{"A", "0001"}, {"B", "0002"}, {"C", "0003"}, {"D", "0004"},
                                        {"K", "0005"}, {"X", "0006"}, {"Y", "0007"}}));
     WriteFile(root / "b.trk", Records({{"A", "0001"}, {"B", "0002"}, {"Z", "0003"}, {"D", "0004"},
                                        {"K", "0009"}, {"X", "0006"}, {"Y", "0007"}}));
+    // clang-format on
     const std::string key = "K           ";
     LOAD_BASE(*c, "a.trk");
     EXPECT_EQ(LOOKBASE(*c, key, 2).view(), "0005");

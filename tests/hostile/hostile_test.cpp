@@ -83,6 +83,7 @@ void PrintTo(const Case& k, std::ostream* os) { *os << k.what; }
 // listings of the sources that fail.
 const std::vector<std::string> RUN_FILES = {"w/trmp.itg", "d/OUT/", "d/USM/LINE1usm/A.LST", "d/USM/LINE1usm/B.LST"};
 
+// clang-format off
 const Case CASES[] = {
     // --- the duplicate report never overwrites a file named as a parameter
     {"ReportFileNamedAsOutput", "namesort", {"in.trm", "sortbas.ptk"},
@@ -306,6 +307,7 @@ const Case CASES[] = {
      {}, false, 3, "", "/d/LOOPX): cannot create the output directory: Too many levels of symbolic links",
      {"w/trmp.itg"}},
 };
+// clang-format on
 
 std::string exe(const std::string& program) {
     if (program == "namesort") return NAMESORT_BIN;

@@ -203,11 +203,13 @@ TEST_F(ListingRun, FailingInstancesAreListedUnderTheirOwnNames) {
         Result r = Usmc({"LINE1"}, false);
         EXPECT_EQ(r.code, 1) << r.err;
         EXPECT_EQ(ReadFile(src / "I1.LST"), ERR_HEAD + Crlf({" 001    FOO 1", E4, " 002    HALT"}));
+        // clang-format off
         if (trace)
             EXPECT_EQ(ReadFile(src / "I2.LST"), Crlf({"(P) 001    NOP", "(P) 002    ;--->INCLUDE MISSING,A",
                                                       "(P) 003  " + missing}));
         else
             EXPECT_FALSE(fs::exists(src / "I2.LST"));
+        // clang-format on
         EXPECT_FALSE(fs::exists(src / "M.LST"));
         EXPECT_EQ(Count(r.out, S("Некорректный файл I1 [   1 ] "_cp)), 1u) << r.out;
         EXPECT_EQ(Count(r.out, S("Некорректный файл I2 [   2 ] "_cp)), 1u) << r.out;

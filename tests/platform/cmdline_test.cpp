@@ -57,6 +57,7 @@ std::string Cyrillic(int n) {
 }
 const std::string TOO_LONG_2 = "prog: argument 2 is longer than the 255 characters a name or parameter can hold";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Rules, ReadCmdline,
     ::testing::Values(
@@ -91,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"options are checked before lengths", {A256, "-x"}, CmdLine::Usage, {}, 0, {},
                  "prog: unknown option '-x'" + HINT}),
     ByWhat());
+// clang-format on
 
 // Each step and error number against the exit status it ends the program with.
 struct StatusCase {

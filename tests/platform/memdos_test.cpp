@@ -84,6 +84,7 @@ TEST_P(BothWorlds, OpeningMatchesNamesIgnoringCase) {
         const char* path;
         std::string got;
     } cases[] = {
+        // clang-format off
         {"as_spelled", "D:\\Src\\Motor.usm", "M"},
         {"upper_case", "D:\\SRC\\MOTOR.USM", "M"},
         {"lower_case", "d:\\src\\pump.usm", "P"},
@@ -91,6 +92,7 @@ TEST_P(BothWorlds, OpeningMatchesNamesIgnoringCase) {
         {"missing_file", "D:\\SRC\\NONE.USM", no(ENOENT)},
         {"missing_directory", "D:\\NODIR\\A.USM", no(errNoDir)},
         {"a_directory", "D:\\SRC\\SUB.USM", no(EISDIR)},
+        // clang-format on
     };
     for (const Case& k : cases) EXPECT_EQ(read(k.path), k.got) << k.what;
 }

@@ -25,6 +25,7 @@ protected:
         baseEntry("MOTOR_ON___", "0012");
         baseEntry("PUMP1_ON___", " 034");
         // Lower case on disk: found whatever its case.
+        // clang-format off
         put("SRC/TYPMEX/motor.USM", {
             "Macros of the motor: lines without the word are descriptions",
             "MACROA  MOV %,%%",
@@ -38,6 +39,7 @@ protected:
             "MACROF  INCLUDE2 OTHER,A",
             "MACROS  MOV {MOTOR_ON},{PUMP1_ON}",
         });
+        // clang-format on
         put("SRC/MEXUSM/OTHER.usm", {"MACROA  CALL $,%"});
         put("SRC/LINE1usm/LOCAL.usm", {"MACROA  LOCAL %"});
         // Where "...\LINE1usm" joined straight to "LOCAL" would look.
@@ -215,7 +217,9 @@ TEST_F(IncludeTest, MacroFileLinesInPlaceAreTheLinesReadOneByOne) {
         {"no_final_line_end", "one\r\ntwo", {"one", "two"}},
         {"empty_lines", "\r\n\n\r\n", {"", "", ""}},
         {"ctrl_z_in_the_middle", "one\r\ntw\x1Ao\r\nthree\r\n", {"one", "tw"}},
+        // clang-format off
         {"ctrl_z_first", "\x1A" "MACROA x\r\n", {}},
+        // clang-format on
         {"empty_file", "", {}},
         {"line_over_255", std::string(300, 'q') + "\r\nnext", {std::string(255, 'q'), "next"}},
         {"cut_before_its_cr", std::string(255, 'r') + "\r\r\n" + std::string(256, 's'),

@@ -15,6 +15,7 @@ class OriginTest : public PrepTest {
 protected:
     void SetUp() override {
         PrepTest::SetUp();
+        // clang-format off
         put("SRC/TYPMEX/MOTOR.usm", {
             "Motor macros",        // 1
             "MACROA  MOV %,%%",    // 2
@@ -22,6 +23,7 @@ protected:
             "MACROA  JMP L$",      // 4
             "MACROC  INCLUDE2 OTHER,A",  // 5
         });
+        // clang-format on
         put("SRC/MEXUSM/OTHER.usm", {"", "MACROA  CALL $"});  // line 2
     }
 

@@ -96,6 +96,7 @@ TEST_F(ReaderTest, EchoLinesCanOverflowOnlyWithTheSourceTraceOn) {
 }
 
 TEST_F(ReaderTest, OnlyLinesOfInterestAreChanged) {
+    // clang-format off
     source(
         "\tmov a,b ; if\r\n"            // IF after the comment: stored as read
         "mov diff,a\r\n"                // IF inside a word: upper-cased
@@ -109,6 +110,7 @@ TEST_F(ReaderTest, OnlyLinesOfInterestAreChanged) {
         "; note\r\n"
         "ENDIF\r\n"
         "nop\r\n");
+    // clang-format on
     openusm("A.USM");
     EXPECT_FALSE(c->job.ferr);
     EXPECT_EQ(text(), (V{"\tmov a,b ; if", "MOV DIFF,A", " IFDEF 0012 ; X", "mov A,b", "mov 0034,b",
@@ -157,6 +159,7 @@ TEST_F(ReaderTest, SourceThatCannotBeOpenedFailsOnlyThatFile) {
 
 TEST_F(ReaderTest, BadBytesAndUnbalancedBracketsAreStoredSafely) {
     std::string huge(10000, 'a');
+    // clang-format off
     source("MOV\0A,B\r\n"s +
            "\x80\xff\xfe{\xa0}\r\n" +       // bytes 0x80..0xFF, braces with an unknown name
            "{{{{}\r\n" +                    // unbalanced braces
@@ -166,6 +169,7 @@ TEST_F(ReaderTest, BadBytesAndUnbalancedBracketsAreStoredSafely) {
            "{MOTOR_ON}" + huge + "\r\n" +   // 10,000 characters of interest
            "IF " + huge + "{\r\n" +
            "\x1a" "NOT READ\r\n");          // Ctrl-Z ends the file
+    // clang-format on
     openusm("A.USM");
     EXPECT_FALSE(c->job.ferr);
     EXPECT_EQ(text(), (V{"MOV\0A,B"s, "\x80\xff\xfe{\xa0}", "{{{{}", "<<<", "}}}{", std::string(80, 'a'),
@@ -173,7 +177,9 @@ TEST_F(ReaderTest, BadBytesAndUnbalancedBracketsAreStoredSafely) {
 }
 
 TEST_F(ReaderTest, ReadingMessageLeavesIncludeLinesAndLabelsAsRead) {
+    // clang-format off
     source("L1:\r\n" "include motor,a\r\n" + lines(349));
+    // clang-format on
     openusm("A.USM");
     EXPECT_TRUE(c->job.ferr);
     ASSERT_EQ(c->text.N, 350);

@@ -76,9 +76,11 @@ void CheckFiles(const Files& after, const Files& ref, bool temporariesAllowed) {
             continue;
         }
         auto it = ref.find(rel);
+        // clang-format off
         if (it == ref.end()) ADD_FAILURE() << rel << " is not a file of the uninterrupted run";
         else EXPECT_TRUE(it->second == bytes) << rel << " differs from the uninterrupted run's (" << bytes.size()
                                               << " bytes, " << it->second.size() << " expected)";
+        // clang-format on
     }
     for (const auto& [rel, bytes] : ref) {
         if (rel != "trmp.itg" && !IsOutput(rel) && !rel.ends_with("/")) {

@@ -158,11 +158,13 @@ inline Ended Usmc(const fs::path& tree, size_t signalAt = 0, int sig = 0) {
 using Files = std::map<std::string, std::string>;
 inline Files Snapshot(const fs::path& dir) {
     Files m;
+    // clang-format off
     for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it)
         if (it->is_regular_file() && !it->is_symlink())
             m[it->path().lexically_relative(dir).string()] = ReadFile(it->path());
         else if (it->is_directory())
             m[it->path().lexically_relative(dir).string() + "/"] = "";
+    // clang-format on
     return m;
 }
 
