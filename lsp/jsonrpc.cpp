@@ -152,7 +152,8 @@ void Server::request(const json& id, const std::string& method, const json& para
         const Document* d = doc(params);
         long line = 0, column = 0;
         if (!d || (positional && !position_of(params, line, column))) {
-            fail(id, InvalidParams, "invalid params: an open textDocument" + std::string(positional ? " and a position" : ""));
+            fail(id, InvalidParams,
+                 "invalid params: an open textDocument" + std::string(positional ? " and a position" : ""));
             return;
         }
         if (method == "textDocument/definition") reply(id, definition(*this, *d, line, column));

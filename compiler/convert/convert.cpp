@@ -27,9 +27,7 @@ void CONVERTER(Converter (&table)[256], Converter f, std::initializer_list<int> 
 }
 
 // output directory + "\" + base name + ext.
-Text COMMAND_FILE(ConvCtx& c, std::string_view ext) {
-    return cat(c.job.outputDir, "\\", c.job.currentBaseName, ext);
-}
+Text COMMAND_FILE(ConvCtx& c, std::string_view ext) { return cat(c.job.outputDir, "\\", c.job.currentBaseName, ext); }
 
 // The write strings and their counter as the monitor generation left them.
 void TAKE_WRITE_STRINGS(ConvCtx& c) {
@@ -100,12 +98,11 @@ void OUTPUT_CMN(ConvCtx& c) {
 
 void FILL_CNVTAB(Converter (&t)[256]) {
     for (Converter& f : t) f = CNVSTOP;
-    CONVERTER(t, CNVNUM,
-              {0,  10, 11, 12, 13, 14, 20, 21, 22, 23,  24,  25,  26,  27,  33,  38,  40,  41,  42,  43,  47,
-               49, 50, 52, 53, 55, 60, 62, 63, 64, 67,  68,  69,  71,  72,  74,  75,  76,  77,  78,  80,  81,
-               82, 83, 84, 85, 86, 88, 89, 90, 91, 92,  93,  94,  97,  98,  99,  100, 101, 102, 103, 104, 105,
-               106, 107, 108, 109, 110, 112, 114, 115, 116, 117, 118, 120, 121, 122, 123, 125, 238, 248, 250,
-               251, 252, 253});
+    CONVERTER(t, CNVNUM, {0,   10,  11,  12,  13,  14,  20,  21,  22,  23,  24,  25,  26,  27,  33,  38,  40,
+                          41,  42,  43,  47,  49,  50,  52,  53,  55,  60,  62,  63,  64,  67,  68,  69,  71,
+                          72,  74,  75,  76,  77,  78,  80,  81,  82,  83,  84,  85,  86,  88,  89,  90,  91,
+                          92,  93,  94,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110,
+                          112, 114, 115, 116, 117, 118, 120, 121, 122, 123, 125, 238, 248, 250, 251, 252, 253});
     CONVERTER(t, CNVSTR, {17, 18, 119, 237});
     CONVERTER(t, CNVLEN, {239});
     CONVERTER(t, CNVVAR, {70});

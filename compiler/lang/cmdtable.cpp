@@ -7,7 +7,6 @@
 #include <bit>
 #include <cstring>
 
-
 // Mnemonic, code, operand count, class, pattern. A blank in a pattern is part
 // of it: "uu " and "uu" are different patterns.
 // clang-format off
@@ -143,9 +142,7 @@ struct Slot {
     uint8_t index = 0;  // its entry, 1..NTC
 };
 
-constexpr size_t home(uint64_t word) {
-    return static_cast<size_t>((word * 0x9E3779B97F4A7C15ULL) >> (64 - SLOT_BITS));
-}
+constexpr size_t home(uint64_t word) { return static_cast<size_t>((word * 0x9E3779B97F4A7C15ULL) >> (64 - SLOT_BITS)); }
 
 constexpr std::array<Slot, SLOTS> kSlots = [] {
     std::array<Slot, SLOTS> t{};

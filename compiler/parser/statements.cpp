@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "common/cp866.h"
-#include "compiler/lang/format.h"
-#include "compiler/run/stats.h"
 #include "compiler/lang/cmdtable.h"
 #include "compiler/lang/errors.h"
-#include "compiler/parser/parser.h"
+#include "compiler/lang/format.h"
 #include "compiler/lang/scanner.h"
+#include "compiler/parser/parser.h"
+#include "compiler/run/stats.h"
 
 namespace {
 
@@ -183,8 +183,7 @@ void defaults(ParseCtx& c, ZUSR& s, uint8_t code) {
         set_word(pp, 1, "000");
         set_word(pp, 2, "000");
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

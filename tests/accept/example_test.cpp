@@ -23,7 +23,7 @@ namespace {
 
 // Runs a program in dir with the given environment and empty standard input.
 Result Exec(const fs::path& dir, const fs::path& io, const std::string& exe, std::vector<std::string> args,
-           std::vector<std::string> env) {
+            std::vector<std::string> env) {
     PassSanitizerOptions(env);
     return RunProgram(dir, io, exe, args, env);
 }
@@ -309,9 +309,9 @@ TEST_F(Example, NamesortMakesTheBasesFromTheirTextFiles) {
     EXPECT_EQ(sortMnem.code, 0) << sortMnem.err;
     // Comments and the vacant SPARE_OUT (9999) dropped, names upper-cased,
     // sorted by name.
-    EXPECT_EQ(File("d/BASE/BASA.TRM"), Crlf({"MOTOR_ON___ 10012", "PUMP1_ON___ 20021", "PUMP1_RATE_ 00015",
-                                            "PUMP2_ON___ 30022", "PUMP2_RATE_ 00025", "SPEED_MAX__ 00040",
-                                            "VALVE_OPEN_ 00007"}));
+    EXPECT_EQ(File("d/BASE/BASA.TRM"),
+              Crlf({"MOTOR_ON___ 10012", "PUMP1_ON___ 20021", "PUMP1_RATE_ 00015", "PUMP2_ON___ 30022",
+                    "PUMP2_RATE_ 00025", "SPEED_MAX__ 00040", "VALVE_OPEN_ 00007"}));
     EXPECT_EQ(File("d/BASE/BASA.MNM"), Crlf({"HORN__IND__ 00034", "LAMP__IND__ 00033"}));
     EXPECT_FALSE(fs::exists(work / "sortbas.ptk"));  // no duplicates
 }
@@ -415,8 +415,8 @@ TEST_F(Example, PreprocessingListingOfAMissingMacroFile) {
                     "(P) 002          ;--->INCLUDE VALVES,A",
                     S("(P) 003  ;***** Отсутствует МАКРО-файл VALVES*****"_cp)}));
     // Only the sources with errors have listings.
-    for (const char* good : {"LINE1usm/MAIN.LST", "LINE1usm/VALVE.LST", "M05usm/STATION.LST", "TYPMEX/PUMP1.LST",
-                             "LINE1usm/PUMP1.LST"})
+    for (const char* good :
+         {"LINE1usm/MAIN.LST", "LINE1usm/VALVE.LST", "M05usm/STATION.LST", "TYPMEX/PUMP1.LST", "LINE1usm/PUMP1.LST"})
         EXPECT_FALSE(fs::exists(work / "d" / "USM" / good)) << good;
 }
 
@@ -465,8 +465,7 @@ TEST_F(Example, Screen) {
                      S("+++ В директории  "_cp) + dir + " - " + std::to_string(n) + S(" файлов +++"_cp)});
     };
     auto file = [](const char* name, const char* dir) {
-        return Rows({S("PreProcess ") + name,
-                     S("Обрабатывается файл -"_cp) + name + S(" в директории - "_cp) + dir});
+        return Rows({S("PreProcess ") + name, S("Обрабатывается файл -"_cp) + name + S(" в директории - "_cp) + dir});
     };
     auto eqvip = [](const char* name) {
         return S("Cоздается EQVIP файл - "_cp) + name + S(" в директории - D:\\CMM\\LINE1"_cp);
@@ -543,20 +542,26 @@ TEST_F(Example, MonitorListingsOfAListRun) {
     // The prototype for PUMP1: its numbers, its title in the text (cut at
     // column 30), its names built and looked up.
     EXPECT_EQ(ReadFile(src / "PUMP1.LST"),
-              Crlf({head1, head2,
+              Crlf({head1,
+                    head2,
                     text("001", "; Pump prototype: EQVIP PUMP,NAME,n,\"title\"[,n2] makes the program NAME."),
                     text("002", "; @ in braces and angle brackets is the pump's name, @RATE its rate in the"),
                     text("003", "; base, @ and @@ its two numbers, @ in a text its title."),
-                    text("004", ";--->IFDEF {@ON}"), text("005", ";--->IFDEF {@ON}"), text("006", ";IFDEF 0021"),
-                    text("007", ";--->        ICON    {@ON}"), text("008", ";--->        ICON    {@ON}"),
+                    text("004", ";--->IFDEF {@ON}"),
+                    text("005", ";--->IFDEF {@ON}"),
+                    text("006", ";IFDEF 0021"),
+                    text("007", ";--->        ICON    {@ON}"),
+                    text("008", ";--->        ICON    {@ON}"),
                     "001 s 021 000  000        003    n 009         ICON    0021",
-                    text("010", ";--->ENDIF"), text("011", ";ENDIF"),
+                    text("010", ";--->ENDIF"),
+                    text("011", ";ENDIF"),
                     text("012", ";--->        LOAD    @,<@GO>,@@"),
                     "002 + 001  003  002       00A  nln 013         LOAD    @,PUMP1GO,@@",
                     text("014", ";---><@GO>:  WRITE   1,1,\"@ running\""),
                     "003 w 001  001 \"Pump one runni  nn 015 PUMP1GO:  WRITE   1,1,\"@ running\"",
                     "004 Y 004  015            018   mn 016         MOV     M[4],@RATE",
-                    text("017", ";--->        ICOFF   {@ON}"), text("018", ";--->        ICOFF   {@ON}"),
+                    text("017", ";--->        ICOFF   {@ON}"),
+                    text("018", ";--->        ICOFF   {@ON}"),
                     "005 u 021 000  000        01F    n 019         ICOFF   0021",
                     "006 p000  000  000        026      020         RETF"}));
     for (const char* more : {"LINE1usm/MAIN.LST", "LINE1usm/PUMP2.LST", "M05usm/STATION.LST"})
@@ -586,28 +591,57 @@ TEST_F(Example, PreprocessedMainProgram) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, Rows({"; Line 1, main program (job item LINE1 MAIN).",
                            "; Named values: a \"#\" definition, and an EQU whose value comes from the base.",
-                           "# SPEED=25", ";--->RATE    EQU     {SPEED_MAX}", ";--->RATE    EQU     {SPEED_MAX}",
+                           "# SPEED=25",
+                           ";--->RATE    EQU     {SPEED_MAX}",
+                           ";--->RATE    EQU     {SPEED_MAX}",
                            "RATE    EQU     0040",
                            "; Data lines and a text: COUNT and LIMIT can be operands, MSG a text line.",
-                           "COUNT:  DW      0", "LIMIT   DR      5", "MSG:    DS      \"Line 1 ready\"",
-                           "        MAIN", "        WRITE   1,2,\"Starting line 1\"", "        MOV     M[1],SPEED",
+                           "COUNT:  DW      0",
+                           "LIMIT   DR      5",
+                           "MSG:    DS      \"Line 1 ready\"",
+                           "        MAIN",
+                           "        WRITE   1,2,\"Starting line 1\"",
+                           "        MOV     M[1],SPEED",
                            "        MOV     M[2],RATE",
                            "; Run the motor up where the installation has one (the base names it).",
-                           ";--->IFDEF {MOTOR_ON}", ";--->IFDEF {MOTOR_ON}", ";IFDEF 0012",
-                           "        ;--->INCLUDE MOTOR,A", ";--->  ICON    {MOTOR_ON}", "  ICON    0012",
-                           "  WAIT    10", ";--->ELSEIF", ";ELSEIF", ";--->        NOP", "; <false>         NOP",
-                           ";--->ENDIF", ";ENDIF",
+                           ";--->IFDEF {MOTOR_ON}",
+                           ";--->IFDEF {MOTOR_ON}",
+                           ";IFDEF 0012",
+                           "        ;--->INCLUDE MOTOR,A",
+                           ";--->  ICON    {MOTOR_ON}",
+                           "  ICON    0012",
+                           "  WAIT    10",
+                           ";--->ELSEIF",
+                           ";ELSEIF",
+                           ";--->        NOP",
+                           "; <false>         NOP",
+                           ";--->ENDIF",
+                           ";ENDIF",
                            "; Without a pump the safety macro clears the pump cell and sounds a note.",
-                           ";--->IFNDEF {PUMP_ON}", ";--->IFNDEF {PUMP_ON}", ";IFNDEF {PUMP_ON}",
-                           "        ;--->INCLUDE2 SAFETY,S,M[3]", "  MOV     M[3],0", "  SOUND", "  PAUSE",
-                           ";--->ENDIF", ";ENDIF", "        ;--->INCLUDE0 LOCAL,W,COUNT",
-                           "  CLR_ML003:   MOV     COUNT,0", "          WRITE   1,1,\"Counter cleared\"",
+                           ";--->IFNDEF {PUMP_ON}",
+                           ";--->IFNDEF {PUMP_ON}",
+                           ";IFNDEF {PUMP_ON}",
+                           "        ;--->INCLUDE2 SAFETY,S,M[3]",
+                           "  MOV     M[3],0",
+                           "  SOUND",
+                           "  PAUSE",
+                           ";--->ENDIF",
+                           ";ENDIF",
+                           "        ;--->INCLUDE0 LOCAL,W,COUNT",
+                           "  CLR_ML003:   MOV     COUNT,0",
+                           "          WRITE   1,1,\"Counter cleared\"",
                            "; Count up to LIMIT; a relative jump skips the jump back when done.",
-                           "LOOP1:  INC     COUNT", "        CMP     COUNT,LIMIT", "        JB      LOOP1",
-                           "        JE      *+2", "        JMP     *-4", "        SETPROC 1,VALVE*OPEN",
+                           "LOOP1:  INC     COUNT",
+                           "        CMP     COUNT,LIMIT",
+                           "        JB      LOOP1",
+                           "        JE      *+2",
+                           "        JMP     *-4",
+                           "        SETPROC 1,VALVE*OPEN",
                            "; VALVE is compiled after this file: it is missing until then.",
-                           "        CALLF   VALVE", "; Two pump programs made from the prototype TYPMEX\\PUMP.usm.",
-                           "        EQVIP   PUMP,PUMP1,1,\"Pump one\",2", "        EQVIP   PUMP,PUMP2,3,\"Pump two\"",
+                           "        CALLF   VALVE",
+                           "; Two pump programs made from the prototype TYPMEX\\PUMP.usm.",
+                           "        EQVIP   PUMP,PUMP1,1,\"Pump one\",2",
+                           "        EQVIP   PUMP,PUMP2,3,\"Pump two\"",
                            "        HALT"}));
 }
 
@@ -619,23 +653,23 @@ struct Command {
 };
 // The command table: mnemonic and code.
 const Command COMMANDS[] = {
-    {"MAIN", 0x00}, {"SOUND", 0x5e}, {"GOCTRL", 0x7e}, {"NOSOUND", 0x21}, {"EQU", 0xf9}, {"GETPK", 0x26},
-    {"CTRL", 0x2a}, {"LOAD", 0x2b}, {"START", 0x30}, {"DFROM", 0x31}, {"SETPAR", 0x28}, {"GETPAR", 0x29},
-    {"DTO", 0x32}, {"SUB", 0x34}, {"PRTY", 0x35}, {"STOP", 0x3a}, {"CHKPSK", 0x3c}, {"STOPA", 0x3d},
-    {"SETDAT", 0x3e}, {"CHKDAT", 0x40}, {"STOPZ", 0x23}, {"CALL", 0x43}, {"DEFON", 0x44}, {"DEFOFF", 0x44},
-    {"INC", 0x45}, {"SCREEN", 0x2f}, {"SETPROC", 0x46}, {"MKPROC", 0x47}, {"MODPROC", 0x48}, {"RET", 0x4a},
-    {"REPLN", 0x4b}, {"JA", 0x4c}, {"JNA", 0xfa}, {"CMP", 0x4d}, {"INTERVAL", 0x5c}, {"JE", 0x4e},
-    {"JNE", 0xfb}, {"CALLM", 0x4f}, {"SIL", 0x51}, {"DEC", 0x52}, {"CNTON", 0x53}, {"DEFECT", 0x54},
-    {"CNTOFF", 0x55}, {"LOOP", 0x56}, {"CHKTM0", 0x58}, {"MOV", 0x59}, {"CNTCLA", 0xfd}, {"CNTCLR", 0x5a},
-    {"ADD", 0x61}, {"PAUSE", 0x62}, {"HALT", 0x63}, {"CONNECT", 0x64}, {"CHKTM1", 0x65}, {"READNUM", 0x66},
-    {"RPP", 0x67}, {"READCHR", 0x68}, {"RPD", 0x69}, {"JMP", 0x6a}, {"KP", 0x6b}, {"JB", 0x6c},
-    {"JNB", 0xfc}, {"IBON", 0x6d}, {"IBOFF", 0x6e}, {"GOTOF", 0x6f}, {"RETF", 0x70}, {"CALLF", 0x71},
-    {"DW", 0x72}, {"NOP", 0x72}, {"ICON", 0x73}, {"PUSKON", 0x74}, {"ICOFF", 0x75}, {"WAIT", 0x76},
-    {"WRITE", 0x77}, {"IBOFFA", 0x78}, {"PUSKOFF", 0x79}, {"ICOFFA", 0x7a}, {"HOLD", 0x37}, {"EQVIP", 0xfe},
-    {"VAR", 0x01}, {"PUT", 0x5b}, {"DIV", 0x7b}, {"MUL", 0x5d}, {"PUTC", 0x7d}, {"CHKCNT", 0x3f},
-    {"LENGTH", 0xef}, {"RP", 0xee}, {"DS", 0xed}, {"SETMENU", 0x50}, {"MOVS2V", 0x11}, {"MOVV2S", 0x12},
-    {"VAL", 0x19}, {"STR", 0x1a}, {"CTRLDX", 0x0a}, {"LISTENX", 0x0b}, {"SENDX", 0x0c}, {"GETX", 0x0e},
-    {"TESTX", 0x0d}, {"SSTRF", 0x17}, {"CMPSTR", 0x1b}, {"SSTRT", 0x18}, {"SETDEV", 0x14}, {"READS", 0x15},
+    {"MAIN", 0x00},   {"SOUND", 0x5e},   {"GOCTRL", 0x7e},  {"NOSOUND", 0x21}, {"EQU", 0xf9},      {"GETPK", 0x26},
+    {"CTRL", 0x2a},   {"LOAD", 0x2b},    {"START", 0x30},   {"DFROM", 0x31},   {"SETPAR", 0x28},   {"GETPAR", 0x29},
+    {"DTO", 0x32},    {"SUB", 0x34},     {"PRTY", 0x35},    {"STOP", 0x3a},    {"CHKPSK", 0x3c},   {"STOPA", 0x3d},
+    {"SETDAT", 0x3e}, {"CHKDAT", 0x40},  {"STOPZ", 0x23},   {"CALL", 0x43},    {"DEFON", 0x44},    {"DEFOFF", 0x44},
+    {"INC", 0x45},    {"SCREEN", 0x2f},  {"SETPROC", 0x46}, {"MKPROC", 0x47},  {"MODPROC", 0x48},  {"RET", 0x4a},
+    {"REPLN", 0x4b},  {"JA", 0x4c},      {"JNA", 0xfa},     {"CMP", 0x4d},     {"INTERVAL", 0x5c}, {"JE", 0x4e},
+    {"JNE", 0xfb},    {"CALLM", 0x4f},   {"SIL", 0x51},     {"DEC", 0x52},     {"CNTON", 0x53},    {"DEFECT", 0x54},
+    {"CNTOFF", 0x55}, {"LOOP", 0x56},    {"CHKTM0", 0x58},  {"MOV", 0x59},     {"CNTCLA", 0xfd},   {"CNTCLR", 0x5a},
+    {"ADD", 0x61},    {"PAUSE", 0x62},   {"HALT", 0x63},    {"CONNECT", 0x64}, {"CHKTM1", 0x65},   {"READNUM", 0x66},
+    {"RPP", 0x67},    {"READCHR", 0x68}, {"RPD", 0x69},     {"JMP", 0x6a},     {"KP", 0x6b},       {"JB", 0x6c},
+    {"JNB", 0xfc},    {"IBON", 0x6d},    {"IBOFF", 0x6e},   {"GOTOF", 0x6f},   {"RETF", 0x70},     {"CALLF", 0x71},
+    {"DW", 0x72},     {"NOP", 0x72},     {"ICON", 0x73},    {"PUSKON", 0x74},  {"ICOFF", 0x75},    {"WAIT", 0x76},
+    {"WRITE", 0x77},  {"IBOFFA", 0x78},  {"PUSKOFF", 0x79}, {"ICOFFA", 0x7a},  {"HOLD", 0x37},     {"EQVIP", 0xfe},
+    {"VAR", 0x01},    {"PUT", 0x5b},     {"DIV", 0x7b},     {"MUL", 0x5d},     {"PUTC", 0x7d},     {"CHKCNT", 0x3f},
+    {"LENGTH", 0xef}, {"RP", 0xee},      {"DS", 0xed},      {"SETMENU", 0x50}, {"MOVS2V", 0x11},   {"MOVV2S", 0x12},
+    {"VAL", 0x19},    {"STR", 0x1a},     {"CTRLDX", 0x0a},  {"LISTENX", 0x0b}, {"SENDX", 0x0c},    {"GETX", 0x0e},
+    {"TESTX", 0x0d},  {"SSTRF", 0x17},   {"CMPSTR", 0x1b},  {"SSTRT", 0x18},   {"SETDEV", 0x14},   {"READS", 0x15},
     {"WRITES", 0x16}, {"DR", 0xf8}};
 
 bool MakesNoLine(std::string_view name) { return name == "EQU" || name == "VAR" || name == "EQVIP"; }

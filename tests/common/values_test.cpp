@@ -114,9 +114,9 @@ TEST_F(Images, TwentySevenWriteStringsReachIntoEntry29) {
         c->WSTR[k] = padded56(t);
         append_entry(expect, t);
     }
-    append_entry(expect, "");                // entry 28 in full
-    expect.push_back(56);                    // entry 29: its length byte
-    expect.insert(expect.end(), 50, ' ');    // and 50 of its blanks
+    append_entry(expect, "");              // entry 28 in full
+    expect.push_back(56);                  // entry 29: its length byte
+    expect.insert(expect.end(), 50, ' ');  // and 50 of its blanks
     ASSERT_EQ(expect.size(), 1647u);
     Bytes s = cmn(*c);
     ASSERT_EQ(s.size(), 4u + 7u + 1647u);

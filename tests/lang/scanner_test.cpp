@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "compiler/driver/context.h"
 #include "common/cp866.h"
+#include "compiler/driver/context.h"
 #include "compiler/lang/scanner.h"
 #include "tests/common/fake_dos.h"
 #include "tests/common/param_names.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler/driver/context.h"
 #include "common/cp866.h"
+#include "compiler/driver/context.h"
 #include "compiler/lang/cmdtable.h"
 #include "compiler/parser/parser.h"
 #include "tests/common/fake_dos.h"

@@ -31,8 +31,8 @@ protected:
     void SetUp() override {
         PlatformTest::SetUp();
         const std::pair<const char*, const char*> files[] = {
-            {"Src/Motor.usm", "M"}, {"Src/pump.USM", "P"},   {"Src/B.usm", "B"},         {"Src/1.usm", "1"},
-            {"Src/_x.usm", "X"},    {"Src/C.TXT", "C"},      {"Src/Long-name.usm", "L"},
+            {"Src/Motor.usm", "M"}, {"Src/pump.USM", "P"}, {"Src/B.usm", "B"},         {"Src/1.usm", "1"},
+            {"Src/_x.usm", "X"},    {"Src/C.TXT", "C"},    {"Src/Long-name.usm", "L"},
         };
         if (GetParam().inMemory) {
             auto mem = std::make_unique<MemDos>("CD");
@@ -100,8 +100,8 @@ TEST_P(BothWorlds, OpeningMatchesNamesIgnoringCase) {
 TEST_P(BothWorlds, SearchShowsThe83NamesInByteOrder) {
     EXPECT_EQ(names("D:\\SRC\\*.USM", faAnyFile),
               (std::vector<std::string>{"1.USM", "B.USM", "MOTOR.USM", "PUMP.USM", "SUB.USM", "_X.USM"}));
-    EXPECT_EQ(names("D:\\SRC\\*.USM", faArchive), (std::vector<std::string>{"1.USM", "B.USM", "MOTOR.USM", "PUMP.USM",
-                                                                           "_X.USM"}));
+    EXPECT_EQ(names("D:\\SRC\\*.USM", faArchive),
+              (std::vector<std::string>{"1.USM", "B.USM", "MOTOR.USM", "PUMP.USM", "_X.USM"}));
     EXPECT_EQ(names("src\\?.*", faAnyFile), (std::vector<std::string>{"1.USM", "B.USM", "C.TXT"}));
     EXPECT_EQ(names("D:\\SRC\\NONE.*", faAnyFile), (std::vector<std::string>{}));
     std::vector<SearchRec> found;

@@ -65,9 +65,9 @@ TEST_F(PublishTest, AnOldRegularFileIsReplacedKeepingItsPermissionBits) {
 struct Standing {
     const char* what;
     std::function<bool(const std::string& dir)> make;  // what stands under dir/OUT.LST
-    bool reader;   // a reader holds the FIFO open
-    bool created;  // the creation succeeds
-    int err;       // else its error number
+    bool reader;                                       // a reader holds the FIFO open
+    bool created;                                      // the creation succeeds
+    int err;                                           // else its error number
 };
 
 class PublishOver : public PublishTest, public ::testing::WithParamInterface<Standing> {};

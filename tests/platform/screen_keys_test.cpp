@@ -260,12 +260,12 @@ TEST_F(KeysTest, TerminalScreenShowsRowsAtOnceAndClears) {
     ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
     {
         LinuxDos dos(slave, nullFd);
-        dos.write("abc");     // shown at once on a terminal
+        dos.write("abc");  // shown at once on a terminal
         dos.gotoX(1);
-        dos.write("X");       // the row is drawn again
+        dos.write("X");  // the row is drawn again
         dos.writeln();
         dos.clrScr();
-        dos.write("\x8F");    // П
+        dos.write("\x8F");  // П
     }
     std::string got;
     char buf[256];

@@ -79,7 +79,8 @@ TEST_F(IncludeTest, OwnDirectoryFormLooksBesideTheSource) {
 TEST_F(IncludeTest, FormIsTheCharacterRightAfterTheWordWhereverItStands) {
     const std::string moved(";<- ПЕРЕНОС -"_cp);
     EXPECT_EQ(run({"L1: include2 OTHER,A,Q", "  Include0 LOCAL,A,Z"}),
-              (V{moved + "L1: ;--->INCLUDE2 OTHER,A,Q", "L1:  CALL _ML001,Q", "  ;--->INCLUDE0 LOCAL,A,Z", "  LOCAL Z"}));
+              (V{moved + "L1: ;--->INCLUDE2 OTHER,A,Q", "L1:  CALL _ML001,Q", "  ;--->INCLUDE0 LOCAL,A,Z",
+                 "  LOCAL Z"}));
     EXPECT_FALSE(c->job.ferr);
 }
 
@@ -123,8 +124,7 @@ TEST_F(IncludeTest, BlankIdentifierNeedsAQuotedWord) {
 }
 
 TEST_F(IncludeTest, MacroIncludingAnotherIsExpandedInTheNextPass) {
-    EXPECT_EQ(run({"INCLUDE MOTOR,F"}),
-              (V{";--->INCLUDE MOTOR,F", "  ;--->INCLUDE2 OTHER,A", "  CALL _ML002,"}));
+    EXPECT_EQ(run({"INCLUDE MOTOR,F"}), (V{";--->INCLUDE MOTOR,F", "  ;--->INCLUDE2 OTHER,A", "  CALL _ML002,"}));
 }
 
 TEST_F(IncludeTest, LineThatBracketsMakeAnIncludeIsExpandedWithTheOthers) {
@@ -197,8 +197,7 @@ TEST_F(IncludeTest, BinaryMacroFile) {
     EXPECT_EQ(run({"INCLUDE BIN,AB"}), (V{";--->INCLUDE BIN,AB", high.substr(0, 80), " tail"}));
     EXPECT_FALSE(c->job.ferr);
     putBytes("SRC/TYPMEX/BIN.usm", std::string("\0\x01\x02\xff\xfe\n\0MACR\0O", 13));
-    EXPECT_EQ(run({"INCLUDE BIN,A"}),
-              (V{";--->INCLUDE BIN,A", std::string(";***** BIN : НЕТ МАКРО \"A\" *****"_cp)}));
+    EXPECT_EQ(run({"INCLUDE BIN,A"}), (V{";--->INCLUDE BIN,A", std::string(";***** BIN : НЕТ МАКРО \"A\" *****"_cp)}));
     EXPECT_TRUE(c->job.ferr);
 }
 
@@ -222,7 +221,8 @@ TEST_F(IncludeTest, MacroFileLinesInPlaceAreTheLinesReadOneByOne) {
         // clang-format on
         {"empty_file", "", {}},
         {"line_over_255", std::string(300, 'q') + "\r\nnext", {std::string(255, 'q'), "next"}},
-        {"cut_before_its_cr", std::string(255, 'r') + "\r\r\n" + std::string(256, 's'),
+        {"cut_before_its_cr",
+         std::string(255, 'r') + "\r\r\n" + std::string(256, 's'),
          {std::string(255, 'r'), std::string(255, 's')}},
     };
     for (const Case& k : cases) putBytes(std::string("SRC/") + k.what + ".usm", k.bytes);
@@ -312,9 +312,8 @@ TEST_F(IncludeTest, SectionOpenedInAMacroGovernsLaterMacroLinesOnly) {
 
 TEST_F(IncludeTest, SourceTraceInAMacroLineEchoesOnlyTheBraceGroups) {
     c->set.source2 = true;
-    EXPECT_EQ(run({"INCLUDE MOTOR,S"}),
-              (V{";--->INCLUDE MOTOR,S", ";--->  MOV {MOTOR_ON},{PUMP1_ON}", ";--->  MOV 0012,{PUMP1_ON}",
-                 "  MOV 0012,0034"}));
+    EXPECT_EQ(run({"INCLUDE MOTOR,S"}), (V{";--->INCLUDE MOTOR,S", ";--->  MOV {MOTOR_ON},{PUMP1_ON}",
+                                           ";--->  MOV 0012,{PUMP1_ON}", "  MOV 0012,0034"}));
 }
 
 TEST_F(IncludeTest, PrototypeIsReadForItsInstance) {

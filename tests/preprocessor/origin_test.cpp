@@ -81,8 +81,7 @@ TEST_F(OriginTest, MacroExpandedTwiceNamesEachCall) {
 }
 
 TEST_F(OriginTest, MacroCalledFromAMacroNamesTheSourceLineOfTheFirstCall) {
-    EXPECT_EQ(run({"NOP", "INCLUDE MOTOR,C"}),
-              (V{"A.usm:1", "A.usm:2", "MOTOR.usm:5 C<-2", "OTHER.usm:2 A<-2"}));
+    EXPECT_EQ(run({"NOP", "INCLUDE MOTOR,C"}), (V{"A.usm:1", "A.usm:2", "MOTOR.usm:5 C<-2", "OTHER.usm:2 A<-2"}));
     EXPECT_EQ(text()[2], "  ;--->INCLUDE2 OTHER,A");
 }
 

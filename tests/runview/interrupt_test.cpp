@@ -128,8 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, KilledHard,
                          ::testing::Values(Moment{"FirstLine", 0}, Moment{"Twelfth1", 1}, Moment{"Twelfth2", 2},
                                            Moment{"Twelfth3", 3}, Moment{"Twelfth4", 4}, Moment{"Twelfth5", 5},
                                            Moment{"Twelfth6", 6}, Moment{"Twelfth7", 7}, Moment{"Twelfth8", 8},
-                                           Moment{"Twelfth9", 9}, Moment{"Twelfth10", 10},
-                                           Moment{"Twelfth11", 11}),
+                                           Moment{"Twelfth9", 9}, Moment{"Twelfth10", 10}, Moment{"Twelfth11", 11}),
                          ByWhat());
 
 // --- SIGINT, SIGTERM, SIGHUP ----------------------------------------------------

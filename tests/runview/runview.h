@@ -44,9 +44,9 @@ inline constexpr int LARGE_LINES = 40;
 inline constexpr int HANG_SECONDS = 240;
 
 struct Ended {
-    int status = -1;  // exit status, -1 when a signal ended the run
-    int signal = 0;   // the signal that ended it, 0 when it exited
-    bool hung = false;  // killed by the test after HANG_SECONDS
+    int status = -1;           // exit status, -1 when a signal ended the run
+    int signal = 0;            // the signal that ended it, 0 when it exited
+    bool hung = false;         // killed by the test after HANG_SECONDS
     size_t linesAtSignal = 0;  // screen lines read before the signal was sent
     std::string out, err;
 };
