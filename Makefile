@@ -14,6 +14,8 @@
 #               (default /usr/local; DESTDIR is put in front of it)
 #   make fuzz   build the fuzz targets with clang and run each for
 #               FUZZ_SECONDS (make test runs them for 20 seconds each)
+#   make format lay out every C++ file of the repository with clang-format
+#               (.clang-format; nothing checks the layout)
 
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -24,7 +26,7 @@ DELAY := build/delayed
 FUZZ  := build/fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build programs test demo bench install deps test-deps clean fuzz fuzz-build
+.PHONY: all build programs test demo bench install deps test-deps clean fuzz fuzz-build format
 
 all: build
 
@@ -70,6 +72,11 @@ install: programs
 
 bench: build
 	@bash bench/run.sh $(BUILD)
+
+# Every C++ file git knows, laid out by .clang-format (made for clang-format 14).
+format:
+	@bash .ci/deps.sh format
+	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD)

@@ -146,19 +146,13 @@ std::string source_file(Rand& r, int item, int file, int lines) {
     while (n < lines - 2) {
         int obj = r.below(OBJECTS);
         switch (r.below(16)) {
-        case 0:
-            put("; step " + std::to_string(n));
-            break;
+        case 0: put("; step " + std::to_string(n)); break;
         case 1:
             put("L" + std::to_string(++label) + ":");
             put("        ICON " + param(obj, 0));
             break;
-        case 2:
-            put("        INCLUDE MAC" + std::to_string(r.below(MACROS)) + ",A");
-            break;
-        case 3:
-            put("        INCLUDE2 MEX" + std::to_string(r.below(MACROS)) + ",B");
-            break;
+        case 2: put("        INCLUDE MAC" + std::to_string(r.below(MACROS)) + ",A"); break;
+        case 3: put("        INCLUDE2 MEX" + std::to_string(r.below(MACROS)) + ",B"); break;
         case 4:
             // A name that is in the base, or one that is not.
             put(std::string("IFDEF ") + (r.below(3) ? param(obj, 1) : "{NOSUCH_ON}"));
@@ -175,9 +169,7 @@ std::string source_file(Rand& r, int item, int file, int lines) {
         case 6:
             if (label > 0) put("        JMP L" + std::to_string(1 + r.below(label)));
             break;
-        case 7:
-            put("D" + std::to_string(n) + "     DW " + num4(r.below(1000)));
-            break;
+        case 7: put("D" + std::to_string(n) + "     DW " + num4(r.below(1000))); break;
         case 8:
             if (eqvip) {
                 char b[80];
@@ -187,15 +179,9 @@ std::string source_file(Rand& r, int item, int file, int lines) {
                 eqvip = r.below(2) == 0;
             }
             break;
-        case 9:
-            put("        WAIT " + num4(5 + r.below(200)));
-            break;
-        case 10:
-            put("        ICOFF " + param(obj, 0));
-            break;
-        case 11:
-            put("        PAUSE");
-            break;
+        case 9: put("        WAIT " + num4(5 + r.below(200))); break;
+        case 10: put("        ICOFF " + param(obj, 0)); break;
+        case 11: put("        PAUSE"); break;
         default:
             put("        ICON " + param(obj, r.below(2)));
             put("        WAIT " + num4(1 + r.below(99)));
@@ -242,7 +228,8 @@ int main(int argc, char** argv) {
         write_file(dir + "/d/USM/TYPMEX/MAC" + std::to_string(m) + ".usm", macro_file(r, m));
         write_file(dir + "/d/USM/MEXUSM/MEX" + std::to_string(m) + ".usm", macro_file(r, m));
     }
-    for (int p = 0; p < PROTOS; ++p) write_file(dir + "/d/USM/TYPMEX/PROTO" + std::to_string(p) + ".usm", proto_file(r, p));
+    for (int p = 0; p < PROTOS; ++p)
+        write_file(dir + "/d/USM/TYPMEX/PROTO" + std::to_string(p) + ".usm", proto_file(r, p));
 
     std::string job;
     line(job, "; every program of every line");

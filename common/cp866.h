@@ -25,10 +25,12 @@ consteval uint8_t to866(uint32_t u) {
     if (u < 0x80) return static_cast<uint8_t>(u);
     if (u >= 0x410 && u <= 0x43F) return static_cast<uint8_t>(0x80 + (u - 0x410));  // А..п
     if (u >= 0x440 && u <= 0x44F) return static_cast<uint8_t>(0xE0 + (u - 0x440));  // р..я
+    // clang-format off
     if (u == 0x401) return 0xF0;  // Ё
     if (u == 0x451) return 0xF1;  // ё
     if (u == 0x2116) return 0xFC;  // №
     if (u == 0xB0) return 0xF8;    // °
+    // clang-format on
     throw "character without a code page 866 spelling";
 }
 
@@ -45,6 +47,7 @@ consteval auto convert() {
     while (i + 1 < sizeof(T.b)) {
         uint8_t c = static_cast<uint8_t>(T.b[i]);
         uint32_t u = 0;
+        // clang-format off
         if (c < 0x80) { u = c; i += 1; }
         else if ((c & 0xE0) == 0xC0) { u = ((c & 0x1Fu) << 6) | (static_cast<uint8_t>(T.b[i + 1]) & 0x3Fu); i += 2; }
         else if ((c & 0xF0) == 0xE0) {
@@ -52,6 +55,7 @@ consteval auto convert() {
                 (static_cast<uint8_t>(T.b[i + 2]) & 0x3Fu);
             i += 3;
         } else throw "unsupported UTF-8 sequence";
+        // clang-format on
         out.b[out.n++] = static_cast<char>(to866(u));
     }
     return out;

@@ -37,6 +37,7 @@ struct Str {
     constexpr Str() = default;
     constexpr Str(std::string_view v) { assign(v); }
     constexpr Str(const char* v) { assign(std::string_view(v)); }
+    // clang-format off
     template <int M>
     constexpr Str(const Str<M>& o) { assign(o.view()); }
 
@@ -44,6 +45,7 @@ struct Str {
     constexpr Str& operator=(const char* v) { assign(std::string_view(v)); return *this; }
     template <int M>
     constexpr Str& operator=(const Str<M>& o) { assign(o.view()); return *this; }
+    // clang-format on
 
     constexpr void assign(std::string_view v) {
         size_t n = std::min<size_t>(v.size(), N);
@@ -59,7 +61,9 @@ struct Str {
     // 1-based character access; reading outside 1..length gives NUL, so a
     // test of "the character at position p" never reads past the value.
     constexpr char at(int p) const { return (p >= 1 && p <= len) ? s[p - 1] : '\0'; }
+    // clang-format off
     constexpr void set(int p, char c) { if (p >= 1 && p <= len) s[p - 1] = c; }
+    // clang-format on
 
     // Appends as much of v as fits.
     constexpr Str& append(std::string_view v) {
@@ -69,12 +73,16 @@ struct Str {
         len = static_cast<uint8_t>(len + n);
         return *this;
     }
+    // clang-format off
     constexpr Str& append(char c) { if (len < N) s[len++] = c; return *this; }
+    // clang-format on
     constexpr Str& operator+=(std::string_view v) { return append(v); }
     constexpr Str& operator+=(char c) { return append(c); }
 
     // Keeps the first n characters (n may exceed the length: nothing happens).
+    // clang-format off
     constexpr void truncate(int n) { if (n < 0) n = 0; if (n < len) len = static_cast<uint8_t>(n); }
+    // clang-format on
 
     // Pos: first 1-based position of sub, 0 when absent (or when sub is empty).
     constexpr int pos(std::string_view sub) const {
@@ -131,12 +139,14 @@ struct Str {
     }
 };
 
+// clang-format off
 template <int N, int M>
 constexpr bool operator==(const Str<N>& a, const Str<M>& b) { return a.view() == b.view(); }
 template <int N>
 constexpr bool operator==(const Str<N>& a, std::string_view b) { return a.view() == b; }
 template <int N>
 constexpr bool operator==(const Str<N>& a, const char* b) { return a.view() == std::string_view(b); }
+// clang-format on
 
 // Byte order of code page 866: unsigned, a shorter prefix is smaller.
 inline int compare_bytes(std::string_view a, std::string_view b) {
@@ -150,6 +160,7 @@ inline int compare_bytes(std::string_view a, std::string_view b) {
 // string of at most 255 characters.
 using Text = Str<255>;
 
+// clang-format off
 template <int N>
 inline Text operator+(const Str<N>& a, std::string_view b) { Text t(a.view()); t.append(b); return t; }
 template <int N, int M>
@@ -164,6 +175,7 @@ constexpr char upcase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char
 template <int N>
 constexpr Str<N> upcased(const Str<N>& v) { Str<N> r = v; for (int i = 0; i < r.len; ++i) r.s[i] = upcase(r.s[i]); return r; }
 inline Text upcased(std::string_view v) { Text r(v); for (int i = 0; i < r.len; ++i) r.s[i] = upcase(r.s[i]); return r; }
+// clang-format on
 
 // Concatenation of any number of texts (string views, Str values, C strings)
 // into a string of at most 255 characters.

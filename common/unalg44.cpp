@@ -67,10 +67,10 @@ void PSRSH(const SortTalk& talk, void* PA1, int16_t* PA2, int16_t M, int16_t TYP
 
     int m = M < 0 ? 0 : M;
     switch (TYP) {
-        case 1: passes(talk, static_cast<int16_t*>(PA1), PA2, m, false); break;
-        case 2: passes(talk, static_cast<Str<12>*>(PA1), PA2, m, false); break;
-        case 21: passes(talk, static_cast<Str<12>*>(PA1), PA2, m, true); break;
-        case 3: passes(talk, static_cast<Str<8>*>(PA1), PA2, m, false); break;
-        default: break;
+    case 1: passes(talk, static_cast<int16_t*>(PA1), PA2, m, false); break;
+    case 2: passes(talk, static_cast<Str<12>*>(PA1), PA2, m, false); break;
+    case 21: passes(talk, static_cast<Str<12>*>(PA1), PA2, m, true); break;
+    case 3: passes(talk, static_cast<Str<8>*>(PA1), PA2, m, false); break;
+    default: break;
     }
 }

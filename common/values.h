@@ -43,7 +43,7 @@ struct ZUSR {
     Str<15> OP1;              // operand texts as scanned
     Str<58> OP2;
     Str<58> OP3;
-    uint8_t ERR = 0;          // the first error number found in it, 0: none
+    uint8_t ERR = 0;  // the first error number found in it, 0: none
 };
 
 // The statement table of the file being compiled ("usr").
@@ -54,15 +54,15 @@ struct MUSR {
 
 // One line of the monitor program.
 struct ZNTM {
-    uint16_t OP4 = 0;   // the operands' kind codes, 4 bits each (the 9-byte form's extra word)
-    Str<3> TYPES;       // one type letter per operand, in operand order
-    int16_t STRK = 0;   // the statement (index in usr) the line was made from
-    Str<3> NLN;         // the line's number, three digits with leading zeros
-    char CMD = 0;       // the command code
-    Str<8> OP1;         // operand texts as the handlers leave them for the converters
+    uint16_t OP4 = 0;  // the operands' kind codes, 4 bits each (the 9-byte form's extra word)
+    Str<3> TYPES;      // one type letter per operand, in operand order
+    int16_t STRK = 0;  // the statement (index in usr) the line was made from
+    Str<3> NLN;        // the line's number, three digits with leading zeros
+    char CMD = 0;      // the command code
+    Str<8> OP1;        // operand texts as the handlers leave them for the converters
     Str<58> OP2;
     Str<58> OP3;
-    uint8_t NW = 0;     // the index of its literal text in WSTR, 0: none
+    uint8_t NW = 0;  // the index of its literal text in WSTR, 0: none
 };
 
 // The monitor program of the file being compiled ("mnt").
@@ -145,11 +145,11 @@ struct TFL {
 
 // Command-file records. In memory the fields are plain numbers; on disk they
 // are little-endian at the offsets given beside them.
-struct COM {           // 7 bytes in a .cmn file
-    char C = 0;        // offset 0
-    int16_t OP1 = 0;   // offset 1
-    int16_t OP2 = 0;   // offset 3
-    int16_t OP3 = 0;   // offset 5
+struct COM {          // 7 bytes in a .cmn file
+    char C = 0;       // offset 0
+    int16_t OP1 = 0;  // offset 1
+    int16_t OP2 = 0;  // offset 3
+    int16_t OP3 = 0;  // offset 5
 };
 
 struct COMN {          // 9 bytes in a .cmm file
@@ -160,7 +160,7 @@ struct COMN {          // 9 bytes in a .cmm file
     uint16_t OP4 = 0;  // offset 7
 };
 
-struct ASQ {  // 4 bytes: the counts that head a command file
+struct ASQ {            // 4 bytes: the counts that head a command file
     uint8_t NSVAR = 0;  // names (STRVAR) that follow the file names
     uint8_t NCOM = 0;   // commands
     uint8_t NWSTR = 0;  // write strings (WSTR)
@@ -215,10 +215,10 @@ constexpr size_t NAME_ENTRY_BYTES = 9;    // length byte and 8 characters
 
 // Largest command files: header(s), 225 commands, the write-string section
 // (at most the 30 entries of the table), 30 file names, 16 names.
-constexpr size_t CMM_MAX_BYTES =
-    8 + COMN_BYTES * MAXCMD + WSTR_ENTRY_BYTES * MAXWRITE + NAME_ENTRY_BYTES * (MAXFILECOM + STRVAR_CAP);
-constexpr size_t CMN_MAX_BYTES =
-    4 + COM_BYTES * MAXCMD + WSTR_ENTRY_BYTES * MAXWRITE + NAME_ENTRY_BYTES * (MAXFILECOM + STRVAR_CAP);
+constexpr size_t CMM_MAX_BYTES = 8 + COMN_BYTES * MAXCMD + WSTR_ENTRY_BYTES * MAXWRITE +
+                                 NAME_ENTRY_BYTES * (MAXFILECOM + STRVAR_CAP);
+constexpr size_t CMN_MAX_BYTES = 4 + COM_BYTES * MAXCMD + WSTR_ENTRY_BYTES * MAXWRITE +
+                                 NAME_ENTRY_BYTES * (MAXFILECOM + STRVAR_CAP);
 
 void put_COM(const COM& c, uint8_t* out);    // 7 bytes
 void put_COMN(const COMN& c, uint8_t* out);  // 9 bytes

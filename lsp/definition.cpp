@@ -66,9 +66,7 @@ long relative(const std::vector<Line>& lines, size_t from, long k) {
     return at;
 }
 
-json file_location(Server& s, const std::string& host, long line) {
-    return location(s.uriOf(host), line, 0, 0);
-}
+json file_location(Server& s, const std::string& host, long line) { return location(s.uriOf(host), line, 0, 0); }
 
 // The MACRO line of macro id in a macro file: the first line holding
 // "MACRO" followed by id.

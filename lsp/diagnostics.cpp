@@ -113,7 +113,8 @@ void Server::publish(const Document& d) {
 void Server::clear(const Document& d) {
     std::set<std::string> uris = published_[d.uri];
     uris.insert(d.uri);
-    for (const std::string& uri : uris) notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}});
+    for (const std::string& uri : uris)
+        notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}});
     published_.erase(d.uri);
 }
 

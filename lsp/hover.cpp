@@ -33,7 +33,8 @@ std::string command_text(int k) {
     }
     char code[8];
     std::snprintf(code, sizeof code, "%02X", t.code);
-    s += "\n\ncommand code " + std::string(code) + ", " + std::to_string(t.opcnt) + " operand" + (t.opcnt == 1 ? "" : "s");
+    s += "\n\ncommand code " + std::string(code) + ", " + std::to_string(t.opcnt) + " operand" +
+         (t.opcnt == 1 ? "" : "s");
     std::string_view pat = t.pat.view();
     bool any = false;
     for (size_t i = 0; i < pat.size(); ++i) {
@@ -42,7 +43,8 @@ std::string command_text(int k) {
         s += "op" + std::to_string(i + 1) + " " + kind_of(pat[i]);
         any = true;
     }
-    if (t.cls == 'f') s += "\n\nA file command: it names another program, compiled from its source under the source base.";
+    if (t.cls == 'f')
+        s += "\n\nA file command: it names another program, compiled from its source under the source base.";
     return s;
 }
 
@@ -67,15 +69,17 @@ json hover(Server& s, const Document& d, long line, long column) {
         int k = 0;
         if (FINDCMD(upper(l.command.text), k)) return markdown(command_text(k), line, from, to);
         if (is_include(l.command.text))
-            return markdown("**" + l.command.text + "** FILE,ids,args\n\nCalls the macros ids of the macro file FILE.usm (" +
-                                (l.command.text == "INCLUDE0" ? std::string("the source's own directory")
+            return markdown("**" + l.command.text +
+                                "** FILE,ids,args\n\nCalls the macros ids of the macro file FILE.usm (" +
+                                (l.command.text == "INCLUDE0"   ? std::string("the source's own directory")
                                  : l.command.text == "INCLUDE2" ? std::string("MEXUSM under the source base")
                                                                 : std::string("TYPMEX under the source base")) +
                                 ").",
                             line, from, to);
         if (l.command.text == "EQVIP")
-            return markdown("**EQVIP** PROTO,NAME,n,\"title\"[,n2]\n\nGenerates the program NAME from the prototype TYPMEX\\PROTO.usm.",
-                            line, from, to);
+            return markdown(
+                "**EQVIP** PROTO,NAME,n,\"title\"[,n2]\n\nGenerates the program NAME from the prototype TYPMEX\\PROTO.usm.",
+                line, from, to);
         return nullptr;
     }
     // A parameter name: in braces, after '&', in IFDEF/IFNDEF.
@@ -90,8 +94,8 @@ json hover(Server& s, const Document& d, long line, long column) {
         for (const BaseEntry& e : o.base)
             if (e.key == key) {
                 std::string v = cp866_to_utf8(e.value), g = cp866_to_utf8(e.key.substr(6, 6));
-                return markdown("**" + w.text + "** = `" + v + "`\n\nbase entry `" + cp866_to_utf8(e.key) + e.digit + v +
-                                    "`: value " + v + ", group code `" + g + "`" +
+                return markdown("**" + w.text + "** = `" + v + "`\n\nbase entry `" + cp866_to_utf8(e.key) + e.digit +
+                                    v + "`: value " + v + ", group code `" + g + "`" +
                                     (e.digit != ' ' ? std::string(", digit ") + e.digit : std::string()) +
                                     (e.mnemonic ? " (mnemonic base)" : ""),
                                 line, from, to);
@@ -105,7 +109,8 @@ json hover(Server& s, const Document& d, long line, long column) {
     for (const Line& def : lines)
         if (!def.label.text.empty() && ieq(def.label.text, w.text)) {
             std::string shown(raw[static_cast<size_t>(def.number)]);
-            return markdown("**" + w.text + "**: line " + std::to_string(def.number + 1) + "\n\n```\n" + shown + "\n```",
+            return markdown("**" + w.text + "**: line " + std::to_string(def.number + 1) + "\n\n```\n" + shown +
+                                "\n```",
                             line, from, to);
         }
     return nullptr;

@@ -24,10 +24,12 @@ void Server::fail(const json& id, int code, const std::string& message) {
 }
 
 void Server::badFrame(MessageReader::Got got) {
+    // clang-format off
     if (got == MessageReader::Got::TooLarge)
         fail(nullptr, InvalidRequest, "message too large (at most " + std::to_string(MessageReader::MAX_BODY) + " bytes)");
     else if (got == MessageReader::Got::BadHeader)
         fail(nullptr, ParseError, "bad header: no valid Content-Length");
+    // clang-format on
 }
 
 const Document* Server::doc(const json& params) {
@@ -150,7 +152,8 @@ void Server::request(const json& id, const std::string& method, const json& para
         const Document* d = doc(params);
         long line = 0, column = 0;
         if (!d || (positional && !position_of(params, line, column))) {
-            fail(id, InvalidParams, "invalid params: an open textDocument" + std::string(positional ? " and a position" : ""));
+            fail(id, InvalidParams,
+                 "invalid params: an open textDocument" + std::string(positional ? " and a position" : ""));
             return;
         }
         if (method == "textDocument/definition") reply(id, definition(*this, *d, line, column));

@@ -13,16 +13,16 @@
 #include "compiler/convert/convert.h"
 #include "compiler/driver/compile.h"
 #include "compiler/driver/context.h"
-#include "compiler/lang/format.h"
 #include "compiler/driver/run.h"
-#include "compiler/run/stats.h"
+#include "compiler/lang/format.h"
 #include "compiler/listing/diagnostics.h"
 #include "compiler/listing/listing.h"
+#include "compiler/preprocessor/baselookup.h"
 #include "compiler/preprocessor/preprocessor.h"
+#include "compiler/run/stats.h"
 #include "lsp/text.h"
 #include "platform/linux_dos.h"
 #include "platform/search.h"
-#include "compiler/preprocessor/baselookup.h"
 
 namespace usml {
 

@@ -23,9 +23,9 @@ struct Related {
 
 // One error the compile recorded, at the line where it was written.
 struct Problem {
-    std::string path;  // host path of the file
-    int line = 0;      // 1-based; 0 when no line is known
-    int code = 0;      // the error number, 0 for a failure without one
+    std::string path;     // host path of the file
+    int line = 0;         // 1-based; 0 when no line is known
+    int code = 0;         // the error number, 0 for a failure without one
     std::string message;  // UTF-8, as --diagnostics gives it after "error N: "
     std::vector<Related> related;
     bool warning = false;  // a warning, not an error: it changes nothing of a run
@@ -33,21 +33,21 @@ struct Problem {
 
 // A parameter base entry.
 struct BaseEntry {
-    std::string key;    // columns 1-12, as in the base (code page 866)
-    std::string name;   // as a source writes it: "MOTOR_ON"
-    char digit = ' ';   // column 13
-    std::string value;  // columns 14-17
+    std::string key;        // columns 1-12, as in the base (code page 866)
+    std::string name;       // as a source writes it: "MOTOR_ON"
+    char digit = ' ';       // column 13
+    std::string value;      // columns 14-17
     bool mnemonic = false;  // from the mnemonic base
 };
 
 // Where a file lies in its project.
 struct Layout {
-    std::string startDir;     // host directory: config.trm's, or the file's own
+    std::string startDir;  // host directory: config.trm's, or the file's own
     bool configFound = false;
-    std::string dosFile;      // the file's DOS path (code page 866)
-    std::string sourceBase;   // host path of PATHUSM
-    std::string fileDir;      // host directory of the file
-    bool macroDir = false;    // the file lies in TYPMEX or MEXUSM: not a job item
+    std::string dosFile;     // the file's DOS path (code page 866)
+    std::string sourceBase;  // host path of PATHUSM
+    std::string fileDir;     // host directory of the file
+    bool macroDir = false;   // the file lies in TYPMEX or MEXUSM: not a job item
 };
 
 struct Outcome {

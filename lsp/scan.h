@@ -9,7 +9,7 @@
 namespace usml {
 
 struct Word {
-    std::string text;  // as written
+    std::string text;         // as written
     size_t from = 0, to = 0;  // byte columns in the line
 };
 
@@ -19,7 +19,7 @@ struct Line {
     bool colon = false;  // the label ends with ':'
     Word command;        // upper-cased in text
     std::vector<Word> operands;
-    bool comment = false;  // the whole line is a comment
+    bool comment = false;     // the whole line is a comment
     bool definition = false;  // "# NAME=value"
 };
 

@@ -48,7 +48,7 @@ public:
 
     // --- for the features ---
     Bridge bridge;
-    std::map<std::string, Document> docs;  // by URI
+    std::map<std::string, Document> docs;     // by URI
     std::map<std::string, Outcome> outcomes;  // the last compile of each open document
     const Document* doc(const json& params);
     // The outcome of a document, compiled or inspected when it has none.

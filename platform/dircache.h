@@ -38,7 +38,6 @@ public:
         std::string_view folded(Entry e) const { return std::string_view(lowered).substr(e.at, e.len); }
     };
 
-
     // What a lookup found out about a name.
     enum class Look : uint8_t {
         Found,    // the listing has it (in the spelling now in the path)

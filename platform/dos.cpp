@@ -96,7 +96,8 @@ int stdout_checked(const char* program, int rc) {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return rc;
     int err = errno;
     if (err == EPIPE) return rc;
-    write_error_line(fatal_line(program, FatalIo{"standard output", dosWriteError, io_reason(err), {}, "cannot write"}));
+    write_error_line(
+        fatal_line(program, FatalIo{"standard output", dosWriteError, io_reason(err), {}, "cannot write"}));
     return dosWriteError;
 }
 
@@ -125,7 +126,9 @@ namespace {
 struct Converter {
     iconv_t cd;
     Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
-    ~Converter() { if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd); }
+    ~Converter() {
+        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
     bool ok() const { return cd != reinterpret_cast<iconv_t>(-1); }
 };
 
@@ -216,7 +219,11 @@ std::string to_host(std::string_view cp866) {
 
 void append_host(std::string& out, std::string_view cp866) {
     bool ascii = true;
-    for (unsigned char b : cp866) if (b >= 0x80) { ascii = false; break; }
+    for (unsigned char b : cp866)
+        if (b >= 0x80) {
+            ascii = false;
+            break;
+        }
     if (ascii) {
         out.append(cp866);
         return;

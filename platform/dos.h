@@ -40,9 +40,9 @@ enum : int {
 
 // One directory entry as find first / find next return it.
 struct SearchRec {
-    Str<12> Name;      // 8.3 name, Latin letters upper-cased, code page 866
-    uint8_t Attr = 0;  // faDirectory for a directory, faArchive for a file
-    uint32_t Time = 0; // packed DOS date and time
+    Str<12> Name;       // 8.3 name, Latin letters upper-cased, code page 866
+    uint8_t Attr = 0;   // faDirectory for a directory, faArchive for a file
+    uint32_t Time = 0;  // packed DOS date and time
     int32_t Size = 0;
 };
 
@@ -224,7 +224,10 @@ public:
     // Plain stream for the sorters: no 80-column model.
     virtual void out(std::string_view text) = 0;
     // out(text), then a line end ("\n" on the host).
-    virtual void outln(std::string_view text = {}) { out(text); out("\n"); }
+    virtual void outln(std::string_view text = {}) {
+        out(text);
+        out("\n");
+    }
 
     // --- keyboard ---
     virtual bool keyPressed() = 0;

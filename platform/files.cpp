@@ -102,7 +102,7 @@ int TextIn::readLineInto(char* dst, int cap) {
             ++pos_;
             break;
         }
-        if (!cr) continue;  // the line goes on in the next block
+        if (!cr) continue;     // the line goes on in the next block
         if (peek() == '\n') {  // CR LF across two blocks
             ++pos_;
             break;

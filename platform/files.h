@@ -111,7 +111,7 @@ public:
     ~BinFile();
 
     bool openRead(Dos& dos, std::string_view dosPath);  // false (errno set) when it cannot be opened
-    bool create(Dos& dos, std::string_view dosPath) {  // false (errno set) when it cannot be created
+    bool create(Dos& dos, std::string_view dosPath) {   // false (errno set) when it cannot be created
         return create(dos, dosPath, "cannot create", false);
     }
     // Created, or the run ends with the fatal error action.

@@ -130,8 +130,8 @@ private:
     struct File {
         bool open = false, writing = false;
         Publish how = Publish::Whole;
-        bool regular = false;  // a regular file is written (removed when given up)
-        bool renamed = false;  // written under temp, renamed to host when complete
+        bool regular = false;    // a regular file is written (removed when given up)
+        bool renamed = false;    // written under temp, renamed to host when complete
         bool replacing = false;  // a regular file stands under host
         mode_t mode = 0;         // its permissions, which the new file takes
         Text dosPath;
@@ -176,22 +176,22 @@ private:
     // Scratch of the path operations, kept between calls so that their
     // capacity is reused.
     Resolved res_;
-    std::string host_;  // host path of chDir, mkDir, erase and findAll
-    std::string c866_;  // a host name in code page 866
-    std::string entry_;  // host path of a search entry
+    std::string host_;                // host path of chDir, mkDir, erase and findAll
+    std::string c866_;                // a host name in code page 866
+    std::string entry_;               // host path of a search entry
     std::vector<std::string> stale_;  // temporaries left by ended runs
     std::string pid_;                 // this process's number, for the temporaries
     bool unnamed_ = false;            // Whole files may be made without a name (O_TMPFILE)
     Writer writer_;
-    bool behind_ = false;   // the writer runs
-    Writer::Job direct_;    // a Whole file put in place without the writer
-    int screenErr_ = 0;     // the first failed write to the screen (EPIPE left out)
+    bool behind_ = false;  // the writer runs
+    Writer::Job direct_;   // a Whole file put in place without the writer
+    int screenErr_ = 0;    // the first failed write to the screen (EPIPE left out)
     DirCache listings_;
     TextCache texts_;
     std::vector<File> files_;
-    struct Found {  // a search result before sorting
-        SearchRec rec;  // Name: the DOS name, code page 866, upper-cased
-        bool exact;     // the host spelling is the upper-cased one
+    struct Found {               // a search result before sorting
+        SearchRec rec;           // Name: the DOS name, code page 866, upper-cased
+        bool exact;              // the host spelling is the upper-cased one
         size_t hostAt, hostLen;  // the host spelling, in foundHosts_
     };
     std::vector<Found> found_;

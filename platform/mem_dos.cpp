@@ -79,9 +79,8 @@ void MemDos::makeDirs(std::string_view dosPath) {
 }
 
 void MemDos::put(std::string_view dosPath, std::string_view bytes) {
-    std::string_view dir = dosPath.substr(0, dosPath.find_last_of("\\/") == std::string_view::npos
-                                                 ? 0
-                                                 : dosPath.find_last_of("\\/") + 1);
+    std::string_view dir =
+        dosPath.substr(0, dosPath.find_last_of("\\/") == std::string_view::npos ? 0 : dosPath.find_last_of("\\/") + 1);
     if (!dir.empty()) makeDirs(dir);
     if (!dirs_.resolve(dosPath, res_) || res_.comps.empty()) return;
     keyOf(res_, key_);

@@ -63,7 +63,7 @@ bool OverlayDos::locate(std::string_view dosPath) {
 std::string OverlayDos::parentOf(const std::string& abs) {
     size_t cut = abs.find_last_of("\\/");
     if (cut == std::string::npos) return abs;
-    if (cut == 0) return abs.substr(0, 1);                       // "/NAME"
+    if (cut == 0) return abs.substr(0, 1);                                     // "/NAME"
     if (cut == 2 && abs.size() > 1 && abs[1] == ':') return abs.substr(0, 3);  // "D:\NAME"
     return abs.substr(0, cut);
 }

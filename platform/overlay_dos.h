@@ -43,7 +43,10 @@ public:
     bool absolute(std::string_view dosPath, std::string& out);
 
     // What the run sent to the screen and to sendTo (code page 866).
-    const std::string& screen() { mem_.flush(); return mem_.screen; }
+    const std::string& screen() {
+        mem_.flush();
+        return mem_.screen;
+    }
     const std::string& sent() const { return mem_.err; }
     // The memory layer, for tests: what the run made.
     MemDos& memory() { return mem_; }
@@ -101,7 +104,7 @@ private:
     Dos* disk_ = nullptr;
     MemDos mem_;
     DosDirs dirs_;
-    std::set<std::string> gone_;  // keys of disk files the run deleted
+    std::set<std::string> gone_;                                       // keys of disk files the run deleted
     std::map<std::string, std::pair<std::string, std::string>> held_;  // key -> (absolute path, bytes)
     Resolved res_;
     std::string abs_, key_;

@@ -47,7 +47,7 @@ bool DosDirs::resolve(std::string_view p, Resolved& r) const {
             continue;
         }
         while (!c.empty() && c.back() == '.') c.remove_suffix(1);  // "NAME." is NAME
-        if (c.empty()) continue;                                     // "...": never above the root
+        if (c.empty()) continue;                                   // "...": never above the root
         r.comps.push(c);
     }
     r.trailingSep = !p.empty() && is_sep(p.back()) && !r.comps.empty();

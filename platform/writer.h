@@ -43,13 +43,13 @@ public:
         int fd = -1;
         bool hold = false;
         bool afterScreen = false;  // Send: the screen's held bytes go first (standard error)
-        bool unnamed = false;  // may be made without a name and linked (O_TMPFILE)
-        bool replacing = false;  // a regular file stands under host: the new one takes its mode
+        bool unnamed = false;      // may be made without a name and linked (O_TMPFILE)
+        bool replacing = false;    // a regular file stands under host: the new one takes its mode
         mode_t mode = 0;
-        uint64_t key = 0;    // of host, for waitFor (Whole and Remove)
+        uint64_t key = 0;  // of host, for waitFor (Whole and Remove)
         std::string host, temp, bytes;
-        std::string row;     // the screen's open row when it was queued, as sent
-        Text dosPath;        // for the fatal report
+        std::string row;  // the screen's open row when it was queued, as sent
+        Text dosPath;     // for the fatal report
         std::string_view createAction, action;
     };
 
@@ -112,15 +112,15 @@ private:
     std::array<uint16_t, JOBS> ring_{};  // queued job numbers, in order
     size_t head_ = 0, count_ = 0;        // the ring's first and how many
     std::vector<uint16_t> free_;
-    size_t busy_ = 0;                    // taken by the thread, not yet done
+    size_t busy_ = 0;  // taken by the thread, not yet done
     bool stop_ = false;
     // Read by the program without the lock (every call of the layer looks
     // at them); written under it.
     std::atomic<bool> failed_{false};
-    bool sleeping_ = false;  // the thread waits for work
+    bool sleeping_ = false;      // the thread waits for work
     Need need_ = Need::Nothing;  // what the program waits for
     uint64_t needKey_ = 0;
-    Job* spare_ = nullptr;   // the program's next job, taken ahead
+    Job* spare_ = nullptr;  // the program's next job, taken ahead
     int64_t pendingBytes_ = 0;
     std::array<std::atomic<uint16_t>, 4096> keys_{};  // queued Whole and Remove jobs by key
     FatalIo failure_;

@@ -11,9 +11,9 @@
 
 #include "common/cp866.h"
 #include "common/unalg44.h"
-#include "platform/sort_talk.h"
 #include "platform/cmdline.h"
 #include "platform/linux_dos.h"
+#include "platform/sort_talk.h"
 
 namespace {
 
@@ -23,7 +23,6 @@ Str<12> num(int v) {
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     return Str<12>(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
 }
-
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

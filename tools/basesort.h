@@ -13,19 +13,19 @@
 
 // The tables of one run, taken once at start-up.
 struct BaseSort {
-    T_STR12 STR12;             // names, characters 1-12 (pass 2: group-code keys)
-    T_STR1 STR1;               // character 13
-    T_STR4 STR4;               // characters 14-17, the value field
-    T_STR18 STR18;             // the whole accepted line (namesort)
+    T_STR12 STR12;              // names, characters 1-12 (pass 2: group-code keys)
+    T_STR1 STR1;                // character 13
+    T_STR4 STR4;                // characters 14-17, the value field
+    T_STR18 STR18;              // the whole accepted line (namesort)
     int16_t NOMS[MAXBASE + 1];  // the permutation of the sort
     int16_t ZN[MAXBASE + 1];    // numeric keys (numsort)
-    int16_t K_KOM = 0;         // accepted lines
-    Str<255> STRW;             // the current input line
-    bool ASSIGNFLP = false;    // "sortbas.ptk" was opened
-    bool incomplete = false;   // a line rejected or left out: exit status 1
-    TextIn FLV;                // input
-    TextOut FLW;               // output (pass 2: the groups file)
-    TextOut FLP;               // duplicate report
+    int16_t K_KOM = 0;          // accepted lines
+    Str<255> STRW;              // the current input line
+    bool ASSIGNFLP = false;     // "sortbas.ptk" was opened
+    bool incomplete = false;    // a line rejected or left out: exit status 1
+    TextIn FLV;                 // input
+    TextOut FLW;                // output (pass 2: the groups file)
+    TextOut FLP;                // duplicate report
 };
 
 // The command-line parameters, code page 866.

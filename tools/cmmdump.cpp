@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "common/values.h"
-#include "compiler/lang/narrowing.h"
 #include "compiler/lang/cmdtable.h"
+#include "compiler/lang/narrowing.h"
 #include "platform/cmdline.h"
 #include "platform/dos.h"
 
@@ -44,8 +44,7 @@ size_t EXPECTED(Form f, const ASQ& t) {
 }
 
 bool COUNTS_IN_LIMITS(const ASQ& t) {
-    return t.NCOM >= 1 && t.NCOM <= MAXCMD && t.NWSTR <= MAXWRITECH && t.NSTRF <= MAXFILECOM &&
-           t.NSVAR <= STRVAR_CAP;
+    return t.NCOM >= 1 && t.NCOM <= MAXCMD && t.NWSTR <= MAXWRITECH && t.NSTRF <= MAXFILECOM && t.NSVAR <= STRVAR_CAP;
 }
 
 // The form an extension names, ignoring case.
@@ -182,7 +181,8 @@ int DUMP(const std::string& path) {
         return 0;
     }
     Form other = f == Form::cmm ? Form::cmn : Form::cmm;
-    if (other == Form::cmm ? fitsCmm : fitsCmn) return FAIL(path, std::string("a ") + FORM_NAME(other) + ", not a " + FORM_NAME(f));
+    if (other == Form::cmm ? fitsCmm : fitsCmn)
+        return FAIL(path, std::string("a ") + FORM_NAME(other) + ", not a " + FORM_NAME(f));
     size_t want = EXPECTED(f, t);
     std::string counts = std::to_string(size) + " bytes, the header calls for " + std::to_string(want);
     if (f == Form::cmm && size >= 8 && !doubled) return FAIL(path, "not a command file: the header is not doubled");

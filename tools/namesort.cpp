@@ -6,8 +6,8 @@
 
 #include "common/cp866.h"
 #include "common/unalg44.h"
-#include "platform/sort_talk.h"
 #include "platform/cmdline.h"
+#include "platform/sort_talk.h"
 #include "tools/basesort.h"
 
 namespace {
@@ -115,7 +115,8 @@ int namesort(Dos& dos, BaseSort& b, const SortArgs& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return sorter_main("namesort", "Sorts a parameter base by name; duplicate names are listed in sortbas.ptk\n"
+    return sorter_main("namesort",
+                       "Sorts a parameter base by name; duplicate names are listed in sortbas.ptk\n"
                        "of the current directory.",
                        namesort, argc, argv);
 }

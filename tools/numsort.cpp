@@ -3,8 +3,8 @@
 //
 //   numsort input output [groups]
 #include "common/unalg44.h"
-#include "platform/sort_talk.h"
 #include "platform/cmdline.h"
+#include "platform/sort_talk.h"
 #include "tools/basesort.h"
 
 namespace {

@@ -38,10 +38,10 @@ Ops OPERANDS(ConvCtx& c) {
 // The range of a data-line name or a cell; any other kind is in range.
 bool IN_RANGE(char t, int v) {
     switch (t) {
-        case 'v': return v >= 1 && v <= MAXLINE_V;
-        case 'm': return v >= 1 && v <= MAXCELL_M;
-        case 'g': return v >= 1 && v <= MAXCELL_G;
-        default: return true;
+    case 'v': return v >= 1 && v <= MAXLINE_V;
+    case 'm': return v >= 1 && v <= MAXCELL_M;
+    case 'g': return v >= 1 && v <= MAXCELL_G;
+    default: return true;
     }
 }
 
@@ -60,9 +60,7 @@ bool BAD_CELL(const Ops& o, int k) { return IS_CELL(o.T[k]) && !IN_RANGE(o.T[k],
 // A data-line name or cell operand k outside its range.
 bool BAD_VALUE(const Ops& o, int k) { return IS_VALUE(o.T[k]) && !IN_RANGE(o.T[k], o.V[k]); }
 
-bool MIXED(const Ops& o) {
-    return (o.T[1] == 'n' && o.T[2] == 'm') || (o.T[1] == 'm' && o.T[2] == 'n');
-}
+bool MIXED(const Ops& o) { return (o.T[1] == 'n' && o.T[2] == 'm') || (o.T[1] == 'm' && o.T[2] == 'n'); }
 
 // The code of line j of the program; a line outside it has none.
 int LINE_CODE(ConvCtx& c, int j) {
@@ -75,7 +73,8 @@ int LINE_CODE(ConvCtx& c, int j) {
 // and "uu " stay different.
 constexpr uint32_t PAT(std::string_view p) {
     uint32_t k = static_cast<uint32_t>(p.size());
-    for (size_t i = 0; i < p.size() && i < 3; ++i) k |= static_cast<uint32_t>(static_cast<uint8_t>(p[i])) << (8 * (i + 1));
+    for (size_t i = 0; i < p.size() && i < 3; ++i)
+        k |= static_cast<uint32_t>(static_cast<uint8_t>(p[i])) << (8 * (i + 1));
     return k;
 }
 

@@ -17,9 +17,7 @@ long WRITE_BYTES(ConvCtx& c, std::string_view path, size_t n) {
 
 }  // namespace
 
-long WRITE_CMM(ConvCtx& c, std::string_view path) {
-    return WRITE_BYTES(c, path, image_CMM(c.cnv.pgmn, c.cnv.bytes));
-}
+long WRITE_CMM(ConvCtx& c, std::string_view path) { return WRITE_BYTES(c, path, image_CMM(c.cnv.pgmn, c.cnv.bytes)); }
 
 long WRITE_CMN(ConvCtx& c, std::string_view path) {
     static_assert(CMN_MAX_BYTES <= CMM_MAX_BYTES, "one buffer holds either file");

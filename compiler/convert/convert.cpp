@@ -27,9 +27,7 @@ void CONVERTER(Converter (&table)[256], Converter f, std::initializer_list<int> 
 }
 
 // output directory + "\" + base name + ext.
-Text COMMAND_FILE(ConvCtx& c, std::string_view ext) {
-    return cat(c.job.outputDir, "\\", c.job.currentBaseName, ext);
-}
+Text COMMAND_FILE(ConvCtx& c, std::string_view ext) { return cat(c.job.outputDir, "\\", c.job.currentBaseName, ext); }
 
 // The write strings and their counter as the monitor generation left them.
 void TAKE_WRITE_STRINGS(ConvCtx& c) {
@@ -53,10 +51,12 @@ void REFERENCE_PASS(PGMN& p) {
     for (int k = 1; k <= p.T.NCOM; ++k) {
         COMN& m = p.PGMS[k];
         uint8_t code = static_cast<uint8_t>(m.C);
+        // clang-format off
         if ((code == 71 || code == 75) && m.OP2 >= 1 && m.OP2 <= p.T.NCOM)
             m.OP2 = code == 71 ? p.PGMS[m.OP2].OP1 : p.PGMS[m.OP2].OP3;
         else if (code == 237 || code == 248)
             m.C = 114;
+        // clang-format on
     }
 }
 
@@ -98,12 +98,11 @@ void OUTPUT_CMN(ConvCtx& c) {
 
 void FILL_CNVTAB(Converter (&t)[256]) {
     for (Converter& f : t) f = CNVSTOP;
-    CONVERTER(t, CNVNUM,
-              {0,  10, 11, 12, 13, 14, 20, 21, 22, 23,  24,  25,  26,  27,  33,  38,  40,  41,  42,  43,  47,
-               49, 50, 52, 53, 55, 60, 62, 63, 64, 67,  68,  69,  71,  72,  74,  75,  76,  77,  78,  80,  81,
-               82, 83, 84, 85, 86, 88, 89, 90, 91, 92,  93,  94,  97,  98,  99,  100, 101, 102, 103, 104, 105,
-               106, 107, 108, 109, 110, 112, 114, 115, 116, 117, 118, 120, 121, 122, 123, 125, 238, 248, 250,
-               251, 252, 253});
+    CONVERTER(t, CNVNUM, {0,   10,  11,  12,  13,  14,  20,  21,  22,  23,  24,  25,  26,  27,  33,  38,  40,
+                          41,  42,  43,  47,  49,  50,  52,  53,  55,  60,  62,  63,  64,  67,  68,  69,  71,
+                          72,  74,  75,  76,  77,  78,  80,  81,  82,  83,  84,  85,  86,  88,  89,  90,  91,
+                          92,  93,  94,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110,
+                          112, 114, 115, 116, 117, 118, 120, 121, 122, 123, 125, 238, 248, 250, 251, 252, 253});
     CONVERTER(t, CNVSTR, {17, 18, 119, 237});
     CONVERTER(t, CNVLEN, {239});
     CONVERTER(t, CNVVAR, {70});

@@ -27,16 +27,16 @@ struct ConvertState {
     // The table is whole from the start; SETCONVERTERS fills it again.
     ConvertState() { FILL_CNVTAB(CNVTAB); }
 
-    Converter CNVTAB[256];          // converter by command code
-    PGMN pgmn;                      // the 9-byte image: the .cmm file
-    PGM pgm;                        // the 7-byte image: the .cmn file
-    BinFile out;                    // the command file being written
-    uint8_t bytes[CMM_MAX_BYTES];   // a command file, built before its one write
+    Converter CNVTAB[256];         // converter by command code
+    PGMN pgmn;                     // the 9-byte image: the .cmm file
+    PGM pgm;                       // the 7-byte image: the .cmn file
+    BinFile out;                   // the command file being written
+    uint8_t bytes[CMM_MAX_BYTES];  // a command file, built before its one write
 };
 
 struct ConvCtx : MonCtx {
     using MonCtx::MonCtx;
-    ConvertState cnv;              // converters, command images, command file
+    ConvertState cnv;  // converters, command images, command file
 };
 
 // The line being converted and its command (the converters and the

@@ -10,11 +10,10 @@
 
 #include "common/cp866.h"
 #include "compiler/convert/checkops.h"
-#include "compiler/lang/format.h"
 #include "compiler/lang/errors.h"
+#include "compiler/lang/format.h"
 
 namespace {
-
 
 void RECORD(ConvCtx& c, int err) { SETERR(c, CNVLINE(c).STRK, err); }
 

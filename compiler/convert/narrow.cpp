@@ -36,51 +36,47 @@ bool NARROW_ONE(const COMN& m, COM& n) {
     uint8_t code = static_cast<uint8_t>(m.C);
     uint8_t A = static_cast<uint8_t>(m.OP4 & 0xFF);
     switch (NARROW_ROWS[code]) {
-        case Row::asis: return true;
-        case Row::load:
-            if (A > 3) return false;
-            n.C = static_cast<char>(LOAD_CODE[A]);
-            return true;
-        case Row::repln:
-            if (A > 3) return false;
-            n.C = static_cast<char>(REPLN_CODE[A]);
-            return true;
-        case Row::cell100:
-            if (A == 0) return true;
-            if (A != 2) return false;
-            n.C = static_cast<char>(code + 100);
-            n.OP3 = word(2, hi(n.OP3));
-            return true;
-        case Row::getpk:
-            if (A == 0 || A == 1) return true;
-            if (A != 2) return false;
-            n.C = static_cast<char>(138);
-            return true;
-        case Row::mix34:
-            if (A == 0) return true;
-            if (A != 34) return false;
-            n.C = static_cast<char>(code + 100);
-            return true;
-        case Row::menu:
-            // The 7-byte form cannot tell a cell from a number here.
-            return A == 0;
-        case Row::op4:
-            n.OP3 = static_cast<int16_t>(m.OP4);
-            return true;
-        case Row::text:
-            n.OP1 = word(lo(m.OP1), lo(m.OP2));
-            n.OP2 = m.OP3;
-            n.OP3 = KINDS(m.OP4);
-            return true;
-        case Row::kinds:
-            n.OP3 = KINDS(m.OP4);
-            return true;
-        case Row::packed:
-            // Both operands share one word, a byte each.
-            if (!IS_BYTE(m.OP2) || !IS_BYTE(m.OP3)) return false;
-            n.OP2 = word(lo(m.OP2), lo(m.OP3));
-            n.OP3 = KINDS(m.OP4);
-            return true;
+    case Row::asis: return true;
+    case Row::load:
+        if (A > 3) return false;
+        n.C = static_cast<char>(LOAD_CODE[A]);
+        return true;
+    case Row::repln:
+        if (A > 3) return false;
+        n.C = static_cast<char>(REPLN_CODE[A]);
+        return true;
+    case Row::cell100:
+        if (A == 0) return true;
+        if (A != 2) return false;
+        n.C = static_cast<char>(code + 100);
+        n.OP3 = word(2, hi(n.OP3));
+        return true;
+    case Row::getpk:
+        if (A == 0 || A == 1) return true;
+        if (A != 2) return false;
+        n.C = static_cast<char>(138);
+        return true;
+    case Row::mix34:
+        if (A == 0) return true;
+        if (A != 34) return false;
+        n.C = static_cast<char>(code + 100);
+        return true;
+    case Row::menu:
+        // The 7-byte form cannot tell a cell from a number here.
+        return A == 0;
+    case Row::op4: n.OP3 = static_cast<int16_t>(m.OP4); return true;
+    case Row::text:
+        n.OP1 = word(lo(m.OP1), lo(m.OP2));
+        n.OP2 = m.OP3;
+        n.OP3 = KINDS(m.OP4);
+        return true;
+    case Row::kinds: n.OP3 = KINDS(m.OP4); return true;
+    case Row::packed:
+        // Both operands share one word, a byte each.
+        if (!IS_BYTE(m.OP2) || !IS_BYTE(m.OP3)) return false;
+        n.OP2 = word(lo(m.OP2), lo(m.OP3));
+        n.OP3 = KINDS(m.OP4);
+        return true;
     }
     return true;
 }

@@ -5,12 +5,12 @@
 #include "common/cp866.h"
 #include "compiler/convert/convert.h"
 #include "compiler/lang/format.h"
-#include "compiler/run/stats.h"
 #include "compiler/listing/diagnostics.h"
 #include "compiler/listing/listing.h"
 #include "compiler/monitor/monitor.h"
 #include "compiler/parser/parser.h"
 #include "compiler/preprocessor/preprocessor.h"
+#include "compiler/run/stats.h"
 
 namespace {
 
@@ -166,9 +166,7 @@ bool PREPARE_OUTPUTS(Ctx& c) {
 
 // Only a regular file found under the name (ignoring case) is deleted; a
 // directory, a link or a device is left alone. It is not opened first.
-void DELETE_IF_EXISTS(Ctx& c, std::string_view path) {
-    dos_erase_regular(c.dos, path, "cannot delete the file");
-}
+void DELETE_IF_EXISTS(Ctx& c, std::string_view path) { dos_erase_regular(c.dos, path, "cannot delete the file"); }
 
 bool STOP_REQUESTED(Ctx& c) {
     if (c.dos.keyPressed() && c.dos.readKey() == 27) c.st.stop = true;

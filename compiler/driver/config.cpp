@@ -5,8 +5,8 @@
 #include "common/cp866.h"
 #include "compiler/driver/ask.h"
 #include "compiler/driver/jobbase.h"
-#include "compiler/run/runlog.h"
 #include "compiler/driver/words.h"
+#include "compiler/run/runlog.h"
 
 namespace {
 

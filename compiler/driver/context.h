@@ -30,10 +30,10 @@ struct JobLoop {
     Str<12> keys[MAXFOUND + 1];
     int16_t order[MAXFOUND + 1];
     int foundCount = 0;
-    Str<12> entryName;             // name of the directory entry being compiled
-    Text typmexDir;                // where the prototypes of the instances are
-    Str<12> protoName;             // the prototype of the instance being made
-    Str<12> currentName;           // the name whose command files are removed
+    Str<12> entryName;    // name of the directory entry being compiled
+    Text typmexDir;       // where the prototypes of the instances are
+    Str<12> protoName;    // the prototype of the instance being made
+    Str<12> currentName;  // the name whose command files are removed
 };
 
 struct Ctx : ListCtx {

@@ -1,8 +1,8 @@
 #include "compiler/driver/jobbase.h"
 
 #include "common/cp866.h"
-#include "compiler/lang/format.h"
 #include "compiler/driver/words.h"
+#include "compiler/lang/format.h"
 
 void READ_JOB(Ctx& c, std::string_view name) {
     TextIn f;

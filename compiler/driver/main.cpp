@@ -7,9 +7,9 @@
 #include "compiler/driver/config.h"
 #include "compiler/driver/context.h"
 #include "compiler/driver/run.h"
-#include "compiler/listing/diagnostics.h"
 #include "compiler/lang/errors.h"
 #include "compiler/lang/explain.h"
+#include "compiler/listing/diagnostics.h"
 #include "compiler/preprocessor/preprocessor.h"
 #include "platform/cmdline.h"
 #include "platform/linux_dos.h"
@@ -137,7 +137,8 @@ int error_number(const Text& t) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CmdLine cmd = read_cmdline("usmc", argc, argv, {{"-E", "FILE"}, {"--diagnostics", ""}, {"--batch", ""}, {"--explain", "N"}});
+    CmdLine cmd = read_cmdline("usmc", argc, argv,
+                               {{"-E", "FILE"}, {"--diagnostics", ""}, {"--batch", ""}, {"--explain", "N"}});
     switch (cmd.what) {
     case CmdLine::Help: std::fputs(USAGE, stdout); return stdout_checked("usmc", 0);
     case CmdLine::Version: std::printf("usmc %s\n", USMC_VERSION); return stdout_checked("usmc", 0);

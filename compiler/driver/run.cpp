@@ -4,18 +4,18 @@
 
 #include "common/cp866.h"
 #include "common/unalg44.h"
-#include "platform/sort_talk.h"
 #include "compiler/convert/convert.h"
 #include "compiler/driver/ask.h"
 #include "compiler/driver/compile.h"
 #include "compiler/driver/config.h"
 #include "compiler/lang/format.h"
-#include "compiler/run/runlog.h"
-#include "compiler/run/stats.h"
 #include "compiler/listing/diagnostics.h"
 #include "compiler/listing/listing.h"
 #include "compiler/monitor/monitor.h"
 #include "compiler/preprocessor/preprocessor.h"
+#include "compiler/run/runlog.h"
+#include "compiler/run/stats.h"
+#include "platform/sort_talk.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <bit>
 #include <cstring>
 
-
 // Mnemonic, code, operand count, class, pattern. A blank in a pattern is part
 // of it: "uu " and "uu" are different patterns.
+// clang-format off
 constexpr ZTC tc[NTC + 1] = {
     {},
     {"MAIN",     0x00, 0, ' ', ""   },  // 1
@@ -117,6 +117,7 @@ constexpr ZTC tc[NTC + 1] = {
     {"WRITES",   0x16, 3, ' ', "uuu"},  // 103
     {"DR",       0xf8, 1, ' ', ""   },  // 104
 };
+// clang-format on
 
 namespace {
 
@@ -141,9 +142,7 @@ struct Slot {
     uint8_t index = 0;  // its entry, 1..NTC
 };
 
-constexpr size_t home(uint64_t word) {
-    return static_cast<size_t>((word * 0x9E3779B97F4A7C15ULL) >> (64 - SLOT_BITS));
-}
+constexpr size_t home(uint64_t word) { return static_cast<size_t>((word * 0x9E3779B97F4A7C15ULL) >> (64 - SLOT_BITS)); }
 
 constexpr std::array<Slot, SLOTS> kSlots = [] {
     std::array<Slot, SLOTS> t{};

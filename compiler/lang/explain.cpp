@@ -9,6 +9,7 @@ namespace {
 
 constexpr ErrExplain NEVER{NEVER_RECORDED, ""};
 
+// clang-format off
 constexpr ErrExplain why[NERRTEXT + 1] = {
     {"", ""},
     {"A label begins with a digit.", "1ST: NOP"},  // 1
@@ -116,6 +117,7 @@ constexpr ErrExplain why[NERRTEXT + 1] = {
      "EQVIP NOPROTO,P1,1,\"Pump 1\" with no NOPROTO.USM"},  // 59
     NEVER,  // 60
 };
+// clang-format on
 
 }  // namespace
 

@@ -63,8 +63,10 @@ Str<W> value_text(int16_t v) {
     char b[24];
     const char* d = decimal(v, b);
     int n = static_cast<int>(b + sizeof b - d);
+    // clang-format off
     if (n >= 4) return Str<W>(std::string_view(d, static_cast<size_t>(n)));  // cut to W
     if (v > -10) {  // -9..-1
+        // clang-format on
         r[1] = '-';
         r[2] = '0';
         r[3] = d[1];

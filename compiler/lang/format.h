@@ -26,8 +26,9 @@ Text RIGHT(std::string_view s, int width);
 // from the table inline and call out only for the others.
 inline constexpr std::array<std::array<char, 8>, 1000> BLANK_THREE = [] {
     std::array<std::array<char, 8>, 1000> t{};
-    for (int v = 0; v < 1000; ++v) t[v] = {' ', static_cast<char>('0' + v / 100), static_cast<char>('0' + v / 10 % 10),
-                                           static_cast<char>('0' + v % 10)};
+    for (int v = 0; v < 1000; ++v)
+        t[v] = {' ', static_cast<char>('0' + v / 100), static_cast<char>('0' + v / 10 % 10),
+                static_cast<char>('0' + v % 10)};
     return t;
 }();
 

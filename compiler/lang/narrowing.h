@@ -22,6 +22,7 @@ enum class NarrowRow {
 };
 
 constexpr NarrowRow NARROW_ROW(uint8_t code) {
+    // clang-format off
     switch (code) {
         case 43: return NarrowRow::load;
         case 75: return NarrowRow::repln;
@@ -43,6 +44,7 @@ constexpr NarrowRow NARROW_ROW(uint8_t code) {
             return NarrowRow::packed;
         default: return NarrowRow::asis;
     }
+    // clang-format on
 }
 
 // The row of every code, looked up in one step.

@@ -112,8 +112,7 @@ void SCANLINE(Words& pp, std::string_view line) {
             if (w >= 8) return;  // an eighth operand and the rest are ignored
             p = take_word(pp.tok(w), pp.toklen(w), p, end);
             continue;
-        case COMMENT:
-            return;  // the rest is a comment
+        case COMMENT: return;  // the rest is a comment
         case COLON:
             if (w == 0) {
                 shift_labels(pp);
@@ -127,8 +126,7 @@ void SCANLINE(Words& pp, std::string_view line) {
             if (runHasComma && ++w >= 8) return;
             runHasComma = true;
             break;
-        case BLANK:
-            break;
+        case BLANK: break;
         }
         ++p;
     }

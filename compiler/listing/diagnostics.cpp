@@ -15,12 +15,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
 #include <cstdlib>
+#include <iterator>
 
 #include "common/cp866.h"
-#include "compiler/listing/listing_state.h"
 #include "compiler/lang/errors.h"
+#include "compiler/listing/listing_state.h"
 #include "compiler/preprocessor/origin.h"
 #include "compiler/preprocessor/warnings.h"
 
@@ -279,8 +279,7 @@ void DIAG_WARNINGS(ListCtx& c) {
     std::fill(std::begin(d.braceSaid), std::end(d.braceSaid), false);
     if (!d.on) return;
     BEGIN_REPORT(d);
-    for (int i = 0; i < c.pp.nwarn && i < MAXWARN; ++i)
-        WARNING_AT(c, c.pp.warn[i].at, WARNING_TEXT(c.pp.warn[i].kind));
+    for (int i = 0; i < c.pp.nwarn && i < MAXWARN; ++i) WARNING_AT(c, c.pp.warn[i].at, WARNING_TEXT(c.pp.warn[i].kind));
     send(c);
 }
 

@@ -8,11 +8,11 @@
 //  002  X: FOO 1
 // ***********(4) 1: Неверная команда**********
 #include "common/cp866.h"
+#include "compiler/lang/errors.h"
 #include "compiler/lang/format.h"
-#include "compiler/run/stats.h"
 #include "compiler/listing/listing.h"
 #include "compiler/listing/lst_file.h"
-#include "compiler/lang/errors.h"
+#include "compiler/run/stats.h"
 
 namespace {
 

@@ -19,19 +19,19 @@ struct ListingState {
 
 // The diagnostics of usmc --diagnostics (compiler/listing/diagnostics.h).
 struct Diagnostics {
-    bool on = false;      // --diagnostics was given
-    int fd = 2;           // where the lines go
-    bool raw = false;     // texts as code page 866 bytes (USMC_CONSOLE=cp866)
-    std::string cwd;      // host working directory with a trailing '/'
-    std::string host;     // host path being formed
-    std::string hostOf;   // the DOS path host was formed from
-    bool hostKnown = false;  // host holds the path of hostOf
-    std::string line;     // diagnostic being formed
+    bool on = false;           // --diagnostics was given
+    int fd = 2;                // where the lines go
+    bool raw = false;          // texts as code page 866 bytes (USMC_CONSOLE=cp866)
+    std::string cwd;           // host working directory with a trailing '/'
+    std::string host;          // host path being formed
+    std::string hostOf;        // the DOS path host was formed from
+    bool hostKnown = false;    // host holds the path of hostOf
+    std::string line;          // diagnostic being formed
     bool braceSaid[351] = {};  // text lines whose name left in braces was reported
 };
 
 struct ListCtx : ConvCtx {
     using ConvCtx::ConvCtx;
-    ListingState lst;              // the listing being written
-    Diagnostics diag;              // usmc --diagnostics
+    ListingState lst;  // the listing being written
+    Diagnostics diag;  // usmc --diagnostics
 };

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "compiler/lang/errors.h"
 #include "compiler/lang/format.h"
-#include "compiler/run/stats.h"
 #include "compiler/listing/listing.h"
 #include "compiler/listing/lst_file.h"
-#include "compiler/lang/errors.h"
+#include "compiler/run/stats.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 
 #include "common/number.h"
 
-#include "compiler/lang/format.h"
-#include "compiler/run/stats.h"
 #include "compiler/lang/errors.h"
+#include "compiler/lang/format.h"
 #include "compiler/monitor/handlers.h"
 #include "compiler/monitor/lines.h"
 #include "compiler/monitor/monitor.h"
 #include "compiler/monitor/names.h"
 #include "compiler/monitor/operands.h"
+#include "compiler/run/stats.h"
 
 namespace {
 
@@ -198,7 +198,6 @@ void DEFOPN(MonCtx& c) {
 }
 
 void MARKEQVIP(MonCtx& c) { c.job.eqvipPresent = true; }
-
 
 // Every code empty, then each command's pattern in table order; the codes
 // that two commands share carry equal patterns.

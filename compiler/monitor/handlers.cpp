@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <cstring>
 
-#include "compiler/lang/format.h"
-#include "compiler/run/stats.h"
 #include "compiler/lang/errors.h"
+#include "compiler/lang/format.h"
 #include "compiler/monitor/lines.h"
 #include "compiler/monitor/operands.h"
+#include "compiler/run/stats.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ void GENVAL3(MonCtx& c) {
     Job j(c);
     j.cmd(j.code);
     put(j.l.OP1, j.V(1, one_of(j.code, {0x3e, 0x50}) ? 1 : 2));  // SETDAT, SETMENU
-    put(j.l.OP2, j.V(2, j.code == 0x26 ? 1 : 2));                 // GETPK
+    put(j.l.OP2, j.V(2, j.code == 0x26 ? 1 : 2));                // GETPK
     put(j.l.OP3, j.V(3, 2));
     // CHKTM0, CHKTM1: only the first operand's kind code is kept.
     if (one_of(j.code, {0x58, 0x65})) j.l.OP4 &= 3;
@@ -291,6 +291,7 @@ void GENCALLM(MonCtx& c) {
 }
 
 MntProc HANDLER_OF(uint8_t code) {
+    // clang-format off
     switch (code) {
     case 0x00: case 0x21: case 0x37: case 0x4a: case 0x5e: case 0x62:
     case 0x63: case 0x64: case 0x70: case 0x78: case 0x7a:
@@ -335,4 +336,5 @@ MntProc HANDLER_OF(uint8_t code) {
     default:
         return NOACTION;
     }
+    // clang-format on
 }

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "compiler/monitor/monitor_state.h"
-#include "compiler/monitor/monitor_state.h"
 
 void GENNONE(MonCtx& c);
 void GENVAL1(MonCtx& c);

@@ -27,10 +27,10 @@ using MntProc = void (*)(MonCtx&);
 struct MonState {
     // Name tables. While the first pass fills a table its N is the next free
     // entry; from the end of that pass on N is the count.
-    VMET labels;    // labels of every statement, with the line they name
-    VMET opnames;   // names of DW and DR lines
-    VDAT data;      // named values of EQU statements
-    VVAR vars;      // variables; no statement declares any
+    VMET labels;   // labels of every statement, with the line they name
+    VMET opnames;  // names of DW and DR lines
+    VDAT data;     // named values of EQU statements
+    VVAR vars;     // variables; no statement declares any
     NameIndex labelNames, opnameNames, dataNames;
 
     int16_t curst = 0;   // statement being processed
@@ -63,7 +63,7 @@ struct MonState {
 
 struct MonCtx : ParseCtx {
     using ParseCtx::ParseCtx;
-    MNTM mnt;                      // the monitor program
-    MonState mon;                  // name tables and passes of the monitor program
-    Str<3> tpat[256];              // operand pattern by command code
+    MNTM mnt;          // the monitor program
+    MonState mon;      // name tables and passes of the monitor program
+    Str<3> tpat[256];  // operand pattern by command code
 };

@@ -52,13 +52,9 @@ int find(NameIndex& x, const Table& t, int count, int capacity, std::string_view
 
 }  // namespace
 
-int FINDNAME(NameIndex& x, const VMET& t, int count, std::string_view name) {
-    return find(x, t, count, MAXCMD, name);
-}
+int FINDNAME(NameIndex& x, const VMET& t, int count, std::string_view name) { return find(x, t, count, MAXCMD, name); }
 
-int FINDNAME(NameIndex& x, const VDAT& t, int count, std::string_view name) {
-    return find(x, t, count, MAXDAT, name);
-}
+int FINDNAME(NameIndex& x, const VDAT& t, int count, std::string_view name) { return find(x, t, count, MAXDAT, name); }
 
 void CLEARNAMES(NameIndex& x) {
     for (uint8_t& e : x.entry) e = 0;

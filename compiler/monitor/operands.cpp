@@ -9,8 +9,8 @@
 
 #include "common/number.h"
 
-#include "compiler/lang/format.h"
 #include "compiler/lang/errors.h"
+#include "compiler/lang/format.h"
 #include "compiler/monitor/names.h"
 #include "compiler/preprocessor/baselookup.h"
 

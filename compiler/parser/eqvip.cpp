@@ -1,8 +1,8 @@
 // EQVIP statements: the entry of the EQVIP table that each one fills, and
 // the check that its prototype source exists in the TYPMEX directory, which
 // is made once per prototype and run.
-#include "compiler/lang/format.h"
 #include "compiler/lang/errors.h"
+#include "compiler/lang/format.h"
 #include "compiler/parser/parser.h"
 #include "compiler/run/stats.h"
 

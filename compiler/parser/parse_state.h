@@ -10,7 +10,7 @@
 
 struct ParseCtx : PrepCtx {
     using PrepCtx::PrepCtx;
-    MUSR usr;                      // the statements of the file
+    MUSR usr;  // the statements of the file
 };
 
 // Records error err on statement stmt of usr (the first error of a statement

@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "common/cp866.h"
-#include "compiler/lang/format.h"
-#include "compiler/run/stats.h"
 #include "compiler/lang/cmdtable.h"
 #include "compiler/lang/errors.h"
-#include "compiler/parser/parser.h"
+#include "compiler/lang/format.h"
 #include "compiler/lang/scanner.h"
+#include "compiler/parser/parser.h"
+#include "compiler/run/stats.h"
 
 namespace {
 
@@ -145,6 +145,7 @@ void defaults(ParseCtx& c, ZUSR& s, uint8_t code) {
             set_word(pp, 1, "000");
         }
         break;
+    // clang-format off
     case 0x79: case 0x74: case 0x2a: case 0x35:  // PUSKOFF, PUSKON, CTRL, PRTY
         if (s.OP2.empty()) {
             s.OP2 = "000";
@@ -173,6 +174,7 @@ void defaults(ParseCtx& c, ZUSR& s, uint8_t code) {
             set_word(pp, 2, "000");
         }
         break;
+    // clang-format on
     case 0xed:  // DS: its one operand is the text
         s.OP3 = pp.tok(1);
         s.OP1 = "000";
@@ -181,8 +183,7 @@ void defaults(ParseCtx& c, ZUSR& s, uint8_t code) {
         set_word(pp, 1, "000");
         set_word(pp, 2, "000");
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -67,8 +67,8 @@ uint64_t high_first(const char* p) {
 class KeyOrder {
 public:
     explicit KeyOrder(std::string_view key)
-        : key_(key), whole_(key.size() == sizeof(ZZZ::NAME)),
-          hi_(whole_ ? high_first<8>(key.data()) : 0), lo_(whole_ ? high_first<4>(key.data() + 8) : 0) {}
+        : key_(key), whole_(key.size() == sizeof(ZZZ::NAME)), hi_(whole_ ? high_first<8>(key.data()) : 0),
+          lo_(whole_ ? high_first<4>(key.data() + 8) : 0) {}
 
     bool whole() const { return whole_; }
     uint64_t hi() const { return hi_; }
@@ -128,8 +128,7 @@ int halve_cached(BaseCache::Table& t, const LoadedBase& b, int n, const KeyOrder
     }
     const uint64_t mixed = (compare.hi() ^ (static_cast<uint64_t>(compare.lo()) << 29)) * 0x9E3779B97F4A7C15u;
     BaseCache::Slot& s = t.slot[mixed >> (64 - BaseCache::BITS)];
-    if (s.found != 0 && s.hi == compare.hi() && s.lo == compare.lo() && s.found <= n &&
-        compare(b.block[s.found]) == 0)
+    if (s.found != 0 && s.hi == compare.hi() && s.lo == compare.lo() && s.found <= n && compare(b.block[s.found]) == 0)
         return s.found;
     const int found = halve(b, n, compare);
     if (found != 0) s = BaseCache::Slot{compare.hi(), compare.lo(), found};

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "compiler/run/stats.h"
 #include "compiler/preprocessor/baselookup.h"
 #include "compiler/preprocessor/reader.h"
 #include "compiler/preprocessor/warnings.h"
+#include "compiler/run/stats.h"
 
 namespace {
 
@@ -132,8 +132,7 @@ void CONDLINE(PrepCtx& c, Text& s, std::string_view at) {
     // (Every section keyword begins with 'I' or 'E'.)
     if (s.at(1) == 'I' || s.at(1) == 'E') {
         if (begins(s, "IFNDEF")) pp.condtrue = !pp.condtrue;
-        if (begins(s, "IFDEF") || begins(s, "IFNDEF") || begins(s, "ELSEIF") || begins(s, "ENDIF"))
-            s.insert(";", 1);
+        if (begins(s, "IFDEF") || begins(s, "IFNDEF") || begins(s, "ELSEIF") || begins(s, "ENDIF")) s.insert(";", 1);
     }
     if (pp.incond && !pp.condtrue && s.at(1) != ';') s.insert("; <false> ", 1);
 }

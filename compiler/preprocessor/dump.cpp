@@ -7,8 +7,8 @@
 #include <string>
 
 #include "compiler/lang/format.h"
-#include "compiler/run/stats.h"
 #include "compiler/preprocessor/preprocessor.h"
+#include "compiler/run/stats.h"
 
 namespace {
 
@@ -19,7 +19,8 @@ void write_out(std::string_view s) {
         ssize_t w = ::write(1, s.data(), s.size());
         if (w < 0 && errno == EINTR) continue;
         if (w < 0 && errno == EPIPE) return;
-        if (w <= 0) throw FatalIo{"standard output", dosWriteError, io_reason(w < 0 ? errno : ENOSPC), {}, "cannot write"};
+        if (w <= 0)
+            throw FatalIo{"standard output", dosWriteError, io_reason(w < 0 ? errno : ENOSPC), {}, "cannot write"};
         s.remove_prefix(static_cast<size_t>(w));
     }
 }

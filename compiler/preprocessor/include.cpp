@@ -6,11 +6,11 @@
 
 #include "common/cp866.h"
 #include "compiler/lang/format.h"
-#include "compiler/run/stats.h"
+#include "compiler/lang/scanner.h"
 #include "compiler/preprocessor/macro.h"
 #include "compiler/preprocessor/origin.h"
 #include "compiler/preprocessor/reader.h"
-#include "compiler/lang/scanner.h"
+#include "compiler/run/stats.h"
 
 void INCLUDEPASSES(PrepCtx& c, std::string_view name, std::string_view dir) {
     PrepState& pp = c.pp;

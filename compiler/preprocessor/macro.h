@@ -8,4 +8,3 @@
 // operand words are in c.pp.mpar, appending the selected lines to the
 // current buffer. No selected line is a failure (ferr).
 void READMACRO(PrepCtx& c);
-

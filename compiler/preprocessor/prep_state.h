@@ -26,8 +26,8 @@ struct LineOrigin {
 };
 
 struct Origins {
-    LineOrigin of1[MAXU + 1];      // lines of the source text buffer
-    LineOrigin of2[MAXU + 1];      // lines of the second buffer
+    LineOrigin of1[MAXU + 1];  // lines of the source text buffer
+    LineOrigin of2[MAXU + 1];  // lines of the second buffer
     int nfiles = 0;
     Text file[MAXORIGINFILE + 1];  // DOS paths, 1..nfiles
     LineOrigin next;               // what PUTLINE stamps on the lines it appends
@@ -44,7 +44,7 @@ struct Origins {
 // INCLUDE passes test only the others.
 struct TextBuf {
     int16_t N = 0;
-    Str<80> L[MAXU + 1];      // lines 1..MAXU
+    Str<80> L[MAXU + 1];  // lines 1..MAXU
     bool plain[MAXU + 1] = {};
 };
 
@@ -61,7 +61,7 @@ struct BaseCache {
     };
     struct Table {
         uint32_t loads = 0;
-        int count = -1;     // -1: filled for no base yet
+        int count = -1;  // -1: filled for no base yet
         Slot slot[1 << BITS];
     };
     Table of[2];
@@ -80,36 +80,36 @@ constexpr int MAXWARN = 16;
 // preprocessor's state: INCLUDE lines are scanned into it, and then the
 // statement reader's lines.
 struct PrepState : Words {
-    TextBuf* cur = nullptr;        // buffer PUTLINE appends to
-    int16_t linecnt = 0;           // lines in the current buffer
-    Text curline;                  // the line being worked on
-    int cmtpos = 81;               // first ';' of curline, or 81
-    int keypos = 0;                // where the last HASKEY("INCLUDE") found the word
-    int macrocnt = 0;              // macro files opened for this source file
-    bool incond = false;           // a conditional section is open
-    bool condtrue = true;          // the lines of the open section are active
-    bool condline = false;         // the line being processed is IFDEF/IFNDEF
-    Str<40> mpar[MAXPAR + 1];      // operand words 1..8 of the INCLUDE line
+    TextBuf* cur = nullptr;    // buffer PUTLINE appends to
+    int16_t linecnt = 0;       // lines in the current buffer
+    Text curline;              // the line being worked on
+    int cmtpos = 81;           // first ';' of curline, or 81
+    int keypos = 0;            // where the last HASKEY("INCLUDE") found the word
+    int macrocnt = 0;          // macro files opened for this source file
+    bool incond = false;       // a conditional section is open
+    bool condtrue = true;      // the lines of the open section are active
+    bool condline = false;     // the line being processed is IFDEF/IFNDEF
+    Str<40> mpar[MAXPAR + 1];  // operand words 1..8 of the INCLUDE line
 
-    Str<12> key;                   // work string of BASEKEY and INSTKEY
-    TextIn macroFile;              // the macro file being expanded
+    Str<12> key;       // work string of BASEKEY and INSTKEY
+    TextIn macroFile;  // the macro file being expanded
 
     // Warnings of the source being preprocessed (compiler/preprocessor/warnings.h).
     PrepWarning warn[MAXWARN];
     int nwarn = 0;
-    LineOrigin condOpened;         // the IFDEF or IFNDEF line of the open section
+    LineOrigin condOpened;  // the IFDEF or IFNDEF line of the open section
     enum class Utf8 : uint8_t { none, all8, not8 };
-    Utf8 utf8 = Utf8::none;        // no non-ASCII byte yet, all read as UTF-8, some do not
-    LineOrigin utf8At;             // the first line with a non-ASCII byte
+    Utf8 utf8 = Utf8::none;  // no non-ASCII byte yet, all read as UTF-8, some do not
+    LineOrigin utf8At;       // the first line with a non-ASCII byte
 
-    Origins org;                   // where each buffer line came from
-    BaseCache baseCache;           // keys found by LOOKBASE
+    Origins org;          // where each buffer line came from
+    BaseCache baseCache;  // keys found by LOOKBASE
 };
 
 struct PrepCtx : RunCtx {
     using RunCtx::RunCtx;
-    TextBuf text;                  // source text buffer
-    TextBuf text2;                 // second source text buffer
+    TextBuf text;   // source text buffer
+    TextBuf text2;  // second source text buffer
     PrepState pp;
-    TextIn src;                    // the source file being read
+    TextIn src;  // the source file being read
 };

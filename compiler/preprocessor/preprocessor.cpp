@@ -10,12 +10,12 @@
 #include <cerrno>
 
 #include "common/cp866.h"
-#include "compiler/run/stats.h"
 #include "compiler/preprocessor/cond.h"
 #include "compiler/preprocessor/include.h"
 #include "compiler/preprocessor/origin.h"
 #include "compiler/preprocessor/reader.h"
 #include "compiler/preprocessor/warnings.h"
+#include "compiler/run/stats.h"
 
 void READSOURCE(PrepCtx& c, std::string_view path, std::string_view name, std::string_view dir) {
     if (!c.src.open(c.dos, path)) fatal_sys(c.dos, path, "cannot open the source file", errno, IoStep::Open);

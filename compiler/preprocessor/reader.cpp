@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "common/cp866.h"
-#include "compiler/run/stats.h"
 #include "compiler/preprocessor/origin.h"
+#include "compiler/run/stats.h"
 
 namespace {
 

@@ -42,30 +42,30 @@ enum Phase : int {
 struct LoadedBase {
     ZZZ block[MAXBASE + 1];  // entries 1..count
     int count = 0;
-    long blockSize = 0;      // bytes taken from the heap model, 0 when none
+    long blockSize = 0;  // bytes taken from the heap model, 0 when none
     bool loaded = false;
-    uint32_t loads = 0;      // counts the fillings of the block (the lookups' cache is kept per filling)
+    uint32_t loads = 0;  // counts the fillings of the block (the lookups' cache is kept per filling)
 };
 
 // Settings read from config.trm.
 struct Settings {
-    Text outputBase;           // PATHCMM
-    Text sourceBase;           // PATHUSM
+    Text outputBase;  // PATHCMM
+    Text sourceBase;  // PATHUSM
     bool SORT = false;
-    bool source2 = false;      // SOURCE2 / S2: source-trace
+    bool source2 = false;  // SOURCE2 / S2: source-trace
     bool LIST = false;
     bool EQVIP = false;
-    int outputForm = 0;        // 0 both, 1 .cmm only, 2 .cmn only
+    int outputForm = 0;  // 0 both, 1 .cmm only, 2 .cmn only
 };
 
 // Statistics, problem-file lists and the stop flag.
 struct Stats {
     int32_t acc[PHASES + 1] = {};  // 1..20
     uint32_t runStart = 0;
-    MFL wrong;                     // files with errors
-    MFL notFound;                  // files looked for and not found
-    bool stop = false;             // set when the disk runs full
-    bool incomplete = false;       // something asked for was left undone: exit status 1
+    MFL wrong;                // files with errors
+    MFL notFound;             // files looked for and not found
+    bool stop = false;        // set when the disk runs full
+    bool incomplete = false;  // something asked for was left undone: exit status 1
     uint16_t filesProcessed = 0;
     int32_t commandsGenerated = 0;
 };
@@ -73,21 +73,21 @@ struct Stats {
 // The file being compiled, as the stages see it: where it comes from and
 // goes to, whether it failed, and its EQVIP statements and instances.
 struct JobState {
-    Text outputDir, sourceDir;     // the job item's directories
-    Text wrongName;                // the program as the wrong-file list names it
-    Str<12> currentBaseName;       // the name of the command files being made
-    bool ferr = false;             // file error flag
-    bool instanceMode = false;     // an EQVIP instance is being compiled
-    bool eqvipPresent = false;     // the program holds an EQVIP statement
-    MZEQVIP eqvip;                 // the EQVIP table: one entry per statement
-    int instance = 0;              // index of the EQVIP entry being made
+    Text outputDir, sourceDir;  // the job item's directories
+    Text wrongName;             // the program as the wrong-file list names it
+    Str<12> currentBaseName;    // the name of the command files being made
+    bool ferr = false;          // file error flag
+    bool instanceMode = false;  // an EQVIP instance is being compiled
+    bool eqvipPresent = false;  // the program holds an EQVIP statement
+    MZEQVIP eqvip;              // the EQVIP table: one entry per statement
+    int instance = 0;           // index of the EQVIP entry being made
     // EQVIP entries whose old command files are to be removed, in the order
     // the statement reader checked their prototypes; the compile sequence
     // removes them as soon as the statements are read.
     int16_t stale[MAXU + 1] = {};
     int staleCount = 0;
-    TFL protoKnown;                // prototypes already confirmed
-    std::vector<SearchRec> search; // result of the last directory search (reused)
+    TFL protoKnown;                 // prototypes already confirmed
+    std::vector<SearchRec> search;  // result of the last directory search (reused)
 };
 
 struct RunCtx {
@@ -96,10 +96,10 @@ struct RunCtx {
     RunCtx& operator=(const RunCtx&) = delete;
 
     Dos& dos;
-    TextOut log;                   // trmp.itg
+    TextOut log;  // trmp.itg
     Settings set;
     Stats st;
     JobState job;
-    LoadedBase base;               // parameter base
-    LoadedBase mnem;               // mnemonic base
+    LoadedBase base;  // parameter base
+    LoadedBase mnem;  // mnemonic base
 };

@@ -105,6 +105,7 @@ void FINAL_REPORT(RunCtx& c) {
 namespace {
 
 constexpr std::string_view UNUSED_PHASE = "..........";
+// clang-format off
 constexpr std::string_view PHASE_NAME[PHASES + 1] = {
     "",
     "All Time  ", "PreProc   ", "User      ", "Mnt       ", "Cnv       ",
@@ -112,6 +113,7 @@ constexpr std::string_view PHASE_NAME[PHASES + 1] = {
     UNUSED_PHASE, UNUSED_PHASE, UNUSED_PHASE, UNUSED_PHASE, UNUSED_PHASE,
     UNUSED_PHASE, UNUSED_PHASE, UNUSED_PHASE, UNUSED_PHASE, UNUSED_PHASE,
 };
+// clang-format on
 
 }  // namespace
 

@@ -23,7 +23,7 @@ namespace {
 
 // Runs a program in dir with the given environment and empty standard input.
 Result Exec(const fs::path& dir, const fs::path& io, const std::string& exe, std::vector<std::string> args,
-           std::vector<std::string> env) {
+            std::vector<std::string> env) {
     PassSanitizerOptions(env);
     return RunProgram(dir, io, exe, args, env);
 }
@@ -86,6 +86,7 @@ Cmd Same(int c, int a = 0, int b = 0, int d = 0, int k = 0) { return {c, a, b, d
 // macros add lines 8-9 (MOTOR A), 10-12 (SAFETY S with M[3]) and 13-14
 // (LOCAL W with COUNT). Operand kinds: M[x] 2, data line 1 (COUNT line 1,
 // LIMIT line 2); SPEED is 25, RATE the base value of SPEED_MAX, 40.
+// clang-format off
 const Program MAIN = {{
     Same(114),                                  // 1 COUNT: DW 0
     Same(114, 5),                               // 2 LIMIT DR 5, written as DW
@@ -232,6 +233,7 @@ const Program STATION = {{
     Same(35, 2), Same(126, 3),                // 101-102 STOPZ DRAIN, GOCTRL FILL
     Same(74), Same(99),                       // 103 SUB1: RET, 104 HALT
 }, {"Station 5", "Pumps on", "Level"}, {"STATION", "DRAIN", "FILL"}, {}};
+// clang-format on
 
 // The counts line of a conversion: the .cmm count and size at columns 15
 // and 47, the .cmn count and size at 25 and 55.
@@ -307,9 +309,9 @@ TEST_F(Example, NamesortMakesTheBasesFromTheirTextFiles) {
     EXPECT_EQ(sortMnem.code, 0) << sortMnem.err;
     // Comments and the vacant SPARE_OUT (9999) dropped, names upper-cased,
     // sorted by name.
-    EXPECT_EQ(File("d/BASE/BASA.TRM"), Crlf({"MOTOR_ON___ 10012", "PUMP1_ON___ 20021", "PUMP1_RATE_ 00015",
-                                            "PUMP2_ON___ 30022", "PUMP2_RATE_ 00025", "SPEED_MAX__ 00040",
-                                            "VALVE_OPEN_ 00007"}));
+    EXPECT_EQ(File("d/BASE/BASA.TRM"),
+              Crlf({"MOTOR_ON___ 10012", "PUMP1_ON___ 20021", "PUMP1_RATE_ 00015", "PUMP2_ON___ 30022",
+                    "PUMP2_RATE_ 00025", "SPEED_MAX__ 00040", "VALVE_OPEN_ 00007"}));
     EXPECT_EQ(File("d/BASE/BASA.MNM"), Crlf({"HORN__IND__ 00034", "LAMP__IND__ 00033"}));
     EXPECT_FALSE(fs::exists(work / "sortbas.ptk"));  // no duplicates
 }
@@ -377,6 +379,7 @@ TEST_F(Example, InstancesAreMadeWhenTheConversionOfTheirSourceFails) {
 }
 
 TEST_F(Example, ErrorListingOfStatementErrors) {
+    // clang-format off
     EXPECT_EQ(File("d/USM/BROKENusm/SYNTAX.LST"),
               Crlf({S("стр   -----TEXT-------"_cp), "=======================",
                     " 001  ; Deliberate errors found while the statements are read.",
@@ -384,6 +387,7 @@ TEST_F(Example, ErrorListingOfStatementErrors) {
                     " 003  1ST:    NOP", "***********(1) 1: " + E1 + "**********",
                     " 004          MOVE    M[1],2", "***********(4) 1: " + E4 + "**********",
                     " 005          HALT"}));
+    // clang-format on
 }
 
 TEST_F(Example, MonitorListingOfConversionErrors) {
@@ -392,6 +396,7 @@ TEST_F(Example, MonitorListingOfConversionErrors) {
     // 27-29 (covered by a long third operand); then the type letters, the
     // source line number and the source line.
     const std::string blank35(35, ' ');
+    // clang-format off
     EXPECT_EQ(File("d/USM/BROKENusm/RANGE.LST"),
               Crlf({" ---MNT----                  -PREFIX-          -----TEXT-----  ",
                     "===============================================================",
@@ -401,6 +406,7 @@ TEST_F(Example, MonitorListingOfConversionErrors) {
                     "002 /1153 000  000        00A    n 003         SCREEN  1153",
                     "*******1: " + E36 + "********36",
                     "003 c000  000  000        011      004         HALT"}));
+    // clang-format on
 }
 
 TEST_F(Example, PreprocessingListingOfAMissingMacroFile) {
@@ -409,8 +415,8 @@ TEST_F(Example, PreprocessingListingOfAMissingMacroFile) {
                     "(P) 002          ;--->INCLUDE VALVES,A",
                     S("(P) 003  ;***** Отсутствует МАКРО-файл VALVES*****"_cp)}));
     // Only the sources with errors have listings.
-    for (const char* good : {"LINE1usm/MAIN.LST", "LINE1usm/VALVE.LST", "M05usm/STATION.LST", "TYPMEX/PUMP1.LST",
-                             "LINE1usm/PUMP1.LST"})
+    for (const char* good :
+         {"LINE1usm/MAIN.LST", "LINE1usm/VALVE.LST", "M05usm/STATION.LST", "TYPMEX/PUMP1.LST", "LINE1usm/PUMP1.LST"})
         EXPECT_FALSE(fs::exists(work / "d" / "USM" / good)) << good;
 }
 
@@ -421,6 +427,7 @@ const std::string NOT_FOUND_3 = " D:\\CMM\\M05\\FILL.CM*";  // right-aligned in 
 TEST_F(Example, RunLog) {
     // 429059 bytes of heap are free once the run's tables are taken; the two
     // bases take their file sizes, 133 and 38.
+    // clang-format off
     EXPECT_EQ(File("trmp.itg"),
               Crlf({"Date 14.11.2023    Time 22:13",
                     // config.trm as read, then an empty line
@@ -441,6 +448,7 @@ TEST_F(Example, RunLog) {
                     "Compile Time 0 min   0 sec        Tics per Command  0.00", "All Time     0", "PreProc      0",
                     "User         0", "Mnt          0", "Cnv          0", "Scaner       0", "FindBase     0",
                     "Analyze      0", "Include      0", "FreeLabel    0"}));
+    // clang-format on
 }
 
 TEST_F(Example, ConfigurationIsReadAndLeftAsItWas) {
@@ -457,12 +465,12 @@ TEST_F(Example, Screen) {
                      S("+++ В директории  "_cp) + dir + " - " + std::to_string(n) + S(" файлов +++"_cp)});
     };
     auto file = [](const char* name, const char* dir) {
-        return Rows({S("PreProcess ") + name,
-                     S("Обрабатывается файл -"_cp) + name + S(" в директории - "_cp) + dir});
+        return Rows({S("PreProcess ") + name, S("Обрабатывается файл -"_cp) + name + S(" в директории - "_cp) + dir});
     };
     auto eqvip = [](const char* name) {
         return S("Cоздается EQVIP файл - "_cp) + name + S(" в директории - D:\\CMM\\LINE1"_cp);
     };
+    // clang-format off
     std::string want =
         Rows({S("Используется база  Д/П D:\\BASE\\BASA.TRM     ОБЬЕМ 7:133"_cp),
               S("Используется база  МСХ D:\\BASE\\BASA.MNM     ОБЬЕМ 2:38"_cp),
@@ -485,6 +493,7 @@ TEST_F(Example, Screen) {
               "BROKENUSM\\NOMACRO.USM BROKENUSM\\RANGE.USMBROKENUSM\\SYNTAX.USM", "", S("Кол-во ненайденных файлов - 3"_cp),
               S("Не найдены файлы:"_cp), NOT_FOUND_1 + NOT_FOUND_2 + NOT_FOUND_3,
               S("Сгенерировано команд  -  146"_cp)});
+    // clang-format on
     EXPECT_EQ(run.out, want);
 }
 
@@ -533,20 +542,26 @@ TEST_F(Example, MonitorListingsOfAListRun) {
     // The prototype for PUMP1: its numbers, its title in the text (cut at
     // column 30), its names built and looked up.
     EXPECT_EQ(ReadFile(src / "PUMP1.LST"),
-              Crlf({head1, head2,
+              Crlf({head1,
+                    head2,
                     text("001", "; Pump prototype: EQVIP PUMP,NAME,n,\"title\"[,n2] makes the program NAME."),
                     text("002", "; @ in braces and angle brackets is the pump's name, @RATE its rate in the"),
                     text("003", "; base, @ and @@ its two numbers, @ in a text its title."),
-                    text("004", ";--->IFDEF {@ON}"), text("005", ";--->IFDEF {@ON}"), text("006", ";IFDEF 0021"),
-                    text("007", ";--->        ICON    {@ON}"), text("008", ";--->        ICON    {@ON}"),
+                    text("004", ";--->IFDEF {@ON}"),
+                    text("005", ";--->IFDEF {@ON}"),
+                    text("006", ";IFDEF 0021"),
+                    text("007", ";--->        ICON    {@ON}"),
+                    text("008", ";--->        ICON    {@ON}"),
                     "001 s 021 000  000        003    n 009         ICON    0021",
-                    text("010", ";--->ENDIF"), text("011", ";ENDIF"),
+                    text("010", ";--->ENDIF"),
+                    text("011", ";ENDIF"),
                     text("012", ";--->        LOAD    @,<@GO>,@@"),
                     "002 + 001  003  002       00A  nln 013         LOAD    @,PUMP1GO,@@",
                     text("014", ";---><@GO>:  WRITE   1,1,\"@ running\""),
                     "003 w 001  001 \"Pump one runni  nn 015 PUMP1GO:  WRITE   1,1,\"@ running\"",
                     "004 Y 004  015            018   mn 016         MOV     M[4],@RATE",
-                    text("017", ";--->        ICOFF   {@ON}"), text("018", ";--->        ICOFF   {@ON}"),
+                    text("017", ";--->        ICOFF   {@ON}"),
+                    text("018", ";--->        ICOFF   {@ON}"),
                     "005 u 021 000  000        01F    n 019         ICOFF   0021",
                     "006 p000  000  000        026      020         RETF"}));
     for (const char* more : {"LINE1usm/MAIN.LST", "LINE1usm/PUMP2.LST", "M05usm/STATION.LST"})
@@ -576,28 +591,57 @@ TEST_F(Example, PreprocessedMainProgram) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, Rows({"; Line 1, main program (job item LINE1 MAIN).",
                            "; Named values: a \"#\" definition, and an EQU whose value comes from the base.",
-                           "# SPEED=25", ";--->RATE    EQU     {SPEED_MAX}", ";--->RATE    EQU     {SPEED_MAX}",
+                           "# SPEED=25",
+                           ";--->RATE    EQU     {SPEED_MAX}",
+                           ";--->RATE    EQU     {SPEED_MAX}",
                            "RATE    EQU     0040",
                            "; Data lines and a text: COUNT and LIMIT can be operands, MSG a text line.",
-                           "COUNT:  DW      0", "LIMIT   DR      5", "MSG:    DS      \"Line 1 ready\"",
-                           "        MAIN", "        WRITE   1,2,\"Starting line 1\"", "        MOV     M[1],SPEED",
+                           "COUNT:  DW      0",
+                           "LIMIT   DR      5",
+                           "MSG:    DS      \"Line 1 ready\"",
+                           "        MAIN",
+                           "        WRITE   1,2,\"Starting line 1\"",
+                           "        MOV     M[1],SPEED",
                            "        MOV     M[2],RATE",
                            "; Run the motor up where the installation has one (the base names it).",
-                           ";--->IFDEF {MOTOR_ON}", ";--->IFDEF {MOTOR_ON}", ";IFDEF 0012",
-                           "        ;--->INCLUDE MOTOR,A", ";--->  ICON    {MOTOR_ON}", "  ICON    0012",
-                           "  WAIT    10", ";--->ELSEIF", ";ELSEIF", ";--->        NOP", "; <false>         NOP",
-                           ";--->ENDIF", ";ENDIF",
+                           ";--->IFDEF {MOTOR_ON}",
+                           ";--->IFDEF {MOTOR_ON}",
+                           ";IFDEF 0012",
+                           "        ;--->INCLUDE MOTOR,A",
+                           ";--->  ICON    {MOTOR_ON}",
+                           "  ICON    0012",
+                           "  WAIT    10",
+                           ";--->ELSEIF",
+                           ";ELSEIF",
+                           ";--->        NOP",
+                           "; <false>         NOP",
+                           ";--->ENDIF",
+                           ";ENDIF",
                            "; Without a pump the safety macro clears the pump cell and sounds a note.",
-                           ";--->IFNDEF {PUMP_ON}", ";--->IFNDEF {PUMP_ON}", ";IFNDEF {PUMP_ON}",
-                           "        ;--->INCLUDE2 SAFETY,S,M[3]", "  MOV     M[3],0", "  SOUND", "  PAUSE",
-                           ";--->ENDIF", ";ENDIF", "        ;--->INCLUDE0 LOCAL,W,COUNT",
-                           "  CLR_ML003:   MOV     COUNT,0", "          WRITE   1,1,\"Counter cleared\"",
+                           ";--->IFNDEF {PUMP_ON}",
+                           ";--->IFNDEF {PUMP_ON}",
+                           ";IFNDEF {PUMP_ON}",
+                           "        ;--->INCLUDE2 SAFETY,S,M[3]",
+                           "  MOV     M[3],0",
+                           "  SOUND",
+                           "  PAUSE",
+                           ";--->ENDIF",
+                           ";ENDIF",
+                           "        ;--->INCLUDE0 LOCAL,W,COUNT",
+                           "  CLR_ML003:   MOV     COUNT,0",
+                           "          WRITE   1,1,\"Counter cleared\"",
                            "; Count up to LIMIT; a relative jump skips the jump back when done.",
-                           "LOOP1:  INC     COUNT", "        CMP     COUNT,LIMIT", "        JB      LOOP1",
-                           "        JE      *+2", "        JMP     *-4", "        SETPROC 1,VALVE*OPEN",
+                           "LOOP1:  INC     COUNT",
+                           "        CMP     COUNT,LIMIT",
+                           "        JB      LOOP1",
+                           "        JE      *+2",
+                           "        JMP     *-4",
+                           "        SETPROC 1,VALVE*OPEN",
                            "; VALVE is compiled after this file: it is missing until then.",
-                           "        CALLF   VALVE", "; Two pump programs made from the prototype TYPMEX\\PUMP.usm.",
-                           "        EQVIP   PUMP,PUMP1,1,\"Pump one\",2", "        EQVIP   PUMP,PUMP2,3,\"Pump two\"",
+                           "        CALLF   VALVE",
+                           "; Two pump programs made from the prototype TYPMEX\\PUMP.usm.",
+                           "        EQVIP   PUMP,PUMP1,1,\"Pump one\",2",
+                           "        EQVIP   PUMP,PUMP2,3,\"Pump two\"",
                            "        HALT"}));
 }
 
@@ -609,23 +653,23 @@ struct Command {
 };
 // The command table: mnemonic and code.
 const Command COMMANDS[] = {
-    {"MAIN", 0x00}, {"SOUND", 0x5e}, {"GOCTRL", 0x7e}, {"NOSOUND", 0x21}, {"EQU", 0xf9}, {"GETPK", 0x26},
-    {"CTRL", 0x2a}, {"LOAD", 0x2b}, {"START", 0x30}, {"DFROM", 0x31}, {"SETPAR", 0x28}, {"GETPAR", 0x29},
-    {"DTO", 0x32}, {"SUB", 0x34}, {"PRTY", 0x35}, {"STOP", 0x3a}, {"CHKPSK", 0x3c}, {"STOPA", 0x3d},
-    {"SETDAT", 0x3e}, {"CHKDAT", 0x40}, {"STOPZ", 0x23}, {"CALL", 0x43}, {"DEFON", 0x44}, {"DEFOFF", 0x44},
-    {"INC", 0x45}, {"SCREEN", 0x2f}, {"SETPROC", 0x46}, {"MKPROC", 0x47}, {"MODPROC", 0x48}, {"RET", 0x4a},
-    {"REPLN", 0x4b}, {"JA", 0x4c}, {"JNA", 0xfa}, {"CMP", 0x4d}, {"INTERVAL", 0x5c}, {"JE", 0x4e},
-    {"JNE", 0xfb}, {"CALLM", 0x4f}, {"SIL", 0x51}, {"DEC", 0x52}, {"CNTON", 0x53}, {"DEFECT", 0x54},
-    {"CNTOFF", 0x55}, {"LOOP", 0x56}, {"CHKTM0", 0x58}, {"MOV", 0x59}, {"CNTCLA", 0xfd}, {"CNTCLR", 0x5a},
-    {"ADD", 0x61}, {"PAUSE", 0x62}, {"HALT", 0x63}, {"CONNECT", 0x64}, {"CHKTM1", 0x65}, {"READNUM", 0x66},
-    {"RPP", 0x67}, {"READCHR", 0x68}, {"RPD", 0x69}, {"JMP", 0x6a}, {"KP", 0x6b}, {"JB", 0x6c},
-    {"JNB", 0xfc}, {"IBON", 0x6d}, {"IBOFF", 0x6e}, {"GOTOF", 0x6f}, {"RETF", 0x70}, {"CALLF", 0x71},
-    {"DW", 0x72}, {"NOP", 0x72}, {"ICON", 0x73}, {"PUSKON", 0x74}, {"ICOFF", 0x75}, {"WAIT", 0x76},
-    {"WRITE", 0x77}, {"IBOFFA", 0x78}, {"PUSKOFF", 0x79}, {"ICOFFA", 0x7a}, {"HOLD", 0x37}, {"EQVIP", 0xfe},
-    {"VAR", 0x01}, {"PUT", 0x5b}, {"DIV", 0x7b}, {"MUL", 0x5d}, {"PUTC", 0x7d}, {"CHKCNT", 0x3f},
-    {"LENGTH", 0xef}, {"RP", 0xee}, {"DS", 0xed}, {"SETMENU", 0x50}, {"MOVS2V", 0x11}, {"MOVV2S", 0x12},
-    {"VAL", 0x19}, {"STR", 0x1a}, {"CTRLDX", 0x0a}, {"LISTENX", 0x0b}, {"SENDX", 0x0c}, {"GETX", 0x0e},
-    {"TESTX", 0x0d}, {"SSTRF", 0x17}, {"CMPSTR", 0x1b}, {"SSTRT", 0x18}, {"SETDEV", 0x14}, {"READS", 0x15},
+    {"MAIN", 0x00},   {"SOUND", 0x5e},   {"GOCTRL", 0x7e},  {"NOSOUND", 0x21}, {"EQU", 0xf9},      {"GETPK", 0x26},
+    {"CTRL", 0x2a},   {"LOAD", 0x2b},    {"START", 0x30},   {"DFROM", 0x31},   {"SETPAR", 0x28},   {"GETPAR", 0x29},
+    {"DTO", 0x32},    {"SUB", 0x34},     {"PRTY", 0x35},    {"STOP", 0x3a},    {"CHKPSK", 0x3c},   {"STOPA", 0x3d},
+    {"SETDAT", 0x3e}, {"CHKDAT", 0x40},  {"STOPZ", 0x23},   {"CALL", 0x43},    {"DEFON", 0x44},    {"DEFOFF", 0x44},
+    {"INC", 0x45},    {"SCREEN", 0x2f},  {"SETPROC", 0x46}, {"MKPROC", 0x47},  {"MODPROC", 0x48},  {"RET", 0x4a},
+    {"REPLN", 0x4b},  {"JA", 0x4c},      {"JNA", 0xfa},     {"CMP", 0x4d},     {"INTERVAL", 0x5c}, {"JE", 0x4e},
+    {"JNE", 0xfb},    {"CALLM", 0x4f},   {"SIL", 0x51},     {"DEC", 0x52},     {"CNTON", 0x53},    {"DEFECT", 0x54},
+    {"CNTOFF", 0x55}, {"LOOP", 0x56},    {"CHKTM0", 0x58},  {"MOV", 0x59},     {"CNTCLA", 0xfd},   {"CNTCLR", 0x5a},
+    {"ADD", 0x61},    {"PAUSE", 0x62},   {"HALT", 0x63},    {"CONNECT", 0x64}, {"CHKTM1", 0x65},   {"READNUM", 0x66},
+    {"RPP", 0x67},    {"READCHR", 0x68}, {"RPD", 0x69},     {"JMP", 0x6a},     {"KP", 0x6b},       {"JB", 0x6c},
+    {"JNB", 0xfc},    {"IBON", 0x6d},    {"IBOFF", 0x6e},   {"GOTOF", 0x6f},   {"RETF", 0x70},     {"CALLF", 0x71},
+    {"DW", 0x72},     {"NOP", 0x72},     {"ICON", 0x73},    {"PUSKON", 0x74},  {"ICOFF", 0x75},    {"WAIT", 0x76},
+    {"WRITE", 0x77},  {"IBOFFA", 0x78},  {"PUSKOFF", 0x79}, {"ICOFFA", 0x7a},  {"HOLD", 0x37},     {"EQVIP", 0xfe},
+    {"VAR", 0x01},    {"PUT", 0x5b},     {"DIV", 0x7b},     {"MUL", 0x5d},     {"PUTC", 0x7d},     {"CHKCNT", 0x3f},
+    {"LENGTH", 0xef}, {"RP", 0xee},      {"DS", 0xed},      {"SETMENU", 0x50}, {"MOVS2V", 0x11},   {"MOVV2S", 0x12},
+    {"VAL", 0x19},    {"STR", 0x1a},     {"CTRLDX", 0x0a},  {"LISTENX", 0x0b}, {"SENDX", 0x0c},    {"GETX", 0x0e},
+    {"TESTX", 0x0d},  {"SSTRF", 0x17},   {"CMPSTR", 0x1b},  {"SSTRT", 0x18},   {"SETDEV", 0x14},   {"READS", 0x15},
     {"WRITES", 0x16}, {"DR", 0xf8}};
 
 bool MakesNoLine(std::string_view name) { return name == "EQU" || name == "VAR" || name == "EQVIP"; }
@@ -633,6 +677,7 @@ bool MakesNoLine(std::string_view name) { return name == "EQU" || name == "VAR" 
 // The code a command has in a .cmm file: RP and LENGTH are written as MOV,
 // CNTCLA as CNTCLR, the conditional jumps as JB, DS and DR as DW.
 int FileCode(const Command& c) {
+    // clang-format off
     switch (c.code) {
     case 0xee: case 0xef: return 0x59;
     case 0xfd: return 0x5a;
@@ -640,10 +685,12 @@ int FileCode(const Command& c) {
     case 0xed: case 0xf8: return 0x72;
     default: return c.code;
     }
+    // clang-format on
 }
 // The codes a 9-byte code can become in the 7-byte form, by the kinds of
 // its first operands.
 std::vector<int> NarrowedCodes(int c) {
+    // clang-format off
     switch (c) {
     case 43: return {43, 37, 143, 137};  // LOAD: number, data line, M, G
     case 75: return {75, 36, 175, 136};  // REPLN
@@ -653,6 +700,7 @@ std::vector<int> NarrowedCodes(int c) {
         return {c, c + 100};  // a cell operand adds 100
     default: return {c};
     }
+    // clang-format on
 }
 
 // The command words of a source or macro file: the first word after the

@@ -42,8 +42,8 @@ struct Failure {
     long fileLimit;  // bytes a file may grow to, 0 no limit
     bool mapD;
     int status;
-    std::string err;     // standard error, "@" standing for the work directory
-    std::string screen;  // a screen line the run shows ("" when not checked)
+    std::string err;             // standard error, "@" standing for the work directory
+    std::string screen;          // a screen line the run shows ("" when not checked)
     std::set<std::string> made;  // paths created or changed, "-" before a removed one
 };
 void PrintTo(const Failure& f, std::ostream* os) { *os << f.what; }
@@ -62,9 +62,9 @@ protected:
         fs::permissions(root, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
         fs::permissions(io, fs::perms::all);
         for (const auto& e : fs::recursive_directory_iterator(work))
-            fs::permissions(e.path(), e.is_directory() ? fs::perms::all : fs::perms::all & ~fs::perms::owner_exec &
-                                                                             ~fs::perms::group_exec &
-                                                                             ~fs::perms::others_exec);
+            fs::permissions(e.path(), e.is_directory() ? fs::perms::all
+                                                       : fs::perms::all & ~fs::perms::owner_exec &
+                                                             ~fs::perms::group_exec & ~fs::perms::others_exec);
         fs::permissions(work, fs::perms::all);
     }
     // namesort's output for the example's base texts (sorted by name,
@@ -125,19 +125,26 @@ TEST_P(ExampleFailure, MessageStatusAndWhatIsLeft) {
 
 void Deny(const fs::path& dir) {
     fs::create_directories(dir);
-    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
 }
 
-const std::set<std::string> LINE1_FILES = {
-    "d/CMM", "d/CMM/LINE1", "d/CMM/LINE1/MAIN.cmm", "d/CMM/LINE1/MAIN.cmn", "d/CMM/LINE1/PUMP1.cmm",
-    "d/CMM/LINE1/PUMP1.cmn", "d/CMM/LINE1/PUMP2.cmm", "d/CMM/LINE1/PUMP2.cmn", "d/CMM/LINE1/VALVE.cmm",
-    "d/CMM/LINE1/VALVE.cmn"};
+const std::set<std::string> LINE1_FILES = {"d/CMM",
+                                           "d/CMM/LINE1",
+                                           "d/CMM/LINE1/MAIN.cmm",
+                                           "d/CMM/LINE1/MAIN.cmn",
+                                           "d/CMM/LINE1/PUMP1.cmm",
+                                           "d/CMM/LINE1/PUMP1.cmn",
+                                           "d/CMM/LINE1/PUMP2.cmm",
+                                           "d/CMM/LINE1/PUMP2.cmn",
+                                           "d/CMM/LINE1/VALVE.cmm",
+                                           "d/CMM/LINE1/VALVE.cmn"};
 std::set<std::string> With(std::set<std::string> s, std::initializer_list<const char*> more) {
     for (const char* m : more) s.insert(m);
     return s;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     User, ExampleFailure,
     ::testing::Values(
@@ -205,5 +212,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 {"trmp.itg"}}),
     ByWhat());
+// clang-format on
 
 }  // namespace

@@ -24,9 +24,9 @@
 namespace {
 
 const std::string DATE = "Date 14.11.2023    Time 22:13";  // SOURCE_DATE_EPOCH=1700000000
-const std::string DEFAULT_CONFIG = Crlf({
-    "JOB=d:\\_usm\\job.trm", "BASE=d:\\_qz\\formbasa\\basa.trm", "MNEM=d:\\_qz\\indicate\\basa.mnm", "LIST", "SORT",
-    "EQVIP", "pathcmm=d:\\_m", "pathusm=d:\\_usm", "noSOURCE2", "CMND=CMN"});
+const std::string DEFAULT_CONFIG = Crlf({"JOB=d:\\_usm\\job.trm", "BASE=d:\\_qz\\formbasa\\basa.trm",
+                                         "MNEM=d:\\_qz\\indicate\\basa.mnm", "LIST", "SORT", "EQVIP", "pathcmm=d:\\_m",
+                                         "pathusm=d:\\_usm", "noSOURCE2", "CMND=CMN"});
 const std::string BASE = Crlf({"BETA        00002", "ALPHA       00001"});
 
 // Everything in the tree: each path (relative, "/" between components) with
@@ -57,8 +57,8 @@ struct CliCase {
     std::vector<std::string> args;
     std::function<void(const fs::path& work)> setup;  // the tree before the run
     int status;
-    std::string err;   // standard error, "@" standing for the work directory
-    std::string out;   // a line the screen shows ("" when not checked)
+    std::string err;                          // standard error, "@" standing for the work directory
+    std::string out;                          // a line the screen shows ("" when not checked)
     std::map<std::string, std::string> made;  // what the run leaves besides the tree: path and bytes
     bool asNobody = false;
     std::vector<std::string> env = {};  // more settings ("USMC_DRIVE_D=@d")
@@ -145,6 +145,7 @@ void Locked(const fs::path& w) {
     fs::permissions(w / "in.trm", fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     NewUser, Cli,
     ::testing::Values(
@@ -305,5 +306,6 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 5, "usmc: trmp.itg (@/trmp.itg): cannot create the run log: Permission denied\n", "", {}, true}),
     ByWhat());
+// clang-format on
 
 }  // namespace

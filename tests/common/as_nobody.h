@@ -23,9 +23,8 @@ int AsNobody(F body) {
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        if (geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setresgid(NOBODY, NOBODY, NOBODY) != 0 ||
-             setresuid(NOBODY, NOBODY, NOBODY) != 0))
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(NOBODY, NOBODY, NOBODY) != 0 ||
+                               setresuid(NOBODY, NOBODY, NOBODY) != 0))
             _exit(125);
         _exit(body());
     }

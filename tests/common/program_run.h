@@ -84,15 +84,14 @@ inline std::vector<std::string> FixedEnv(bool rawConsole = true) {
 
 struct RunOptions {
     std::optional<std::string_view> keys = std::nullopt;  // standard input, through io/stdin; /dev/null without
-    bool asNobody = false;                 // as user 65534 through setpriv
-    long fileLimit = 0;                    // bytes a file may grow to, 0 no limit: a write past it fails
+    bool asNobody = false;                                // as user 65534 through setpriv
+    long fileLimit = 0;                                   // bytes a file may grow to, 0 no limit: a write past it fails
 };
 
 // Runs exe with args and exactly the environment env in dir; standard
 // output and error go to io/stdout and io/stderr and come back in the result.
 inline Result RunProgram(const fs::path& dir, const fs::path& io, const std::string& exe,
-                         const std::vector<std::string>& args, std::vector<std::string> env,
-                         const RunOptions& o = {}) {
+                         const std::vector<std::string>& args, std::vector<std::string> env, const RunOptions& o = {}) {
     fs::create_directories(io);
     if (o.keys) WriteFile(io / "stdin", *o.keys);
     std::vector<std::string> argv;

@@ -114,9 +114,9 @@ TEST_F(Images, TwentySevenWriteStringsReachIntoEntry29) {
         c->WSTR[k] = padded56(t);
         append_entry(expect, t);
     }
-    append_entry(expect, "");                // entry 28 in full
-    expect.push_back(56);                    // entry 29: its length byte
-    expect.insert(expect.end(), 50, ' ');    // and 50 of its blanks
+    append_entry(expect, "");              // entry 28 in full
+    expect.push_back(56);                  // entry 29: its length byte
+    expect.insert(expect.end(), 50, ' ');  // and 50 of its blanks
     ASSERT_EQ(expect.size(), 1647u);
     Bytes s = cmn(*c);
     ASSERT_EQ(s.size(), 4u + 7u + 1647u);
@@ -145,9 +145,11 @@ TEST_F(Images, NameSectionsFollowTheWriteStrings) {
     n->STRFILE[2] = "LONGNAME";
     n->STRVAR[1] = "        ";
     Bytes m = cmm(*n);
+    // clang-format off
     Bytes expect{8, 'A', 'B', 'C', ' ', ' ', ' ', ' ', ' ',
                  8, 'L', 'O', 'N', 'G', 'N', 'A', 'M', 'E',
                  8, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    // clang-format on
     ASSERT_EQ(m.size(), 17u + expect.size());
     EXPECT_EQ(Bytes(m.begin() + 17, m.end()), expect);
     EXPECT_EQ(m[0], 1);  // NSVAR

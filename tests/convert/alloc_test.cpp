@@ -13,8 +13,8 @@
 #include <new>
 #include <string>
 
-#include "compiler/driver/context.h"
 #include "compiler/convert/convert.h"
+#include "compiler/driver/context.h"
 #include "compiler/monitor/monitor.h"
 #include "platform/linux_dos.h"
 #include "tests/common/count_new.h"

@@ -4,8 +4,8 @@
 
 #include <ostream>
 
-#include "tests/common/param_names.h"
 #include "compiler/convert/checkops.h"
+#include "tests/common/param_names.h"
 #include "tests/convert/convert_fixture.h"
 
 namespace {
@@ -132,7 +132,7 @@ TEST_P(CheckOps, KeepsTheFirstErrorOfThePattern) {
     const Case& k = GetParam();
     Line(1);
     Line(119, "001", "000", "\"T\"", "nn", 0, 1);  // line 2: a WRITE
-    Line(99);                                       // line 3: a HALT
+    Line(99);                                      // line 3: a HALT
     int i = Line(k.code, "", "", "", k.types);
     c->cnv.pgmn.T.NCOM = static_cast<uint8_t>(i);
     COMN& m = c->cnv.pgmn.PGMS[i];

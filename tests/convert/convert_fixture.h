@@ -92,7 +92,10 @@ inline Bytes Hex(std::string_view hex) {
     Bytes b;
     int hi = -1;
     for (char ch : hex) {
-        int v = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+        int v = ch >= '0' && ch <= '9'   ? ch - '0'
+                : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                         : -1;
         if (v < 0) continue;
         if (hi < 0) {
             hi = v;

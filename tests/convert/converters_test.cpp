@@ -4,10 +4,10 @@
 
 #include <ostream>
 
-#include "tests/common/param_names.h"
 #include "common/cp866.h"
 #include "common/number.h"
 #include "compiler/convert/converters.h"
+#include "tests/common/param_names.h"
 #include "tests/convert/convert_fixture.h"
 
 namespace {
@@ -158,12 +158,12 @@ TEST_F(ConvertTest, CnvstrTakesTheOwnOrAnotherLinesWriteString) {
 TEST_F(ConvertTest, CnvlenBecomesAMovOfATextLength) {
     int w = Line(119, " 001", " 000", "\"Hello\"", "nn", 0, Text56("Hello"));
     int z = Line(119, " 001", " 000", std::string("\"ab\0cd\"", 7), "nn", 0, Text56("ab"));
-    int n1 = Line(239, " 007", " 001", " 003", "mln", 0x02);   // "Hello": 5
-    int n2 = Line(239, " 007", " 002", " 003", "mln", 0x02);   // cut at the code 0: 2
-    int n3 = Line(239, " 007", " 001", " 001", "mln", 0x02);   // " 001": 4
-    int n4 = Line(239, " 007", " 001", " 004", "mln", 0x02);   // its own " 001": 4
-    int n5 = Line(239, " 007", " 300", " 003", "mln", 0x02);   // no line 300: 18
-    int n6 = Line(239, " 007", " 000", " 003", "mln", 0x02);   // no line 0: 18
+    int n1 = Line(239, " 007", " 001", " 003", "mln", 0x02);  // "Hello": 5
+    int n2 = Line(239, " 007", " 002", " 003", "mln", 0x02);  // cut at the code 0: 2
+    int n3 = Line(239, " 007", " 001", " 001", "mln", 0x02);  // " 001": 4
+    int n4 = Line(239, " 007", " 001", " 004", "mln", 0x02);  // its own " 001": 4
+    int n5 = Line(239, " 007", " 300", " 003", "mln", 0x02);  // no line 300: 18
+    int n6 = Line(239, " 007", " 000", " 003", "mln", 0x02);  // no line 0: 18
     LinePass();
     EXPECT_EQ(Err(w), 0);
     EXPECT_EQ(Err(z), 0);

@@ -4,9 +4,9 @@
 
 #include <ostream>
 
-#include "tests/common/param_names.h"
 #include "compiler/convert/narrow.h"
 #include "compiler/lang/narrowing.h"
+#include "tests/common/param_names.h"
 #include "tests/convert/convert_fixture.h"
 
 namespace {

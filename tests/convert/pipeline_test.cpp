@@ -44,23 +44,23 @@ TEST_F(Pipeline, AProgramOfTextsCellsFilesAndData) {
     ASSERT_TRUE(Compile()) << dos->shown();
     // Header: no names, 8 commands, 2 write strings, 1 file name.
     // 61 bytes a write string: two entries of 57, then 8 bytes of the third.
-    Bytes texts = Hex("38") + "Hello" + std::string(51, ' ') + Hex("38") + "Data" + std::string(52, ' ') +
-                  Hex("38") + std::string(7, ' ');
+    Bytes texts = Hex("38") + "Hello" + std::string(51, ' ') + Hex("38") + "Data" + std::string(52, ' ') + Hex("38") +
+                  std::string(7, ' ');
     Bytes files = Hex("08") + "PUMP    ";
     EXPECT_EQ(File("PROG.cmm"), Hex("00 08 02 01  00 08 02 01"
-                                    "77 03 00 0A 00 01 00 22 00"   // WRITE M[3], M[10], text 1
-                                    "72 00 00 00 00 02 00 00 00"   // DS: text 2, written as data
-                                    "4B 05 00 02 00 00 00 00 00"   // REPLN: text 2 of line 2
-                                    "72 07 00 00 00 00 00 00 00"   // DW 7
-                                    "47 05 00 07 00 00 00 00 00"   // MKPROC: OP1 of line 4
-                                    "71 01 00 00 00 00 00 00 00"   // CALLF file 1
-                                    "30 05 00 01 00 00 00 00 00"   // START 5, file 1
+                                    "77 03 00 0A 00 01 00 22 00"  // WRITE M[3], M[10], text 1
+                                    "72 00 00 00 00 02 00 00 00"  // DS: text 2, written as data
+                                    "4B 05 00 02 00 00 00 00 00"  // REPLN: text 2 of line 2
+                                    "72 07 00 00 00 00 00 00 00"  // DW 7
+                                    "47 05 00 07 00 00 00 00 00"  // MKPROC: OP1 of line 4
+                                    "71 01 00 00 00 00 00 00 00"  // CALLF file 1
+                                    "30 05 00 01 00 00 00 00 00"  // START 5, file 1
                                     "63 00 00 00 00 00 00 00 00") +
                                     texts + files);
     EXPECT_EQ(File("PROG.cmn"), Hex("00 08 02 01"
-                                    "77 03 0A 01 00 02 02"         // 3 + 10 x 256, text 1, kinds 2, 2
+                                    "77 03 0A 01 00 02 02"  // 3 + 10 x 256, text 1, kinds 2, 2
                                     "72 00 00 00 00 02 00"
-                                    "4B 05 00 02 00 00 00"         // REPLN of a number: its own code
+                                    "4B 05 00 02 00 00 00"  // REPLN of a number: its own code
                                     "72 07 00 00 00 00 00"
                                     "47 05 00 07 00 00 00"
                                     "71 01 00 00 00 00 00"

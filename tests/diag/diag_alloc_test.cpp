@@ -12,8 +12,8 @@
 
 #include "compiler/driver/context.h"
 #include "compiler/listing/diagnostics.h"
-#include "tests/common/fake_dos.h"
 #include "tests/common/count_new.h"
+#include "tests/common/fake_dos.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ TEST(DiagAlloc, WritingDiagnosticsAllocatesNothingOnceWarmedUp) {
     o.file[2] = "D:\\SRC\\TYPMEX\\MOTOR.usm";
     c->text.N = 3;
     c->text.L[3] = ";***** Missing *****";
-    for (int L = 1; L <= 3; ++L) o.of1[L] = LineOrigin{L + 4, L == 2 ? 1 : 0, static_cast<uint8_t>(L == 2 ? 2 : 1), 'A'};
+    for (int L = 1; L <= 3; ++L)
+        o.of1[L] = LineOrigin{L + 4, L == 2 ? 1 : 0, static_cast<uint8_t>(L == 2 ? 2 : 1), 'A'};
     c->usr.N = 2;
     c->usr.SR[1] = ZUSR{};
     c->usr.SR[1].NSTR = 1;

@@ -141,9 +141,7 @@ const std::string kBeyondBounds = U("Знач.параметра oп1.за пр�
 std::vector<StmtCase> StmtCases() {
     const V macros = {"Macros", "MACROA  NOP", "MACROA  NOP", "MACROA  NOP", "MACROB  BAD 1", "MACROC  SCREEN 5000"};
     return {
-        {"PlainError",
-         {{"line1usm/a.usm", {"  HALT", "  FOO 1"}}},
-         {"line1usm/a.usm:2: error 4: " + kBadCommand}},
+        {"PlainError", {{"line1usm/a.usm", {"  HALT", "  FOO 1"}}}, {"line1usm/a.usm:2: error 4: " + kBadCommand}},
         {"ErrorAfterAnIncludeThatAddedLines",
          {{"line1usm/a.usm", {"INCLUDE MOT,A", "  FOO 1"}}, {"TYPMEX/mot.usm", macros}},
          {"line1usm/a.usm:2: error 4: " + kBadCommand}},
@@ -188,32 +186,38 @@ std::vector<StmtCase> WarnCases() {
     const std::string open = "conditional section not closed by ENDIF before the end of the source";
     return {
         {"StrayEndifThenASectionLeftOpen",
-         {{"config.trm", config}, {"base.trm", base},
+         {{"config.trm", config},
+          {"base.trm", base},
           {"line1usm/a.usm", {"        MAIN", "ENDIF", "IFNDEF {CONV_ON}", "        HALT"}}},
          {"line1usm/a.usm:2: warning: ENDIF outside a conditional section", "line1usm/a.usm:3: warning: " + open}},
         {"ElseifOutsideASection",
          {{"line1usm/a.usm", {"        NOP", "ELSEIF", "        HALT"}}},
          {"line1usm/a.usm:2: warning: ELSEIF outside a conditional section"}},
         {"ClosedSectionsGiveNothing",
-         {{"config.trm", config}, {"base.trm", base},
+         {{"config.trm", config},
+          {"base.trm", base},
           {"line1usm/a.usm", {"IFDEF {CONV_ON}", "        NOP", "ELSEIF", "        HALT", "ENDIF", "        HALT"}}},
          {}},
         {"SectionOpenedInAMacroFile",
-         {{"config.trm", config}, {"base.trm", base},
+         {{"config.trm", config},
+          {"base.trm", base},
           {"line1usm/a.usm", {"; a", "        INCLUDE MAC,A", "        HALT"}},
           {"TYPMEX/mac.usm", {"; m", "MACROAIFDEF {CONV_ON}", "MACROA  NOP"}}},
          {"line1usm/a.usm:2: warning: " + open, "TYPMEX/mac.usm:2: note: in macro A called here"}},
         {"NameLeftInBracesBesideItsError",
-         {{"config.trm", config}, {"base.trm", base},
+         {{"config.trm", config},
+          {"base.trm", base},
           {"line1usm/a.usm", {"        MOV M[1],{CONV_ON}", "        MOV {CONV_OFFF},1", "        HALT"}}},
          {"line1usm/a.usm:2: error 43: " + U("Неопределенный тип первого  операнда        !"_cp),
           "line1usm/a.usm:2: warning: {CONV_OFFF}: no such name in the parameter base"}},
         {"NameLeftInBracesOfATextThatCompiles",
-         {{"config.trm", config}, {"base.trm", base},
+         {{"config.trm", config},
+          {"base.trm", base},
           {"line1usm/a.usm", {"        WRITE 1,1,\"at {CONV_OFFF}\"", "        HALT"}}},
          {"line1usm/a.usm:1: warning: {CONV_OFFF}: no such name in the parameter base"}},
         {"BracesOfACommentOrADroppedRestGiveNothing",
-         {{"config.trm", config}, {"base.trm", base},
+         {{"config.trm", config},
+          {"base.trm", base},
           {"line1usm/a.usm", {"        NOP ; {CONV_OFFF}", "? MOV {CONV_OFFF},1", "        HALT"}}},
          {}},
         {"SourceWrittenInUtf8",
@@ -238,9 +242,10 @@ INSTANTIATE_TEST_SUITE_P(Diag, Warnings, ::testing::ValuesIn(WarnCases()), ByWha
 // The stray ENDIF compiles as before: MAIN alone, and no word of it without
 // the option.
 TEST_F(DiagE2E, StrayEndifCompilesAsBefore) {
-    fs::path dir = MakeTree("stray", {{"config.trm", {"EQVIP", "BASE=base.trm", "CMND=CMM"}},
-                                      {"base.trm", {"CONV__ON___ 10012"}},
-                                      {"line1usm/a.usm", {"        MAIN", "ENDIF", "IFNDEF {CONV_ON}", "        HALT"}}});
+    fs::path dir = MakeTree("stray",
+                            {{"config.trm", {"EQVIP", "BASE=base.trm", "CMND=CMM"}},
+                             {"base.trm", {"CONV__ON___ 10012"}},
+                             {"line1usm/a.usm", {"        MAIN", "ENDIF", "IFNDEF {CONV_ON}", "        HALT"}}});
     Result r = Usmc(dir, {"--diagnostics", "line1"});
     EXPECT_EQ(r.code, 0) << r.err;
     // The header twice (NSVAR, NCOM, NWSTR, NSTRF: 0 1 0 0) and one command
@@ -260,8 +265,8 @@ TEST_F(DiagE2E, ListingLineAndSourceLineOfAStatementAfterAMacro) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "line1usm/a.usm:2: error 4: " + kBadCommand + "\n");
     EXPECT_EQ(ReadFile(dir / "line1usm" / "A.LST"),
-              Crlf({S("стр   -----TEXT-------"_cp), "=======================", " 001  ;--->INCLUDE MOT,A", " 002    NOP",
-                    " 003    NOP", " 004    NOP", " 005    FOO 1",
+              Crlf({S("стр   -----TEXT-------"_cp), "=======================", " 001  ;--->INCLUDE MOT,A",
+                    " 002    NOP", " 003    NOP", " 004    NOP", " 005    FOO 1",
                     S("***********(4) 1: Неверная команда**********"_cp)}));
 }
 
@@ -275,10 +280,11 @@ TEST_F(DiagE2E, EveryKindOfListingIsTheSameBytes) {
                                        {"line1usm/c.usm", {"  SCREEN 2000", "  HALT"}},
                                        {"line1usm/d.usm", {"IFDEF {X}", "INCLUDE NOSUCH,A"}}},
                                       {"line1"});
-    EXPECT_EQ(Lines(err), (V{"line1usm/b.usm:1: error 4: " + kBadCommand, "line1usm/c.usm:1: error 36: " + kBeyondBounds,
-                             "line1usm/d.usm:1: warning: conditional section not closed by ENDIF before the end of "
-                             "the source",
-                             "line1usm/d.usm:2: error: " + U("Отсутствует МАКРО-файл NOSUCH"_cp)}));
+    EXPECT_EQ(Lines(err),
+              (V{"line1usm/b.usm:1: error 4: " + kBadCommand, "line1usm/c.usm:1: error 36: " + kBeyondBounds,
+                 "line1usm/d.usm:1: warning: conditional section not closed by ENDIF before the end of "
+                 "the source",
+                 "line1usm/d.usm:2: error: " + U("Отсутствует МАКРО-файл NOSUCH"_cp)}));
     for (const char* lst : {"A.LST", "B.LST", "C.LST", "D.LST"})
         EXPECT_TRUE(fs::exists(root / "t_diag" / "line1usm" / lst)) << lst;
 }
@@ -301,7 +307,8 @@ TEST_F(DiagE2E, SourceOutsideTheWorkingDirectoryKeepsItsAbsolutePath) {
     WriteFile(run / "config.trm", Crlf({"EQVIP", "PATHUSM=S:\\", "PATHCMM=out"}));
     Result r = Usmc(run, {"--diagnostics", "line1"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, (src / "line1usm" / "a.usm").string() + ":1: error: " + U("Отсутствует МАКРО-файл NOSUCH"_cp) + "\n");
+    EXPECT_EQ(r.err,
+              (src / "line1usm" / "a.usm").string() + ":1: error: " + U("Отсутствует МАКРО-файл NOSUCH"_cp) + "\n");
 }
 
 TEST_F(DiagE2E, PreprocessOnlyReportsItsFailureAfterTheScreen) {

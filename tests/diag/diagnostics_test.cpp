@@ -110,9 +110,9 @@ TEST_F(DiagTest, ErrorListingOrderWithTheirTextsAndSourceLines) {
     line(3, "  INC A,B,C", 3);
     line(4, "L1: NOP", 4);
     stmt(2, 4);
-    stmt(3, 0);  // INC A
-    stmt(3, 18); // INC B: the second statement of the line
-    stmt(3, 2);  // INC C
+    stmt(3, 0);   // INC A
+    stmt(3, 18);  // INC B: the second statement of the line
+    stmt(3, 2);   // INC C
     stmt(4, 0);
     DIAG_ERRORS(*c);
     EXPECT_EQ(written(), (V{A + ":2: error 4: " + to_host("Неверная команда"_cp),
@@ -137,9 +137,11 @@ TEST_F(DiagTest, StatementFromAMacroIsReportedOnItsIncludeLineWithANote) {
     stmt(6, 4);
     DIAG_ERRORS(*c);
     const std::string t = to_host("Неверная команда"_cp);
+    // clang-format off
     EXPECT_EQ(written(), (V{A + ":1: error 4: " + t, M + ":3: note: in macro A called here",
                             A + ":2: error 4: " + t, M + ":3: note: in macro A called here",
                             A + ":3: error 4: " + t}));
+    // clang-format on
 }
 
 TEST_F(DiagTest, StatementsOutOfLineOrderAreNotReportedLikeInTheListing) {

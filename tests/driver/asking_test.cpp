@@ -37,11 +37,11 @@ struct AskCase {
     std::string config;
     std::vector<std::string> args;
     int status;
-    std::string out;   // the screen from its start ("" for nothing at all)
-    std::string err;   // standard error, exact
-    bool listing;      // LINE1usm/M.LST is made
-    bool instance;     // LINE1/I3.cmm is made
-    bool log;          // trmp.itg is made
+    std::string out;  // the screen from its start ("" for nothing at all)
+    std::string err;  // standard error, exact
+    bool listing;     // LINE1usm/M.LST is made
+    bool instance;    // LINE1/I3.cmm is made
+    bool log;         // trmp.itg is made
 };
 void PrintTo(const AskCase& k, std::ostream* os) { *os << k.what; }
 
@@ -70,6 +70,7 @@ TEST_P(Asking, AnswersTakenAndFilesMade) {
     EXPECT_EQ(fs::exists(work / "trmp.itg"), k.log);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Runs, Asking,
     ::testing::Values(
@@ -91,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         AskCase{"unmapped base drive keeps its message", "BASE=X:\\B.TRM\r\nEQVIP\r\n", {"LINE1"}, 0,
                 Rows({NO_BASE}), "", false, true, true}),
     ByWhat());
+// clang-format on
 
 // On a terminal keys are read raw one at a time: a run with --batch still
 // reads none for its questions. The keys are typed before the run asks.
@@ -104,8 +106,8 @@ TEST(AskingTerminal, BatchRunNeverWaits) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         if (chdir(work.c_str()) != 0) _exit(126);
-        std::vector<char*> a = {const_cast<char*>(USMC_BIN), const_cast<char*>("--batch"),
-                                const_cast<char*>("LINE1"), nullptr};
+        std::vector<char*> a = {const_cast<char*>(USMC_BIN), const_cast<char*>("--batch"), const_cast<char*>("LINE1"),
+                                nullptr};
         std::vector<char*> v;
         for (auto& e : env) v.push_back(e.data());
         v.push_back(nullptr);

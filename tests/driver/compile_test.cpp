@@ -88,8 +88,8 @@ TEST_F(Compile, AnnounceLines) {
     ANNOUNCE_EQVIP(*c, "C:\\LINE1", "I1");
     EXPECT_EQ(c->st.filesProcessed, 2);
     EXPECT_EQ(c->job.currentBaseName.view(), "I1");
-    std::string expected = S("Обрабатывается файл -"_cp) + "A.USM" + S(" в директории - "_cp) + "LINE1USM\n" +
-                           "C" + S("оздается EQVIP файл - "_cp) + "I1" + S(" в директории - "_cp) + "C:\\LINE1\n";
+    std::string expected = S("Обрабатывается файл -"_cp) + "A.USM" + S(" в директории - "_cp) + "LINE1USM\n" + "C" +
+                           S("оздается EQVIP файл - "_cp) + "I1" + S(" в директории - "_cp) + "C:\\LINE1\n";
     EXPECT_EQ(dos->shown(), expected);
     EXPECT_EQ(dos->screen[dos->screen.find('\n') + 1], 67);  // the Latin C
 }

@@ -99,9 +99,9 @@ struct KeyCase {
 TEST_F(Config, KeyRules) {
     KeyCase cases[] = {
         {"pathusm=d:\\x\\y", 0, false, false, false, "D:\\X\\Y"},  // upper-cased, not tried
-        {"PATHUSM", 0, false, false, false, ""},                  // empty value
+        {"PATHUSM", 0, false, false, false, ""},                   // empty value
         {"A=B=C", 0, false, false, false, "C:"},
-        {"=SORT", 0, false, false, false, "C:"},                 // the key is "=SORT"
+        {"=SORT", 0, false, false, false, "C:"},  // the key is "=SORT"
         {"sort=yes", 0, true, false, false, "C:"},
         {"S2 and more text", 0, false, true, false, "C:"},
         {"  source2", 0, false, true, false, "C:"},
@@ -110,13 +110,13 @@ TEST_F(Config, KeyRules) {
         {"CMND=CMM", 1, false, false, false, "C:"},
         {"cmnd=cmn", 2, false, false, false, "C:"},
         {"CMND=XYZ", 0, false, false, false, "C:"},
-        {"CMND:CMM", 1, false, false, false, "C:"},               // five characters go, whatever they are
+        {"CMND:CMM", 1, false, false, false, "C:"},  // five characters go, whatever they are
         {"XCMND=CMM", 0, false, false, false, "C:"},
         {"CMND=CMM;comment", 0, false, false, false, "C:"},
         {"eqvip", 0, false, false, true, "C:"},
         {"EQVIP=NO", 0, false, false, true, "C:"},
         {"EQVIPS", 0, false, false, false, "C:"},
-        {"BASE = basa.trk", 0, false, false, false, "C:"},        // key BASE, empty value
+        {"BASE = basa.trk", 0, false, false, false, "C:"},  // key BASE, empty value
     };
     for (const KeyCase& k : cases) {
         MakeDos();

@@ -58,9 +58,7 @@ public:
     }
     void clrScr() override {}
     bool keyPressed() override { return keysRead < keys.size(); }
-    uint8_t readKey() override {
-        return keysRead < keys.size() ? static_cast<uint8_t>(keys[keysRead++]) : 13;
-    }
+    uint8_t readKey() override { return keysRead < keys.size() ? static_cast<uint8_t>(keys[keysRead++]) : 13; }
     uint32_t ticks() override { return tickValue; }
     DateTime now() override { return clock; }
     int64_t diskFree() override { return freeBytes; }

@@ -17,9 +17,9 @@ namespace {
 
 const std::string DATE = "Date 14.11.2023    Time 22:13";  // SOURCE_DATE_EPOCH=1700000000
 
-const std::string DEFAULT_CONFIG = Crlf({
-    "JOB=d:\\_usm\\job.trm", "BASE=d:\\_qz\\formbasa\\basa.trm", "MNEM=d:\\_qz\\indicate\\basa.mnm", "LIST", "SORT",
-    "EQVIP", "pathcmm=d:\\_m", "pathusm=d:\\_usm", "noSOURCE2", "CMND=CMN"});
+const std::string DEFAULT_CONFIG = Crlf({"JOB=d:\\_usm\\job.trm", "BASE=d:\\_qz\\formbasa\\basa.trm",
+                                         "MNEM=d:\\_qz\\indicate\\basa.mnm", "LIST", "SORT", "EQVIP", "pathcmm=d:\\_m",
+                                         "pathusm=d:\\_usm", "noSOURCE2", "CMND=CMN"});
 
 // The final report of a run without problem files, in the log.
 std::string Report(int processed) {
@@ -48,8 +48,8 @@ const std::string LOG_END = LogEnd(0);
 // three stages, then the counts line with one command in each form, the
 // 17 bytes of the 9-byte file (columns 47-51) and the 11 of the 7-byte one
 // (columns 55-59).
-const std::string HALT_DONE = Rows({" =fu=  =fm=  =cn= ",
-                                    S("Число команд     1     (   1)  Размер файла -    17  (   11 )"_cp)});
+const std::string HALT_DONE =
+    Rows({" =fu=  =fm=  =cn= ", S("Число команд     1     (   1)  Размер файла -    17  (   11 )"_cp)});
 
 std::string MaxAvail(long bytes) { return Crlf({"", "MaxAvail=" + std::to_string(bytes)}); }
 
@@ -114,8 +114,9 @@ TEST_F(E2E, EmptyDirectoryWithoutDriveD) {
     // or asks anything: drive D does not exist.
     EXPECT_FALSE(fs::exists(work / "trmp.itg"));
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "usmc: D:\\_M: cannot create the output directory: drive D: is not mapped "
-                     "(set USMC_DRIVE_D=/some/dir)\n");
+    EXPECT_EQ(r.err,
+              "usmc: D:\\_M: cannot create the output directory: drive D: is not mapped "
+              "(set USMC_DRIVE_D=/some/dir)\n");
 }
 
 TEST_F(E2E, EmptyDirectoryWithDriveD) {
@@ -182,15 +183,16 @@ TEST_F(E2E, SingleParameterWalksTheSourcesInNameOrder) {
     EXPECT_TRUE(fs::is_directory(work / "LINE1"));
     EXPECT_EQ(RowsStarting(r.out, WALK_ROWS), Walked({"A.USM", "AB.USM", "B.USM"}));
     // The whole screen: every file ends with "-------".
-    EXPECT_EQ(r.out, Rows({"No file - BASA.TRK", S("Один параметр - считаем директорией"_cp), "",
-                           "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  1 +++"_cp),
-                           S("+++ В директории  LINE1 - 3 файлов +++"_cp), "PreProcess A.USM",
-                           S("Обрабатывается файл -A.USM в директории - LINE1USM"_cp)}) +
-                         HALT_DONE +
-                         Rows({"-------", "PreProcess AB.USM", S("Обрабатывается файл -AB.USM в директории - LINE1USM"_cp)}) +
-                         HALT_DONE +
-                         Rows({"-------", "PreProcess B.USM", S("Обрабатывается файл -B.USM в директории - LINE1USM"_cp)}) +
-                         HALT_DONE + Rows({"-------"}) + ScreenEnd(3, 3));
+    EXPECT_EQ(r.out,
+              Rows({"No file - BASA.TRK", S("Один параметр - считаем директорией"_cp), "",
+                    "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  1 +++"_cp),
+                    S("+++ В директории  LINE1 - 3 файлов +++"_cp), "PreProcess A.USM",
+                    S("Обрабатывается файл -A.USM в директории - LINE1USM"_cp)}) +
+                  HALT_DONE +
+                  Rows({"-------", "PreProcess AB.USM", S("Обрабатывается файл -AB.USM в директории - LINE1USM"_cp)}) +
+                  HALT_DONE +
+                  Rows({"-------", "PreProcess B.USM", S("Обрабатывается файл -B.USM в директории - LINE1USM"_cp)}) +
+                  HALT_DONE + Rows({"-------"}) + ScreenEnd(3, 3));
     EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
                          Crlf({S("+++ В директории  LINE1 - 3 файлов +++"_cp)}) + Report(3) + LogEnd(3));
 }
@@ -226,7 +228,8 @@ TEST_F(E2E, MissingSourceDirectoryFailsBothItems) {
     WriteFile(work / "job.trm", "LINE1 A*\r\nLINE1 B*\r\n");
     Result r = Usmc({});
     EXPECT_EQ(r.code, 1) << r.err;
-    std::string failed = Rows({S("***  Не найден путь:"_cp) + "C:\\LINE1usm ***", S("*** НЕВЕРНАЯ ДИРЕКТОРИЯ LINE1 ***"_cp)});
+    std::string failed =
+        Rows({S("***  Не найден путь:"_cp) + "C:\\LINE1usm ***", S("*** НЕВЕРНАЯ ДИРЕКТОРИЯ LINE1 ***"_cp)});
     EXPECT_EQ(r.out, Rows({S("Выполняется задание   JOB.TRM   (2)"_cp), "No file - BASA.TRK", "",
                            "MaxAvail=" + std::to_string(FREE_HEAP)}) +
                          failed + failed + ScreenEnd(0));
@@ -241,7 +244,8 @@ TEST_F(E2E, EscEndsTheRunAfterTheFile) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(RowsStarting(r.out, WALK_ROWS), Walked({"A.USM"}));
     // No "-------" after the stopped file: the shutdown follows at once.
-    std::string stopped = S("Обрабатывается файл -A.USM в директории - LINE1USM\n"_cp) + HALT_DONE + "******************************\n";
+    std::string stopped = S("Обрабатывается файл -A.USM в директории - LINE1USM\n"_cp) + HALT_DONE +
+                          "******************************\n";
     EXPECT_NE(r.out.find(stopped), std::string::npos) << r.out;
     EXPECT_EQ(Log(), Crlf({DATE, "EQVIP", ""}) + MaxAvail(FREE_HEAP) +
                          Crlf({S("+++ В директории  LINE1 - 3 файлов +++"_cp)}) + Report(1) + LogEnd(1));
@@ -275,9 +279,9 @@ TEST_F(E2E, AtMost150FilesPerItem) {
     WriteFile(work / "config.trm", "EQVIP\r\n");
     Result r = Usmc({"LINE1"});
     EXPECT_EQ(r.code, 1) << r.err;  // one file left out
-    EXPECT_NE(r.out.find(Rows({S("МНОГО ФАЙЛОВ - обрабатываются первые 150 файлов"_cp),
-                               S("+++ Пункт задания  1 из  1 +++"_cp), S("+++ В директории  LINE1 - 150 файлов +++"_cp),
-                               "PreProcess F001.USM"})),
+    EXPECT_NE(r.out.find(
+                  Rows({S("МНОГО ФАЙЛОВ - обрабатываются первые 150 файлов"_cp), S("+++ Пункт задания  1 из  1 +++"_cp),
+                        S("+++ В директории  LINE1 - 150 файлов +++"_cp), "PreProcess F001.USM"})),
               std::string::npos);
     EXPECT_NE(r.out.find("PreProcess F150.USM\n"), std::string::npos);
     EXPECT_EQ(r.out.find("F151"), std::string::npos);
@@ -297,8 +301,7 @@ TEST_F(E2E, ThreeParametersIgnoreTheJobFile) {
 TEST_F(E2E, BadConfigurationAndJobFile) {
     std::string longLine(1000, 'z');
     std::string binary("\x00\x01\xff\x80JOB=\x1b\x7f", 10);
-    WriteFile(work / "config.trm",
-              "JOB=job.trm\r\n" + longLine + "\r\n" + binary + "\r\nEQVIP\r\nMNEM=dirbase\r\n");
+    WriteFile(work / "config.trm", "JOB=job.trm\r\n" + longLine + "\r\n" + binary + "\r\nEQVIP\r\nMNEM=dirbase\r\n");
     fs::create_directories(work / "dirbase");
     std::string job;
     for (int i = 1; i <= 80; ++i) job += std::string("D").append(std::to_string(i)).append("\r\n");
@@ -313,8 +316,8 @@ TEST_F(E2E, BadConfigurationAndJobFile) {
     EXPECT_NE(r.out.find(S("*** НЕВЕРНАЯ ДИРЕКТОРИЯ D48 ***"_cp)), std::string::npos);
     EXPECT_EQ(r.out.find("D49"), std::string::npos);
     EXPECT_EQ(Log(), Crlf({DATE, "JOB=job.trm", longLine.substr(0, 255), binary, "EQVIP", "MNEM=dirbase", ""}) +
-                         MaxAvail(FREE_HEAP) + Crlf({S("+++ В директории  ZZZZZZZZ - 0 файлов +++"_cp)}) +
-                         Report(0) + LOG_END);
+                         MaxAvail(FREE_HEAP) + Crlf({S("+++ В директории  ZZZZZZZZ - 0 файлов +++"_cp)}) + Report(0) +
+                         LOG_END);
 }
 
 // A config.trm that exists but cannot be read ends the run before anything
@@ -350,8 +353,8 @@ TEST_F(E2E, FileThatFailsPreprocessingIsListedAsWrong) {
                            "MaxAvail=" + std::to_string(FREE_HEAP), S("+++ Пункт задания  1 из  1 +++"_cp),
                            S("+++ В директории  line1 - 2 файлов +++"_cp), "PreProcess A.USM",
                            S("A : ;**** Превышено число строк (350) при чтении файла ****"_cp),
-                           S("Некорректный файл line1USM\\A.USM [   1 ] "_cp),
-                           "-------", "PreProcess B.USM", S("Обрабатывается файл -B.USM в директории - line1USM"_cp)}) +
+                           S("Некорректный файл line1USM\\A.USM [   1 ] "_cp), "-------", "PreProcess B.USM",
+                           S("Обрабатывается файл -B.USM в директории - line1USM"_cp)}) +
                          HALT_DONE +
                          Rows({"-------", "******************************", S("Обработано         - 1 файлов"_cp),
                                S("Ошибочных файлов   - 1"_cp), "      line1USM\\A.USM",
@@ -388,8 +391,8 @@ TEST_F(E2E, SourceAndOutputBasesAsHostPathsOnNoDrive) {
     fs::path srv = root / "Srv";
     WriteFile(srv / "usm" / "Line1usm" / "A.USM", "  HALT\r\n");
     fs::create_directories(srv / "out");
-    WriteFile(work / "config.trm", "PATHUSM=" + (srv / "usm").string() + "\r\nPATHCMM=" + (srv / "out").string() +
-                                       "\r\nEQVIP\r\n");
+    WriteFile(work / "config.trm",
+              "PATHUSM=" + (srv / "usm").string() + "\r\nPATHCMM=" + (srv / "out").string() + "\r\nEQVIP\r\n");
     Result r = Usmc({"LINE1"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(ReadFile(srv / "out" / "LINE1" / "A.cmm").size(), 17u);
@@ -400,9 +403,9 @@ TEST_F(E2E, SourceAndOutputBasesAsHostPathsOnNoDrive) {
 TEST_F(E2E, HelpAndVersion) {
     Result r = Usmc({"--help"});
     EXPECT_EQ(r.code, 0);
-    for (const char* word : {"usage: usmc", "-E FILE", "PATHCMM", "PATHUSM", "BASE", "MNEM", "JOB", "SORT", "SOURCE2",
-                             "CMND", "LIST", "EQVIP", "USMC_DRIVE_X", "USMC_CONSOLE", "USMC_TICKS", "SOURCE_DATE_EPOCH",
-                             "USMC_FREE_BYTES"})
+    for (const char* word :
+         {"usage: usmc", "-E FILE", "PATHCMM", "PATHUSM", "BASE", "MNEM", "JOB", "SORT", "SOURCE2", "CMND", "LIST",
+          "EQVIP", "USMC_DRIVE_X", "USMC_CONSOLE", "USMC_TICKS", "SOURCE_DATE_EPOCH", "USMC_FREE_BYTES"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     r = Usmc({"--version"});
     EXPECT_EQ(r.code, 0);
@@ -419,8 +422,8 @@ TEST_F(E2E, PreprocessOnlyWritesNoLogAndShowsTheScreenOnStandardError) {
     Result r = Usmc({"-E", "LINE1usm/A.USM"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_FALSE(fs::exists(work / "trmp.itg"));
-    EXPECT_EQ(r.out, "  HALT\n");  // the text buffer alone
-    EXPECT_EQ(r.err, Rows({"No file - BASA.TRK"}));  // LIST asks nothing with -E
+    EXPECT_EQ(r.out, "  HALT\n");                                   // the text buffer alone
+    EXPECT_EQ(r.err, Rows({"No file - BASA.TRK"}));                 // LIST asks nothing with -E
     EXPECT_EQ(r.err.find(S("Выполняется"_cp)), std::string::npos);  // no job file with -E
 }
 

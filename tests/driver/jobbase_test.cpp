@@ -29,10 +29,10 @@ TEST_F(JobBase, JobFileOfCommentAndTwoItems) {
 TEST_F(JobBase, JobLinesWordByWord) {
     WriteFile(root / "job.trm",
               "verylongdirectory maskmask9 third\r\n"  // cut to 8, third word ignored
-              "\r\n"                                    // an empty line is an item
-              "   \r\n"                                 // so is a blank one
-              " ;X y\r\n"                               // only column 1 makes a comment
-              "d\tm\r\n"                                // any code below 33 separates
+              "\r\n"                                   // an empty line is an item
+              "   \r\n"                                // so is a blank one
+              " ;X y\r\n"                              // only column 1 makes a comment
+              "d\tm\r\n"                               // any code below 33 separates
               ";last");
     READ_JOB(*c, "job.trm");
     const MZJ& t = c->loop.jobs;
@@ -57,7 +57,8 @@ TEST_F(JobBase, CommentsOnlyGiveNoItems) {
 
 TEST_F(JobBase, AtMostFiftyItemsAreStored) {
     std::string job;
-    for (int i = 1; i <= 80; ++i) job += std::string("D").append(std::to_string(i)).append(" M").append(std::to_string(i)).append("\r\n");
+    for (int i = 1; i <= 80; ++i)
+        job += std::string("D").append(std::to_string(i)).append(" M").append(std::to_string(i)).append("\r\n");
     WriteFile(root / "job.trm", job);
     READ_JOB(*c, "job.trm");
     ASSERT_EQ(c->loop.jobs.N, MAXJOB);
@@ -82,7 +83,8 @@ TEST_F(JobBase, LongAndBinaryLines) {
     std::string bin;
     for (int b = 0; b < 256; ++b)
         if (b != '\n' && b != 0x1A) bin += static_cast<char>(b);
-    WriteFile(root / "job.trm", std::string(1000, 'a') + " " + std::string(1000, 'b') + "\r\n" + bin + "\r\nLAST *\r\n");
+    WriteFile(root / "job.trm",
+              std::string(1000, 'a') + " " + std::string(1000, 'b') + "\r\n" + bin + "\r\nLAST *\r\n");
     READ_JOB(*c, "job.trm");
     const MZJ& t = c->loop.jobs;
     ASSERT_EQ(t.N, 3);
@@ -120,9 +122,11 @@ std::string BaseBytes(int n) {
 }
 
 TEST_F(JobBase, BaseSizes) {
+    // clang-format off
     struct { int bytes; bool loaded; int count; } cases[] = {
         {65531, true, 3449}, {65532, false, 0}, {40, true, 2}, {0, true, 0}, {19, true, 1}, {18, true, 0},
     };
+    // clang-format on
     for (auto& k : cases) {
         MakeDos();
         WriteFile(root / "basa.trk", BaseBytes(k.bytes));
@@ -207,10 +211,12 @@ std::string Records(std::initializer_list<std::pair<const char*, const char*>> e
 // the same size: there the halving search passes it by (an entry before it
 // sorts after it), so it is not found.
 TEST_F(JobBase, ALookupSearchesTheBaseLoadedLast) {
+    // clang-format off
     WriteFile(root / "a.trk", Records({{"A", "0001"}, {"B", "0002"}, {"C", "0003"}, {"D", "0004"},
                                        {"K", "0005"}, {"X", "0006"}, {"Y", "0007"}}));
     WriteFile(root / "b.trk", Records({{"A", "0001"}, {"B", "0002"}, {"Z", "0003"}, {"D", "0004"},
                                        {"K", "0009"}, {"X", "0006"}, {"Y", "0007"}}));
+    // clang-format on
     const std::string key = "K           ";
     LOAD_BASE(*c, "a.trk");
     EXPECT_EQ(LOOKBASE(*c, key, 2).view(), "0005");

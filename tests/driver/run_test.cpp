@@ -19,7 +19,7 @@ TEST_F(JobLoop, StopRequestedReadsOneKey) {
     EXPECT_FALSE(STOP_REQUESTED(*c));  // x is read and dropped
     EXPECT_EQ(dos->keysRead, 1u);
     EXPECT_FALSE(c->st.stop);
-    EXPECT_TRUE(STOP_REQUESTED(*c));   // Esc
+    EXPECT_TRUE(STOP_REQUESTED(*c));  // Esc
     EXPECT_EQ(dos->keysRead, 2u);
 }
 

@@ -15,7 +15,7 @@ TEST(Words, SkipBlanksPassesBlanksAndControlCharacters) {
     EXPECT_EQ(SKIP_BLANKS("   ", 1), 4);  // length + 1
     EXPECT_EQ(SKIP_BLANKS("", 1), 1);
     EXPECT_EQ(SKIP_BLANKS("ab  c", 3), 5);
-    EXPECT_EQ(SKIP_BLANKS("ab", 9), 9);   // past the end: unchanged
+    EXPECT_EQ(SKIP_BLANKS("ab", 9), 9);  // past the end: unchanged
 }
 
 TEST(Words, ReadWordUpcasesLatinOnlyAndStopsAtDelimiterOrBlank) {

@@ -69,8 +69,8 @@ struct Case {
     std::vector<std::string> env;  // NAME=VALUE added or replaced, -NAME removed
     bool nobody;                   // run as the unprivileged user
     int status;
-    std::string out;    // a part of standard output, as sent (code page 866)
-    std::string err;    // a part of standard error
+    std::string out;                   // a part of standard output, as sent (code page 866)
+    std::string err;                   // a part of standard error
     std::vector<std::string> changed;  // what may change; "x/" stands for all below x
     std::string notOut = "\x1b";       // must not be on standard output
     bool fullOutput = false;           // standard output is /dev/full
@@ -83,6 +83,7 @@ void PrintTo(const Case& k, std::ostream* os) { *os << k.what; }
 // listings of the sources that fail.
 const std::vector<std::string> RUN_FILES = {"w/trmp.itg", "d/OUT/", "d/USM/LINE1usm/A.LST", "d/USM/LINE1usm/B.LST"};
 
+// clang-format off
 const Case CASES[] = {
     // --- the duplicate report never overwrites a file named as a parameter
     {"ReportFileNamedAsOutput", "namesort", {"in.trm", "sortbas.ptk"},
@@ -306,6 +307,7 @@ const Case CASES[] = {
      {}, false, 3, "", "/d/LOOPX): cannot create the output directory: Too many levels of symbolic links",
      {"w/trmp.itg"}},
 };
+// clang-format on
 
 std::string exe(const std::string& program) {
     if (program == "namesort") return NAMESORT_BIN;
@@ -403,7 +405,8 @@ TEST(FullDisk, TheRunLogKeepsWhatWasWrittenBeforeItsWriteFailed) {
     while (config.size() < 2635) config += "; a comment that makes the configuration take its page\r\n";
     // Sources with an error each: the log lists them all, more than a page.
     auto sources = [](World& w) {
-        for (int i = 0; i < 140; ++i) w.file("d/USM/LINE1usm/S" + std::to_string(100 + i) + ".USM", "        FOO 1\r\n");
+        for (int i = 0; i < 140; ++i)
+            w.file("d/USM/LINE1usm/S" + std::to_string(100 + i) + ".USM", "        FOO 1\r\n");
     };
     const std::vector<std::string> env = {"USMC_FREE_BYTES=100000000"};
 

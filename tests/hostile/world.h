@@ -80,9 +80,10 @@ public:
         fs::permissions(root, fs::perms::all);
         for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
             if (it->is_symlink()) continue;
-            fs::permissions(it->path(), it->is_directory() ? fs::perms::all : fs::perms::owner_read |
-                                        fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
-                                        fs::perms::others_read | fs::perms::others_write);
+            fs::permissions(it->path(), it->is_directory() ? fs::perms::all
+                                                           : fs::perms::owner_read | fs::perms::owner_write |
+                                                                 fs::perms::group_read | fs::perms::group_write |
+                                                                 fs::perms::others_read | fs::perms::others_write);
         }
     }
 
@@ -109,8 +110,7 @@ public:
     Outcome run(const std::string& exe, const std::vector<std::string>& args, const std::vector<std::string>& extra,
                 bool nobody = false, std::string_view keys = {}, std::string_view killOn = {}, int sig = 0) const {
         std::vector<std::string> argv;
-        if (nobody)
-            argv = {NOBODY_PREFIX};
+        if (nobody) argv = {NOBODY_PREFIX};
         argv.push_back(exe);
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<std::string> env = environment(extra);

@@ -102,6 +102,7 @@ TEST(FindCmd, WholeWordsOnly) {
         bool found;
         int index;
     } cases[] = {
+        // clang-format off
         {"DEFOFF", true, 24},  // DEFON before it is no match
         {"DEFON", true, 23},
         {"JNE", true, 37},
@@ -115,6 +116,7 @@ TEST(FindCmd, WholeWordsOnly) {
         {"A", false, 0},  // before every mnemonic in byte order
         {"ZZZZZZZZ", false, 0},  // after every one
         {"\xff", false, 0},
+        // clang-format on
     };
     for (const Case& k : cases) {
         int i = -1;

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "compiler/driver/context.h"
 #include "common/cp866.h"
-#include "compiler/parser/parse_state.h"
+#include "compiler/driver/context.h"
 #include "compiler/lang/errors.h"
+#include "compiler/parser/parse_state.h"
 #include "tests/common/fake_dos.h"
 
 namespace {

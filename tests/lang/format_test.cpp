@@ -17,9 +17,11 @@ TEST(Format, StripSlash) {
 }
 
 TEST(Format, Pad3KeepsThreeCharactersPaddedWithZeros) {
+    // clang-format off
     struct { int16_t v; const char* text; } cases[] = {
         {0, "000"}, {7, "007"}, {42, "042"}, {999, "999"}, {1234, "123"}, {-5, "0-5"}, {-12, "-12"},
     };
+    // clang-format on
     for (auto& k : cases) EXPECT_EQ(PAD3(k.v).view(), k.text) << k.v;
 }
 
@@ -30,6 +32,7 @@ struct ValueCase {
 };
 
 TEST(Format, Num4AndNum5) {
+    // clang-format off
     ValueCase cases[] = {
         {0, " 000", " 000"},       {7, " 007", " 007"},       {99, " 099", " 099"},
         {100, " 100", " 100"},     {999, " 999", " 999"},     {1000, "1000", "1000"},
@@ -38,6 +41,7 @@ TEST(Format, Num4AndNum5) {
         {-10, " -10", " -10"},     {-99, " -99", " -99"},     {-100, "-100", "-100"},
         {-1234, "-123", "-1234"},  {-32768, "-327", "-3276"},
     };
+    // clang-format on
     for (auto& k : cases) {
         EXPECT_EQ(NUM4(k.v).view(), k.num4) << k.v;
         EXPECT_EQ(NUM5(k.v).view(), k.num5) << k.v;
@@ -57,6 +61,7 @@ TEST(Format, SmallValueTextsConvertBack) {
 }
 
 TEST(Format, DigitsValue) {
+    // clang-format off
     struct { const char* s; int v; } cases[] = {
         {"", -2},     {"A1", -2},    {"-1", -2},     {" 1", -2},   {"$1F", -2},
         {"0", 0},     {"007", 7},    {"12", 12},     {"32767", 32767},
@@ -65,6 +70,7 @@ TEST(Format, DigitsValue) {
         {"0148", 148}, {"0000", 0},   {"9999", 9999}, {"1:34", -1}, {"123/", -1},
         {"12?4", -1},  {"9A99", -1},
     };
+    // clang-format on
     for (auto& k : cases) EXPECT_EQ(DIGITS_VALUE(k.s), k.v) << '"' << k.s << '"';
 }
 

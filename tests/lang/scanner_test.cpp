@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "compiler/driver/context.h"
 #include "common/cp866.h"
+#include "compiler/driver/context.h"
 #include "compiler/lang/scanner.h"
 #include "tests/common/fake_dos.h"
 #include "tests/common/param_names.h"
@@ -51,6 +51,7 @@ TEST_P(ScannerTest, Words) {
 const std::string quoted90 = "\"" + std::string(88, 'q') + "\"";
 const std::string long100(100, 'a');
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Lines, ScannerTest,
     ::testing::Values(
@@ -85,5 +86,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {{0, "MOV"}, {1, std::string("аб"_cp) + "X"}}},
         ScanCase{"bytes 0x80..0xFF are word characters", "\xff\x80:\xfe", {{-1, "\xff\x80"}, {0, "\xfe"}}}),
     ByWhat());
+// clang-format on
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <memory>
 #include <new>
 
-#include "tests/listing/listing_fixture.h"
 #include "tests/common/count_new.h"
+#include "tests/listing/listing_fixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@ namespace {
 
 const std::string H1 = std::string("стр   -----TEXT-------"_cp);
 const std::string H2(23, '=');
-const std::string E4 = std::string("Неверная команда"_cp);     // message 4
-const std::string E9 = std::string("Недопустимый операнд"_cp); // message 9
+const std::string E4 = std::string("Неверная команда"_cp);      // message 4
+const std::string E9 = std::string("Недопустимый операнд"_cp);  // message 9
 
 class ErrorList : public ListingTest {};
 
@@ -89,14 +89,15 @@ TEST_P(ErrorFree, LinesAndErrorLinesAreLeftOutAlike) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ErrorFree,
-    ::testing::Values(FreeCase{"FiftyEight", 58,
+    ::testing::Values(FreeCase{"FiftyEight",
+                               58,
                                {" 001  123456789012345", " 002  12345678901234567",
                                 "***********(4) 1: " + std::string("Неверная команда"_cp) + "**********"}},
-                      FreeCase{"FiftySeven", 57,
+                      FreeCase{"FiftySeven",
+                               57,
                                {" 001  123456789012345",
                                 "***********(4) 1: " + std::string("Неверная команда"_cp) + "**********"}},
-                      FreeCase{"FiftySix", 56, {" 001  123456789012345"}},
-                      FreeCase{"FiftyFive", 55, {}}),
+                      FreeCase{"FiftySix", 56, {" 001  123456789012345"}}, FreeCase{"FiftyFive", 55, {}}),
     [](const ::testing::TestParamInfo<FreeCase>& i) { return std::string(i.param.what); });
 
 // 224 statements, each with an error, on source lines of 80 characters that

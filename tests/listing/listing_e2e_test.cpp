@@ -78,8 +78,8 @@ TEST_F(ListingRun, ListingIntoAReadOnlyDirectoryIsFatal) {
     const fs::path src = work / "LINE1usm";
     WriteFile(src / "A.USM", Lines(351));
     WriteFile(src / "B.USM", "  HALT\r\n");
-    fs::permissions(src, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(src, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
     Result r = Usmc({"LINE1"}, true);
     EXPECT_EQ(r.code, 5) << r.err;
     EXPECT_EQ(r.err, Denied(src / "A.LST"));
@@ -203,11 +203,13 @@ TEST_F(ListingRun, FailingInstancesAreListedUnderTheirOwnNames) {
         Result r = Usmc({"LINE1"}, false);
         EXPECT_EQ(r.code, 1) << r.err;
         EXPECT_EQ(ReadFile(src / "I1.LST"), ERR_HEAD + Crlf({" 001    FOO 1", E4, " 002    HALT"}));
+        // clang-format off
         if (trace)
             EXPECT_EQ(ReadFile(src / "I2.LST"), Crlf({"(P) 001    NOP", "(P) 002    ;--->INCLUDE MISSING,A",
                                                       "(P) 003  " + missing}));
         else
             EXPECT_FALSE(fs::exists(src / "I2.LST"));
+        // clang-format on
         EXPECT_FALSE(fs::exists(src / "M.LST"));
         EXPECT_EQ(Count(r.out, S("Некорректный файл I1 [   1 ] "_cp)), 1u) << r.out;
         EXPECT_EQ(Count(r.out, S("Некорректный файл I2 [   2 ] "_cp)), 1u) << r.out;
@@ -275,8 +277,8 @@ void WriteSmallProject(const fs::path& work) {
                     "IFDEF {MOTOR_ON}", "        INCLUDE MOTOR,A", "ENDIF", "IFNDEF {PUMP_ON}", "        NOSOUND",
                     "ENDIF", "        PAUSE", "        HALT"}));
     WriteFile(work / "d" / "USM" / "LINE1usm" / "VALVE.USM",
-              Crlf({"; Line 1, valve cycle: open the valve for a while, close it, start again.", "START:",
-                    "        ICON {VALVE_OPEN}", "        WAIT 0005", "        ICOFF {VALVE_OPEN}",
+              Crlf({"; Line 1, valve cycle: open the valve for a while, close it, start again.",
+                    "START:", "        ICON {VALVE_OPEN}", "        WAIT 0005", "        ICOFF {VALVE_OPEN}",
                     "        JMP START"}));
 }
 
@@ -316,13 +318,28 @@ TEST_F(ListingRun, ExampleProjectCommandFilesLogAndListings) {
                                      "PATHCMM=D:\\CMM", "PATHUSM=D:\\USM", "BASE=D:\\BASE\\BASA.TRM", "SORT",
                                      "JOB=JOB.TRM", "EQVIP"});
     // The base block of 2 x 19 bytes comes off the heap figure of 429059.
-    const std::string rest =
-        Crlf({"", "", "MaxAvail=429021", S("+++ В директории  LINE1 - 2 файлов +++"_cp),
-              S("Обработано         - 2 файлов"_cp), S("Ошибочных файлов   - 0"_cp),
-              S("Кол-во ненайденных файлов - 0"_cp), "", S("Сгенерировано команд  -  10"_cp), "",
-              "Date 14.11.2023    Time 22:13", "Compile Time 0 min   0 sec        Tics per Command  0.00",
-              "All Time     0", "PreProc      0", "User         0", "Mnt          0", "Cnv          0",
-              "Scaner       0", "FindBase     0", "Analyze      0", "Include      0", "FreeLabel    0"});
+    const std::string rest = Crlf({"",
+                                   "",
+                                   "MaxAvail=429021",
+                                   S("+++ В директории  LINE1 - 2 файлов +++"_cp),
+                                   S("Обработано         - 2 файлов"_cp),
+                                   S("Ошибочных файлов   - 0"_cp),
+                                   S("Кол-во ненайденных файлов - 0"_cp),
+                                   "",
+                                   S("Сгенерировано команд  -  10"_cp),
+                                   "",
+                                   "Date 14.11.2023    Time 22:13",
+                                   "Compile Time 0 min   0 sec        Tics per Command  0.00",
+                                   "All Time     0",
+                                   "PreProc      0",
+                                   "User         0",
+                                   "Mnt          0",
+                                   "Cnv          0",
+                                   "Scaner       0",
+                                   "FindBase     0",
+                                   "Analyze      0",
+                                   "Include      0",
+                                   "FreeLabel    0"});
     EXPECT_EQ(ReadFile(work / "trmp.itg"), Crlf({"Date 14.11.2023    Time 22:13"}) + config + rest);
 
     // LIST confirmed: every file gets its monitor-program listing; the
@@ -341,16 +358,16 @@ TEST_F(ListingRun, ExampleProjectCommandFilesLogAndListings) {
     };
     const std::string zeros = "000  000  000" + Blanks(8);
     EXPECT_EQ(ReadFile(src / "MAIN.LST"),
-              MNT_HEAD + Crlf({text(1, "; Line 1, main program: switch the motor on where the installation has"),
-                               text(2, "; one, keep the sound off where it has no pump, then pause and stop."),
-                               mnt(std::string("001 ") + '\0' + zeros + "003", "   ", 3, "        MAIN"),
-                               text(4, ";IFDEF 0012"), text(5, "        ;--->INCLUDE MOTOR,A"),
-                               mnt("002 s 012 000  000" + Blanks(8) + "00A", "  n", 6, "  ICON 0012"),
-                               mnt("003 v 010 000  000" + Blanks(8) + "011", "  n", 7, "  WAIT 0010"),
-                               text(8, ";ENDIF"), text(9, ";IFNDEF {PUMP_ON}"),
-                               mnt("004 !" + zeros + "018", "   ", 10, "        NOSOUND"), text(11, ";ENDIF"),
-                               mnt("005 b" + zeros + "01F", "   ", 12, "        PAUSE"),
-                               mnt("006 c" + zeros + "026", "   ", 13, "        HALT")}));
+              MNT_HEAD +
+                  Crlf({text(1, "; Line 1, main program: switch the motor on where the installation has"),
+                        text(2, "; one, keep the sound off where it has no pump, then pause and stop."),
+                        mnt(std::string("001 ") + '\0' + zeros + "003", "   ", 3, "        MAIN"),
+                        text(4, ";IFDEF 0012"), text(5, "        ;--->INCLUDE MOTOR,A"),
+                        mnt("002 s 012 000  000" + Blanks(8) + "00A", "  n", 6, "  ICON 0012"),
+                        mnt("003 v 010 000  000" + Blanks(8) + "011", "  n", 7, "  WAIT 0010"), text(8, ";ENDIF"),
+                        text(9, ";IFNDEF {PUMP_ON}"), mnt("004 !" + zeros + "018", "   ", 10, "        NOSOUND"),
+                        text(11, ";ENDIF"), mnt("005 b" + zeros + "01F", "   ", 12, "        PAUSE"),
+                        mnt("006 c" + zeros + "026", "   ", 13, "        HALT")}));
     EXPECT_EQ(ReadFile(src / "VALVE.LST"),
               MNT_HEAD + Crlf({text(1, "; Line 1, valve cycle: open the valve for a while, close it, start again."),
                                text(2, S(";<- ПЕРЕНОС -START:"_cp)),

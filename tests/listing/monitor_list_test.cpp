@@ -110,8 +110,8 @@ TEST_F(MonitorList, LongLinesWithControlBytesAreCopiedAsTheyAre) {
     Stmt(1);
     Line(1, 'H', "000");
     EXPECT_TRUE(LIST_MONITOR(*c));
-    EXPECT_EQ(Listing(), Crlf({H1, H2, "001 H000" + Blanks(18) + "003" + Blanks(6) + "001 " + raw,
-                               Blanks(35) + "002 " + raw}));
+    EXPECT_EQ(Listing(),
+              Crlf({H1, H2, "001 H000" + Blanks(18) + "003" + Blanks(6) + "001 " + raw, Blanks(35) + "002 " + raw}));
 }
 
 // INC A,B makes two statements of one source line; the second has error 9.
@@ -125,12 +125,12 @@ TEST_F(MonitorList, ErrorOfTheSecondLineOfASourceLineIsNumberedTwo) {
     Line(3, 'H', "000");
     c->job.ferr = true;  // the conversion failed
     EXPECT_TRUE(LIST_MONITOR(*c));
-    EXPECT_EQ(Listing(), Crlf({H1, H2,
-                               "001 qA" + Blanks(20) + "003" + " " + " " + "  m" + " " + "001" + " " + "  INC A,B",
-                               "002 qB" + Blanks(20) + "00A" + " " + " " + "  m",
-                               "*******2: " + S("Недопустимый операнд"_cp) + "********9",
-                               "003 H000" + Blanks(18) + "011" + " " + " " + "   " + " " + "002" + " " + "  HALT",
-                               "*******1: " + S("Параметр - не цифра"_cp) + "********21"}));
+    EXPECT_EQ(Listing(),
+              Crlf({H1, H2, "001 qA" + Blanks(20) + "003" + " " + " " + "  m" + " " + "001" + " " + "  INC A,B",
+                    "002 qB" + Blanks(20) + "00A" + " " + " " + "  m",
+                    "*******2: " + S("Недопустимый операнд"_cp) + "********9",
+                    "003 H000" + Blanks(18) + "011" + " " + " " + "   " + " " + "002" + " " + "  HALT",
+                    "*******1: " + S("Параметр - не цифра"_cp) + "********21"}));
     EXPECT_EQ(c->st.wrong.N, 1);
     EXPECT_EQ(dos->shown(), S("Некорректный файл "_cp) + "LINE1USM\\PROG.USM [   1 ] \n");
 }
@@ -202,12 +202,12 @@ const std::string B2 = "002 qB" + std::string(20, ' ') + "00A" + "  " + "  m";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MonitorFree,
-    ::testing::Values(FreeCase{"FortySix", 46,
+    ::testing::Values(FreeCase{"FortySix",
+                               46,
                                {std::string(35, ' ') + "001 ; ab",
                                 "001 qA" + std::string(20, ' ') + "003" + "  " + "  m" + " 003   INC A,B", E9, B2}},
                       FreeCase{"FortyFive", 45, {std::string(35, ' ') + "001 ; ab", E9, B2}},
-                      FreeCase{"ThirtySeven", 37, {E9, B2}},
-                      FreeCase{"ThirtySix", 36, {E9}},
+                      FreeCase{"ThirtySeven", 37, {E9, B2}}, FreeCase{"ThirtySix", 36, {E9}},
                       FreeCase{"None", 0, {E9}}),
     [](const ::testing::TestParamInfo<FreeCase>& i) { return std::string(i.param.what); });
 

@@ -1,8 +1,8 @@
 // One failing file, one entry in the wrong-file list: the preprocessor, the
 // job loop and the listings all enter a job source under the job loop's
 // name (directory + "USM\" + file name) and an EQVIP instance under its IMF.
-#include "compiler/run/stats.h"
 #include "compiler/preprocessor/preprocessor.h"
+#include "compiler/run/stats.h"
 #include "tests/listing/listing_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // OverlayDos: buffers take precedence over the disk, every change goes to
 // memory, the disk is never written.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "tests/monitor/monitor_fixture.h"
 #include "tests/common/count_new.h"
+#include "tests/monitor/monitor_fixture.h"
 
 namespace {
 

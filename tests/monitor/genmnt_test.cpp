@@ -73,7 +73,12 @@ TEST_F(Generation, SameLabelTwiceStopsBeforeTheSecondPass) {
 // also where their names meet in the index (BZ comes after B5 and PP, OD,
 // S7 fill the places between): seven commands and no error.
 TEST_F(Generation, LabelsThatDifferInTheirLastCharacterAreApart) {
-    add({{"PP", "HALT"}, {"OD", "HALT"}, {"S7", "HALT"}, {"B5", "HALT"}, {"BZ", "HALT"}, {"", "JMP", "BZ"},
+    add({{"PP", "HALT"},
+         {"OD", "HALT"},
+         {"S7", "HALT"},
+         {"B5", "HALT"},
+         {"BZ", "HALT"},
+         {"", "JMP", "BZ"},
          {"", "HALT"}});
     EXPECT_TRUE(gen());
     EXPECT_EQ(errs(), (V{0, 0, 0, 0, 0, 0, 0}));
@@ -142,8 +147,14 @@ TEST_F(Generation, DataLineNameTwice) {
 // The statement reader makes unlabelled copies of a repeated DW, DR or EQU;
 // they name nothing and cannot clash.
 TEST_F(Generation, UnnamedStatementsEnterNoName) {
-    add({{"X", "DW", "5"}, {"", "DW", "6"}, {"", "DW", "7"}, {"", "DR", "1"}, {"", "DR", "2"}, {"", "EQU", "1"},
-         {"", "EQU", "2"}, {"", "MOV", "M[1]", "X"}});
+    add({{"X", "DW", "5"},
+         {"", "DW", "6"},
+         {"", "DW", "7"},
+         {"", "DR", "1"},
+         {"", "DR", "2"},
+         {"", "EQU", "1"},
+         {"", "EQU", "2"},
+         {"", "MOV", "M[1]", "X"}});
     EXPECT_TRUE(gen());
     EXPECT_EQ(errs(), no_errs());
     EXPECT_EQ(c->mon.opnames.N, 1);
@@ -310,10 +321,10 @@ TEST_F(Generation, WriteStringsOfAProgram) {
 TEST_F(Generation, WriteStringForms) {
     std::string nul(1, '\0');
     std::string long57(57, 'A');
-    add({{"", "DS", "000", "000", Q + "ABC" + nul},          // end mark of "\0"
-         {"", "WRITE", "1", "2", Q + Q},                       // nothing inside
-         {"", "MOVS2V", "1", "2", Q + long57},                 // 58 characters, no closing quote
-         {"", "MOVV2S", "1", "2", Q + "X"}});                  // two characters: nothing inside
+    add({{"", "DS", "000", "000", Q + "ABC" + nul},  // end mark of "\0"
+         {"", "WRITE", "1", "2", Q + Q},             // nothing inside
+         {"", "MOVS2V", "1", "2", Q + long57},       // 58 characters, no closing quote
+         {"", "MOVV2S", "1", "2", Q + "X"}});        // two characters: nothing inside
     EXPECT_TRUE(gen());
     EXPECT_EQ(c->mon.WSTR[1].view(), "ABC" + blanks(53));
     EXPECT_EQ(c->mon.WSTR[2].view(), blanks(56));
@@ -352,9 +363,9 @@ TEST_F(Generation, FileCommandsLookForTheirCommandFiles) {
     EXPECT_EQ(show(line(3)), show(0x4f, "lib", "", "", "", 0, 0));
     EXPECT_EQ(show(line(4)), show(0x30, " 005", "PUMP", "", "n", 0, 0));
     EXPECT_EQ(show(line(5)), show(0x30, " 123", "NAME", "", "n", 0, 0));
-    EXPECT_EQ(not_found(), (std::vector<std::string>{"C:\\LINE1\\PROG.CM*", "C:\\LINE1\\ABCDEFGH.CM*",
-                                                     "C:\\OUT\\MEX\\LIB.CM*", "C:\\OUT\\M05\\PUMP.CM*",
-                                                     "C:\\OUT\\M23\\NAME.CM*"}));
+    EXPECT_EQ(not_found(),
+              (std::vector<std::string>{"C:\\LINE1\\PROG.CM*", "C:\\LINE1\\ABCDEFGH.CM*", "C:\\OUT\\MEX\\LIB.CM*",
+                                        "C:\\OUT\\M05\\PUMP.CM*", "C:\\OUT\\M23\\NAME.CM*"}));
 }
 
 TEST_F(Generation, OutputBaseWithItsBackslash) {

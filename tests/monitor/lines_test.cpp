@@ -26,6 +26,7 @@ const std::string BRACKETS58(58, '[');
 const std::string CLOSERS58(58, ']');
 const std::string CELL58 = "M[" + std::string(55, '[') + "]";
 
+// clang-format off
 const Case kCases[] = {
     // Handlers without operands and the replacement codes.
     {"HaltHasThreeZeroOperands", NOBASE, {{"", "HALT"}}, 1, show(0x63, "000", "000", "000", "", 0, 0), {}},
@@ -188,6 +189,7 @@ const Case kCases[] = {
     {"SetprocOf58Stars", NOBASE, {{"", "SETPROC", "3", std::string(58, '*')}}, 1,
      show(0x46, " 003", "                ", "", "n", 0, 0), {20}},
 };
+// clang-format on
 
 // Failures name the row, not its bytes.
 void PrintTo(const Case& k, std::ostream* os) { *os << k.what; }

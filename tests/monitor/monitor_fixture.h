@@ -74,9 +74,7 @@ protected:
             {"PMP1_______ ", '6', "0033"},  // @ alone in instance PMP1
             {"ZERO_______ ", '1', "0000"},  // ZERO: never given a value
         };
-        std::sort(es.begin(), es.end(), [](const E& a, const E& b) {
-            return compare_bytes(a.name, b.name) < 0;
-        });
+        std::sort(es.begin(), es.end(), [](const E& a, const E& b) { return compare_bytes(a.name, b.name) < 0; });
         for (const E& e : es) add_entry(c->base, e.name, e.val, e.rav);
     }
     void enter_instance() {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler/driver/context.h"
 #include "common/cp866.h"
+#include "compiler/driver/context.h"
 #include "compiler/lang/cmdtable.h"
 #include "compiler/parser/parser.h"
 #include "tests/common/fake_dos.h"
@@ -74,6 +74,7 @@ struct Case {
 // tc indices: MOV 46, NOP 68, DW 67, DR 104, EQU 5, INC 25, JMP 58,
 // CNTON 41, WRITE 73, DS 87, HALT 51, CHKCNT 84, PUSKON 70, SETPROC 27,
 // EQVIP 78, START 9, DEFOFF 24.
+// clang-format off
 const Case kCases[] = {
     {"LabelCommandOperands", {"LAB: MOV A,B"}, {"1 LAB// MOV[46] A|B| !0"}},
     {"FourLabelsKeepTheLastThree", {"L1: L2: L3: L4: NOP"}, {"1 L4/L3/L2 NOP[68] 000|| !0"}},
@@ -139,6 +140,7 @@ const Case kCases[] = {
     {"NulAndFfBytes", {std::string("MOV A\0B", 7), "MOV \xFF,\xFF\xFF"},
      {"1 // MOV[46] A|B| !0", "2 // MOV[46] \xFF|\xFF\xFF| !0"}},
 };
+// clang-format on
 
 class ReaderCases : public Reader, public ::testing::WithParamInterface<Case> {};
 

@@ -74,9 +74,9 @@ struct Round {
 class AllocTest : public PlatformTest {
 protected:
     int pipeRd = -1, pipeWr = -1;
-    std::string hostUpper;             // the temporary directory, upper-cased
-    std::string host;                  // the caller's host path, reused
-    std::vector<SearchRec> found;      // the caller's search results, reused
+    std::string hostUpper;         // the temporary directory, upper-cased
+    std::string host;              // the caller's host path, reused
+    std::vector<SearchRec> found;  // the caller's search results, reused
     TextIn in;
     TextOut out;
     BinFile bin;
@@ -206,8 +206,8 @@ protected:
         EXPECT_EQ(r.motorLines[1].view(), "MOV A,B");
         EXPECT_EQ(r.motorLines[2].view(), "JMP L1");
         EXPECT_EQ(r.listingLine.view(), "1  L1: NOP");
-        EXPECT_EQ(slurp(path("_Usm/Line1/Out/Prog.Lst")), std::string("1  L1: NOP\r\n") +
-                                                               std::string("Ошибок нет"_cp) + "\r\n");
+        EXPECT_EQ(slurp(path("_Usm/Line1/Out/Prog.Lst")),
+                  std::string("1  L1: NOP\r\n") + std::string("Ошибок нет"_cp) + "\r\n");
         EXPECT_EQ(slurp(path("_Usm/Line1/Out/PROG.CMM")), "\x11\x22");
         ASSERT_EQ(r.baseGot, 8u);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.base), 8), "\x01\x02\x03\x04\x05\x06\x07\x08");
@@ -216,7 +216,7 @@ protected:
         EXPECT_TRUE(r.mkDirOk);
         EXPECT_TRUE(exists(path("_Usm/Line1/Out/Dir" + std::to_string(round / 10) + std::to_string(round % 10))));
         const bool chOk[] = {true, true, true, true, false, true};
-        const char* dirs[] = {"D:\\_USM\\LINE1", "D:\\_USM\\LINE1\\SRC", "D:\\_USM\\LINE1",
+        const char* dirs[] = {"D:\\_USM\\LINE1",        "D:\\_USM\\LINE1\\SRC",   "D:\\_USM\\LINE1",
                               "D:\\_USM\\LINE1\\BASES", "D:\\_USM\\LINE1\\BASES", "D:\\"};
         for (int i = 0; i < 6; ++i) {
             EXPECT_EQ(r.chDirOk[i], chOk[i]) << i;

@@ -21,9 +21,9 @@ struct ArgsCase {
     std::vector<std::string> args;  // after the program name
     CmdLine::What outcome;
     std::vector<std::string> operands = {};
-    int eGiven = 0;              // how often -E was given
-    std::string eValue = {};     // its value
-    std::string error = {};      // the usage line
+    int eGiven = 0;           // how often -E was given
+    std::string eValue = {};  // its value
+    std::string error = {};   // the usage line
 };
 
 class ReadCmdline : public ::testing::TestWithParam<ArgsCase> {};
@@ -57,6 +57,7 @@ std::string Cyrillic(int n) {
 }
 const std::string TOO_LONG_2 = "prog: argument 2 is longer than the 255 characters a name or parameter can hold";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Rules, ReadCmdline,
     ::testing::Values(
@@ -91,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"options are checked before lengths", {A256, "-x"}, CmdLine::Usage, {}, 0, {},
                  "prog: unknown option '-x'" + HINT}),
     ByWhat());
+// clang-format on
 
 // Each step and error number against the exit status it ends the program with.
 struct StatusCase {
@@ -107,26 +109,25 @@ TEST_P(Status, DosErrorNumber) {
     EXPECT_EQ(dos_status(k.err, k.step), k.status);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Status,
-    ::testing::Values(StatusCase{"last component missing", ENOENT, IoStep::Open, 2},
-                      StatusCase{"earlier component missing", errNoDir, IoStep::Open, 3},
-                      StatusCase{"creating in a missing directory", errNoDir, IoStep::Create, 3},
-                      StatusCase{"not a directory", ENOTDIR, IoStep::Open, 3},
-                      StatusCase{"link loop", ELOOP, IoStep::Open, 3},
-                      StatusCase{"name too long", ENAMETOOLONG, IoStep::Create, 3},
-                      StatusCase{"access denied", EACCES, IoStep::Open, 5},
-                      StatusCase{"not permitted", EPERM, IoStep::Create, 5},
-                      StatusCase{"read only file system", EROFS, IoStep::Create, 5},
-                      StatusCase{"a directory", EISDIR, IoStep::Open, 5},
-                      StatusCase{"not a regular file", errNotRegular, IoStep::Open, 5},
-                      StatusCase{"name taken", EEXIST, IoStep::Create, 5},
-                      StatusCase{"no room to create", ENOSPC, IoStep::Create, 101},
-                      StatusCase{"read failure", EIO, IoStep::Read, 100},
-                      StatusCase{"full disk", ENOSPC, IoStep::Write, 101},
-                      StatusCase{"file too large", EFBIG, IoStep::Write, 101},
-                      StatusCase{"write of a missing file", ENOENT, IoStep::Write, 101}),
-    ByWhat());
+INSTANTIATE_TEST_SUITE_P(Table, Status,
+                         ::testing::Values(StatusCase{"last component missing", ENOENT, IoStep::Open, 2},
+                                           StatusCase{"earlier component missing", errNoDir, IoStep::Open, 3},
+                                           StatusCase{"creating in a missing directory", errNoDir, IoStep::Create, 3},
+                                           StatusCase{"not a directory", ENOTDIR, IoStep::Open, 3},
+                                           StatusCase{"link loop", ELOOP, IoStep::Open, 3},
+                                           StatusCase{"name too long", ENAMETOOLONG, IoStep::Create, 3},
+                                           StatusCase{"access denied", EACCES, IoStep::Open, 5},
+                                           StatusCase{"not permitted", EPERM, IoStep::Create, 5},
+                                           StatusCase{"read only file system", EROFS, IoStep::Create, 5},
+                                           StatusCase{"a directory", EISDIR, IoStep::Open, 5},
+                                           StatusCase{"not a regular file", errNotRegular, IoStep::Open, 5},
+                                           StatusCase{"name taken", EEXIST, IoStep::Create, 5},
+                                           StatusCase{"no room to create", ENOSPC, IoStep::Create, 101},
+                                           StatusCase{"read failure", EIO, IoStep::Read, 100},
+                                           StatusCase{"full disk", ENOSPC, IoStep::Write, 101},
+                                           StatusCase{"file too large", EFBIG, IoStep::Write, 101},
+                                           StatusCase{"write of a missing file", ENOENT, IoStep::Write, 101}),
+                         ByWhat());
 
 using Reasons = PlatformTest;
 

@@ -7,11 +7,11 @@
 
 #include <functional>
 
-#include "tests/common/as_nobody.h"
 #include "platform/dircache.h"
 #include "platform/files.h"
 #include "platform/linux_dos.h"
 #include "platform_fixture.h"
+#include "tests/common/as_nobody.h"
 
 namespace {
 

@@ -59,7 +59,9 @@ TEST_F(FilesTest, TextLinesEndAtLfOrCrLfAndCtrlZEndsTheFile) {
         {"x\ry\r\n", {"x\ry"}},  // a lone CR belongs to the line
         {"", {}},
         {"one\r\ntwo\x1AGARBAGE\r\nmore\r\n", {"one", "two"}},
+        // clang-format off
         {"\x1A" "after", {}},
+        // clang-format on
         {"end\r\n\x1A", {"end"}},
     };
     // Every file is there before the run reads the directory.
@@ -270,8 +272,10 @@ TEST_F(FilesTest, ReportFatalWritesOneLineAndGivesTheExitCode) {
 TEST_F(FilesTest, HostConversionBothWays) {
     EXPECT_EQ(to_host("\x8F\xE0\xA8\xA2\xA5\xE2 \xF0\xF1"), "Привет Ёё");
     EXPECT_EQ(from_host("Привет Ёё").view(), "\x8F\xE0\xA8\xA2\xA5\xE2 \xF0\xF1");
+    // clang-format off
     EXPECT_EQ(from_host("a\xE6\x97\xA5" "b").view(), "a?b");  // no code page 866 spelling
     EXPECT_EQ(from_host("a\xFF" "b").view(), "a?b");            // not UTF-8
+    // clang-format on
     std::string s;
     EXPECT_TRUE(from_host_exact("мотор.usm", s));
     EXPECT_EQ(s, "\xAC\xAE\xE2\xAE\xE0.usm");

@@ -31,8 +31,8 @@ protected:
     void SetUp() override {
         PlatformTest::SetUp();
         const std::pair<const char*, const char*> files[] = {
-            {"Src/Motor.usm", "M"}, {"Src/pump.USM", "P"},   {"Src/B.usm", "B"},         {"Src/1.usm", "1"},
-            {"Src/_x.usm", "X"},    {"Src/C.TXT", "C"},      {"Src/Long-name.usm", "L"},
+            {"Src/Motor.usm", "M"}, {"Src/pump.USM", "P"}, {"Src/B.usm", "B"},         {"Src/1.usm", "1"},
+            {"Src/_x.usm", "X"},    {"Src/C.TXT", "C"},    {"Src/Long-name.usm", "L"},
         };
         if (GetParam().inMemory) {
             auto mem = std::make_unique<MemDos>("CD");
@@ -84,6 +84,7 @@ TEST_P(BothWorlds, OpeningMatchesNamesIgnoringCase) {
         const char* path;
         std::string got;
     } cases[] = {
+        // clang-format off
         {"as_spelled", "D:\\Src\\Motor.usm", "M"},
         {"upper_case", "D:\\SRC\\MOTOR.USM", "M"},
         {"lower_case", "d:\\src\\pump.usm", "P"},
@@ -91,6 +92,7 @@ TEST_P(BothWorlds, OpeningMatchesNamesIgnoringCase) {
         {"missing_file", "D:\\SRC\\NONE.USM", no(ENOENT)},
         {"missing_directory", "D:\\NODIR\\A.USM", no(errNoDir)},
         {"a_directory", "D:\\SRC\\SUB.USM", no(EISDIR)},
+        // clang-format on
     };
     for (const Case& k : cases) EXPECT_EQ(read(k.path), k.got) << k.what;
 }
@@ -98,8 +100,8 @@ TEST_P(BothWorlds, OpeningMatchesNamesIgnoringCase) {
 TEST_P(BothWorlds, SearchShowsThe83NamesInByteOrder) {
     EXPECT_EQ(names("D:\\SRC\\*.USM", faAnyFile),
               (std::vector<std::string>{"1.USM", "B.USM", "MOTOR.USM", "PUMP.USM", "SUB.USM", "_X.USM"}));
-    EXPECT_EQ(names("D:\\SRC\\*.USM", faArchive), (std::vector<std::string>{"1.USM", "B.USM", "MOTOR.USM", "PUMP.USM",
-                                                                           "_X.USM"}));
+    EXPECT_EQ(names("D:\\SRC\\*.USM", faArchive),
+              (std::vector<std::string>{"1.USM", "B.USM", "MOTOR.USM", "PUMP.USM", "_X.USM"}));
     EXPECT_EQ(names("src\\?.*", faAnyFile), (std::vector<std::string>{"1.USM", "B.USM", "C.TXT"}));
     EXPECT_EQ(names("D:\\SRC\\NONE.*", faAnyFile), (std::vector<std::string>{}));
     std::vector<SearchRec> found;

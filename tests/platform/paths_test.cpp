@@ -48,16 +48,16 @@ TEST_F(PathsTest, DriveMappingMatchesComponentsIgnoringCase) {
         {"D:\\_USM\\JOB.TRM", "line|"},
         {"d:\\_usm\\job.trm", "line|"},
         {"D:/_USM/JOB.TRM", "line|"},
-        {"D:\\\\_USM\\\\JOB.TRM", "line|"},        // doubled separators
+        {"D:\\\\_USM\\\\JOB.TRM", "line|"},           // doubled separators
         {"D:\\_USM\\.\\..\\_USM\\JOB.TRM", "line|"},  // . and ..
-        {"D:\\..\\_USM\\JOB.TRM", "line|"},         // .. stays at the root
-        {"D:\\...\\_USM\\JOB.TRM", "line|"},        // so does ...
+        {"D:\\..\\_USM\\JOB.TRM", "line|"},           // .. stays at the root
+        {"D:\\...\\_USM\\JOB.TRM", "line|"},          // so does ...
         {"D:\\_USM\\JOB.TRM.", "line|"},              // "NAME." is NAME
-        {"_usm\\job.trm", "line|"},  // relative to D:\\, the start directory
+        {"_usm\\job.trm", "line|"},                   // relative to D:\\, the start directory
         {"JOB.TRM", "<cannot open>"},
         {"D:\\_USM\\OTHER.TRM", "other|"},
         {"D:\\_USM\\NOPE.TRM", "<cannot open>"},
-        {"D:\\_USM", "<cannot open>"},  // a directory is not a file
+        {"D:\\_USM", "<cannot open>"},           // a directory is not a file
         {"Q:\\_USM\\JOB.TRM", "<cannot open>"},  // unmapped drive
     };
     for (const Case& c : cases) EXPECT_EQ(read_all(dos, c.dosPath), c.content) << c.dosPath;
@@ -145,7 +145,7 @@ TEST_F(PathsTest, CurrentDirectoryIsKeptAsDosPath) {
         {"\\_USM\\LINE1\\", true, "D:\\_USM\\LINE1"},  // trailing separator tolerated
         {"missing", false, "D:\\_USM\\LINE1"},
         {"A.USM", false, "D:\\_USM\\LINE1"},  // a file is not a directory
-        {"F:\\", true, "F:\\"},                // the drive changes with it
+        {"F:\\", true, "F:\\"},               // the drive changes with it
         {"D:\\_USM\\LINE1", true, "D:\\_USM\\LINE1"},
         {"", false, "D:\\_USM\\LINE1"},
     };
@@ -251,7 +251,7 @@ TEST_F(PathsTest, SearchShowsOnly83NamesUpperCasedAndSorted) {
     put("src/X.USMX", "");
     put("src/.hidden.usm", "");
     put("src/\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.usm", "");  // файл.usm: 4 + 3 in code page 866
-    put("src/\xE6\x97\xA5.usm", "");                        // no code page 866 spelling
+    put("src/\xE6\x97\xA5.usm", "");                      // no code page 866 spelling
     put("src/readme.txt", "");
     dir("src/Sub.usm");
     put("other/Motor.usm", "");
@@ -260,8 +260,8 @@ TEST_F(PathsTest, SearchShowsOnly83NamesUpperCasedAndSorted) {
     std::vector<SearchRec> found;
 
     dos.findAll("D:\\SRC\\*.USM", faArchive, found);
-    EXPECT_EQ(names(found), (std::vector<std::string>{"AB.USM", "MOTOR.USM", "ZETA.USM",
-                                                      std::string("файл"_cp) + ".USM"}));
+    EXPECT_EQ(names(found),
+              (std::vector<std::string>{"AB.USM", "MOTOR.USM", "ZETA.USM", std::string("файл"_cp) + ".USM"}));
     ASSERT_EQ(found.size(), 4u);
     EXPECT_EQ(found[1].Attr, faArchive);
     EXPECT_EQ(found[1].Size, 5);
@@ -299,7 +299,7 @@ TEST_F(PathsTest, WildcardsMatchNameAndExtensionSeparately) {
     } cases[] = {
         {"*.*", {"A", "AB", "ABC.D", "ABC.DE", "ABCDEFGH.XYZ", "X.USM"}},
         {"*", {"A", "AB"}},
-        {"?", {"A"}},     // ? also matches the end of the name
+        {"?", {"A"}},  // ? also matches the end of the name
         {"??", {"A", "AB"}},
         {"A?C.*", {"ABC.D", "ABC.DE"}},
         {"*.D?", {"ABC.D", "ABC.DE"}},

@@ -16,7 +16,7 @@
 class PlatformTest : public TreeAndEnv {
 protected:
     std::string tmp = tree.root().string();  // real path of the temporary directory
-    int nullFd = -1;  // /dev/null: screen and keyboard of tests that use neither
+    int nullFd = -1;                         // /dev/null: screen and keyboard of tests that use neither
 
     void SetUp() override {
         TreeAndEnv::SetUp();
@@ -37,8 +37,7 @@ protected:
     // Names in a host directory, sorted.
     std::vector<std::string> list(const std::string& rel = "") const {
         std::vector<std::string> v;
-        for (auto& e : std::filesystem::directory_iterator(tree.at(rel)))
-            v.push_back(e.path().filename().string());
+        for (auto& e : std::filesystem::directory_iterator(tree.at(rel))) v.push_back(e.path().filename().string());
         std::sort(v.begin(), v.end());
         return v;
     }

@@ -65,9 +65,9 @@ TEST_F(PublishTest, AnOldRegularFileIsReplacedKeepingItsPermissionBits) {
 struct Standing {
     const char* what;
     std::function<bool(const std::string& dir)> make;  // what stands under dir/OUT.LST
-    bool reader;   // a reader holds the FIFO open
-    bool created;  // the creation succeeds
-    int err;       // else its error number
+    bool reader;                                       // a reader holds the FIFO open
+    bool created;                                      // the creation succeeds
+    int err;                                           // else its error number
 };
 
 class PublishOver : public PublishTest, public ::testing::WithParamInterface<Standing> {};
@@ -103,6 +103,7 @@ TEST_P(PublishOver, WhatIsNoRegularFileIsOpenedAsBefore) {
 
 bool make_fifo(const std::string& dir) { return mkfifo((dir + "/OUT.LST").c_str(), 0600) == 0; }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, PublishOver,
     ::testing::Values(
@@ -117,6 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  false, true, 0}),
     [](const ::testing::TestParamInfo<Standing>& i) { return std::string(i.param.what); });
+// clang-format on
 
 // A device named by its host path takes the bytes; no temporary is made
 // beside it.

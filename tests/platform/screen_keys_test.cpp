@@ -38,6 +38,7 @@ TEST_F(ScreenTest, RowsWrapAt80ColumnsAndTheCursorOverwrites) {
         std::function<void(LinuxDos&)> ops;
         std::string expect;
     } cases[] = {
+        // clang-format off
         {"line", [](LinuxDos& d) { d.writeln("abc"); }, "abc\n"},
         {"80 then line end is one row", [](LinuxDos& d) { d.write(x(80)); d.writeln(); }, x(80) + "\n"},
         {"writeln of 80", [](LinuxDos& d) { d.writeln(x(80)); }, x(80) + "\n"},
@@ -61,6 +62,7 @@ TEST_F(ScreenTest, RowsWrapAt80ColumnsAndTheCursorOverwrites) {
         {"trailing blanks are sent as written", [](LinuxDos& d) { d.writeln("ab  "); }, "ab  \n"},
         {"clrScr writes nothing off a terminal", [](LinuxDos& d) { d.clrScr(); d.writeln("a"); }, "a\n"},
         {"plain stream does not wrap", [](LinuxDos& d) { d.out(x(100)); d.outln("!"); }, x(100) + "!\n"},
+        // clang-format on
     };
     for (const Case& c : cases) EXPECT_EQ(screen(c.ops), c.expect) << c.what;
 }
@@ -215,6 +217,7 @@ TEST_F(KeysTest, TerminalKeysAreRawWithoutEchoAndRestoredAfterwards) {
             std::string bytes;
             std::vector<int> keys;
         } cases[] = {
+            // clang-format off
             {"\r", {13}},
             {"\n", {13}},
             {"\r\n", {13}},
@@ -224,6 +227,7 @@ TEST_F(KeysTest, TerminalKeysAreRawWithoutEchoAndRestoredAfterwards) {
             {"\033[15~", {0}},    // F5
             {"\033OP", {0}},      // F1
             {"\033[Bq", {0, 'q'}},
+            // clang-format on
         };
         for (const Case& c : cases) {
             ASSERT_EQ(write(master, c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
@@ -256,12 +260,12 @@ TEST_F(KeysTest, TerminalScreenShowsRowsAtOnceAndClears) {
     ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
     {
         LinuxDos dos(slave, nullFd);
-        dos.write("abc");     // shown at once on a terminal
+        dos.write("abc");  // shown at once on a terminal
         dos.gotoX(1);
-        dos.write("X");       // the row is drawn again
+        dos.write("X");  // the row is drawn again
         dos.writeln();
         dos.clrScr();
-        dos.write("\x8F");    // П
+        dos.write("\x8F");  // П
     }
     std::string got;
     char buf[256];

@@ -23,9 +23,9 @@
 #include "compiler/preprocessor/preprocessor.h"
 #include "platform/linux_dos.h"
 #include "platform/mem_dos.h"
-#include "tests/preprocessor/base_helpers.h"
 #include "tests/common/count_new.h"
 #include "tests/common/tree_and_env.h"
+#include "tests/preprocessor/base_helpers.h"
 
 namespace {
 

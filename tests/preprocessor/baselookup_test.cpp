@@ -40,21 +40,21 @@ TEST_P(BaseKeyTest, Key) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, BaseKeyTest,
-    ::testing::Values(
-        KeyCase{"object and attribute", "MOTOR_ON", "MOTOR_ON___ "},
-        KeyCase{"object alone", "MOTOR", "MOTOR______ "},
-        KeyCase{"a blank separates like the underscore", "MOTOR ON", "MOTOR_ON___ "},
-        KeyCase{"a tab separates and Latin letters are upper cased", "motor\ton", "MOTOR_ON___ "},
-        KeyCase{"attribute over a seven character object", "VALVE12_OP", "VALVE1OP___ "},
-        KeyCase{"six character attribute fills the key", "PUMP_SPEEDX", "PUMP__SPEEDX"},
-        KeyCase{"attribute cut to six", "PUMP_SPEEDXY", "PUMP__SPEEDX"},
-        KeyCase{"object cut to twelve", "ABCDEFGHIJKLMN", "ABCDEFGHIJKL"},
-        KeyCase{"long object partly overwritten", "ABCDEFGHIJKLM_X", "ABCDEFXHIJKL"},
-        KeyCase{"third part ignored", "A_B_C", "A_____B____ "},
-        KeyCase{"only one separator is skipped", "A__B", "A__________ "},
-        KeyCase{"leading underscore gives an empty object", "_X", "______X____ "},
-        KeyCase{"empty name", "", "___________ "},
-        KeyCase{"Cyrillic object kept as written", std::string("мотор_on"_cp), std::string("мотор"_cp) + "_ON___ "}),
+    ::testing::Values(KeyCase{"object and attribute", "MOTOR_ON", "MOTOR_ON___ "},
+                      KeyCase{"object alone", "MOTOR", "MOTOR______ "},
+                      KeyCase{"a blank separates like the underscore", "MOTOR ON", "MOTOR_ON___ "},
+                      KeyCase{"a tab separates and Latin letters are upper cased", "motor\ton", "MOTOR_ON___ "},
+                      KeyCase{"attribute over a seven character object", "VALVE12_OP", "VALVE1OP___ "},
+                      KeyCase{"six character attribute fills the key", "PUMP_SPEEDX", "PUMP__SPEEDX"},
+                      KeyCase{"attribute cut to six", "PUMP_SPEEDXY", "PUMP__SPEEDX"},
+                      KeyCase{"object cut to twelve", "ABCDEFGHIJKLMN", "ABCDEFGHIJKL"},
+                      KeyCase{"long object partly overwritten", "ABCDEFGHIJKLM_X", "ABCDEFXHIJKL"},
+                      KeyCase{"third part ignored", "A_B_C", "A_____B____ "},
+                      KeyCase{"only one separator is skipped", "A__B", "A__________ "},
+                      KeyCase{"leading underscore gives an empty object", "_X", "______X____ "},
+                      KeyCase{"empty name", "", "___________ "},
+                      KeyCase{"Cyrillic object kept as written", std::string("мотор_on"_cp),
+                              std::string("мотор"_cp) + "_ON___ "}),
     ByWhat());
 
 TEST_F(BaseLookupTest, InstanceKeyTakesTheInstanceNameAndTheAttributeAsWritten) {
@@ -149,9 +149,9 @@ TEST_F(BaseLookupTest, SeventhCharacterISearchesTheMnemonicBase) {
     add_entry(c->mnem, "PUMP__IND__", "0078", '5');
     EXPECT_EQ(look("LAMP__IND__ ", 1), "0077");  // value, whatever the mode
     EXPECT_EQ(look("PUMP__IND__ "), "0078");
-    EXPECT_EQ(look("LAMP__ON___ "), "0002");     // other keys: parameter base
+    EXPECT_EQ(look("LAMP__ON___ "), "0002");  // other keys: parameter base
     EXPECT_EQ(look("LAMP__ID___ "), "");
-    EXPECT_EQ(look("LAMP__IN___ "), "");         // 'I' key missing in the mnemonic base
+    EXPECT_EQ(look("LAMP__IN___ "), "");  // 'I' key missing in the mnemonic base
     // The linear scan never looks at the mnemonic base.
     EXPECT_EQ(scan("PUMP__IND__ "), "");
     // A mnemonic base alone: other keys still need the parameter base.

@@ -61,8 +61,8 @@ TEST_F(CondTest, IfndefInvertsTheLookups) {
 }
 
 TEST_F(CondTest, SectionsWithoutBracesAndWithSeveralNames) {
-    EXPECT_EQ(run({"IFDEF", "NOP", "IFNDEF", "NOP", "IFDEF {MOTOR_ON} {MOTOR_OFF}", "NOP", "IFDEF {MOTOR_OFF} {MOTOR_ON}",
-                   "NOP", "ENDIF"}),
+    EXPECT_EQ(run({"IFDEF", "NOP", "IFNDEF", "NOP", "IFDEF {MOTOR_ON} {MOTOR_OFF}", "NOP",
+                   "IFDEF {MOTOR_OFF} {MOTOR_ON}", "NOP", "ENDIF"}),
               (V{";IFDEF", "NOP", ";IFNDEF", "; <false> NOP", ";IFDEF 0012 {MOTOR_OFF}", "; <false> NOP",
                  ";IFDEF {MOTOR_OFF} {MOTOR_ON}", "; <false> NOP", ";ENDIF"}));
 }
@@ -129,8 +129,8 @@ TEST_F(CondTest, SourceTraceEchoesEachBraceGroup) {
     c->set.source2 = true;
     EXPECT_EQ(run({"MOV {MOTOR_ON},{PUMP1_ON}", "MOV <A>", "MOV {MOTOR_OFF},{MOTOR_ON}"}),
               (V{"MOV 0012,0034", "MOV A", "MOV {MOTOR_OFF},{MOTOR_ON}"}));
-    EXPECT_EQ(buffer(), (V{";--->MOV {MOTOR_ON},{PUMP1_ON}", ";--->MOV 0012,{PUMP1_ON}",
-                           ";--->MOV {MOTOR_OFF},{MOTOR_ON}"}));
+    EXPECT_EQ(buffer(),
+              (V{";--->MOV {MOTOR_ON},{PUMP1_ON}", ";--->MOV 0012,{PUMP1_ON}", ";--->MOV {MOTOR_OFF},{MOTOR_ON}"}));
 }
 
 TEST_F(CondTest, WithoutABaseEveryLookupGives0001) {

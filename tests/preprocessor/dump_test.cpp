@@ -44,7 +44,8 @@ protected:
         rc = PREPROCESS_ONLY(*c, file);
         return cap.text();
     }
-    const std::string want866 = "MOTOR1\n;--->INCLUDE0 LOCAL,A,W\n  LOCAL W\nMOV 0012\n" + std::string("; Привет"_cp) + "\n";
+    const std::string want866 = "MOTOR1\n;--->INCLUDE0 LOCAL,A,W\n  LOCAL W\nMOV 0012\n" + std::string("; Привет"_cp) +
+                                "\n";
 };
 
 TEST_F(DumpTest, WritesTheBufferAsASourceOfItsOwnDirectory) {
@@ -91,16 +92,17 @@ TEST_F(DumpTest, MissingFileIsTheFatalInputOutputError) {
 TEST_F(DumpTest, BuiltProgram) {
     putBytes("config.trm", "BASE=basa.trm\r\nEQVIP\r\n");
     putBytes("basa.trm", "MOTOR_ON___  0012\r\n");
-    std::string cmd = "cd '" + tmp + "' && env -u USMC_DRIVE_D USMC_CONSOLE=cp866 '" USMC_BIN
-                      "' -E SRC/LINE1usm/motor1.usm >'" + tmp + ".out' 2>'" + tmp + ".err' </dev/null";
+    std::string cmd = "cd '" + tmp +
+                      "' && env -u USMC_DRIVE_D USMC_CONSOLE=cp866 '" USMC_BIN "' -E SRC/LINE1usm/motor1.usm >'" + tmp +
+                      ".out' 2>'" + tmp + ".err' </dev/null";
     int st = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 0);
     auto slurp = [this](const std::string& p) { return tree.read(p); };
     EXPECT_EQ(slurp(tmp + ".out"), want866);
 
-    cmd = "cd '" + tmp + "' && env -u USMC_DRIVE_D USMC_CONSOLE=cp866 '" USMC_BIN
-          "' -E SRC/LINE1usm/bad.usm >'" + tmp + ".out' 2>'" + tmp + ".err' </dev/null";
+    cmd = "cd '" + tmp + "' && env -u USMC_DRIVE_D USMC_CONSOLE=cp866 '" USMC_BIN "' -E SRC/LINE1usm/bad.usm >'" + tmp +
+          ".out' 2>'" + tmp + ".err' </dev/null";
     st = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 1);

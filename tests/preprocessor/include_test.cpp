@@ -25,6 +25,7 @@ protected:
         baseEntry("MOTOR_ON___", "0012");
         baseEntry("PUMP1_ON___", " 034");
         // Lower case on disk: found whatever its case.
+        // clang-format off
         put("SRC/TYPMEX/motor.USM", {
             "Macros of the motor: lines without the word are descriptions",
             "MACROA  MOV %,%%",
@@ -38,6 +39,7 @@ protected:
             "MACROF  INCLUDE2 OTHER,A",
             "MACROS  MOV {MOTOR_ON},{PUMP1_ON}",
         });
+        // clang-format on
         put("SRC/MEXUSM/OTHER.usm", {"MACROA  CALL $,%"});
         put("SRC/LINE1usm/LOCAL.usm", {"MACROA  LOCAL %"});
         // Where "...\LINE1usm" joined straight to "LOCAL" would look.
@@ -77,7 +79,8 @@ TEST_F(IncludeTest, OwnDirectoryFormLooksBesideTheSource) {
 TEST_F(IncludeTest, FormIsTheCharacterRightAfterTheWordWhereverItStands) {
     const std::string moved(";<- ПЕРЕНОС -"_cp);
     EXPECT_EQ(run({"L1: include2 OTHER,A,Q", "  Include0 LOCAL,A,Z"}),
-              (V{moved + "L1: ;--->INCLUDE2 OTHER,A,Q", "L1:  CALL _ML001,Q", "  ;--->INCLUDE0 LOCAL,A,Z", "  LOCAL Z"}));
+              (V{moved + "L1: ;--->INCLUDE2 OTHER,A,Q", "L1:  CALL _ML001,Q", "  ;--->INCLUDE0 LOCAL,A,Z",
+                 "  LOCAL Z"}));
     EXPECT_FALSE(c->job.ferr);
 }
 
@@ -121,8 +124,7 @@ TEST_F(IncludeTest, BlankIdentifierNeedsAQuotedWord) {
 }
 
 TEST_F(IncludeTest, MacroIncludingAnotherIsExpandedInTheNextPass) {
-    EXPECT_EQ(run({"INCLUDE MOTOR,F"}),
-              (V{";--->INCLUDE MOTOR,F", "  ;--->INCLUDE2 OTHER,A", "  CALL _ML002,"}));
+    EXPECT_EQ(run({"INCLUDE MOTOR,F"}), (V{";--->INCLUDE MOTOR,F", "  ;--->INCLUDE2 OTHER,A", "  CALL _ML002,"}));
 }
 
 TEST_F(IncludeTest, LineThatBracketsMakeAnIncludeIsExpandedWithTheOthers) {
@@ -195,8 +197,7 @@ TEST_F(IncludeTest, BinaryMacroFile) {
     EXPECT_EQ(run({"INCLUDE BIN,AB"}), (V{";--->INCLUDE BIN,AB", high.substr(0, 80), " tail"}));
     EXPECT_FALSE(c->job.ferr);
     putBytes("SRC/TYPMEX/BIN.usm", std::string("\0\x01\x02\xff\xfe\n\0MACR\0O", 13));
-    EXPECT_EQ(run({"INCLUDE BIN,A"}),
-              (V{";--->INCLUDE BIN,A", std::string(";***** BIN : НЕТ МАКРО \"A\" *****"_cp)}));
+    EXPECT_EQ(run({"INCLUDE BIN,A"}), (V{";--->INCLUDE BIN,A", std::string(";***** BIN : НЕТ МАКРО \"A\" *****"_cp)}));
     EXPECT_TRUE(c->job.ferr);
 }
 
@@ -215,10 +216,13 @@ TEST_F(IncludeTest, MacroFileLinesInPlaceAreTheLinesReadOneByOne) {
         {"no_final_line_end", "one\r\ntwo", {"one", "two"}},
         {"empty_lines", "\r\n\n\r\n", {"", "", ""}},
         {"ctrl_z_in_the_middle", "one\r\ntw\x1Ao\r\nthree\r\n", {"one", "tw"}},
+        // clang-format off
         {"ctrl_z_first", "\x1A" "MACROA x\r\n", {}},
+        // clang-format on
         {"empty_file", "", {}},
         {"line_over_255", std::string(300, 'q') + "\r\nnext", {std::string(255, 'q'), "next"}},
-        {"cut_before_its_cr", std::string(255, 'r') + "\r\r\n" + std::string(256, 's'),
+        {"cut_before_its_cr",
+         std::string(255, 'r') + "\r\r\n" + std::string(256, 's'),
          {std::string(255, 'r'), std::string(255, 's')}},
     };
     for (const Case& k : cases) putBytes(std::string("SRC/") + k.what + ".usm", k.bytes);
@@ -308,9 +312,8 @@ TEST_F(IncludeTest, SectionOpenedInAMacroGovernsLaterMacroLinesOnly) {
 
 TEST_F(IncludeTest, SourceTraceInAMacroLineEchoesOnlyTheBraceGroups) {
     c->set.source2 = true;
-    EXPECT_EQ(run({"INCLUDE MOTOR,S"}),
-              (V{";--->INCLUDE MOTOR,S", ";--->  MOV {MOTOR_ON},{PUMP1_ON}", ";--->  MOV 0012,{PUMP1_ON}",
-                 "  MOV 0012,0034"}));
+    EXPECT_EQ(run({"INCLUDE MOTOR,S"}), (V{";--->INCLUDE MOTOR,S", ";--->  MOV {MOTOR_ON},{PUMP1_ON}",
+                                           ";--->  MOV 0012,{PUMP1_ON}", "  MOV 0012,0034"}));
 }
 
 TEST_F(IncludeTest, PrototypeIsReadForItsInstance) {

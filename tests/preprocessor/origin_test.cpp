@@ -15,6 +15,7 @@ class OriginTest : public PrepTest {
 protected:
     void SetUp() override {
         PrepTest::SetUp();
+        // clang-format off
         put("SRC/TYPMEX/MOTOR.usm", {
             "Motor macros",        // 1
             "MACROA  MOV %,%%",    // 2
@@ -22,6 +23,7 @@ protected:
             "MACROA  JMP L$",      // 4
             "MACROC  INCLUDE2 OTHER,A",  // 5
         });
+        // clang-format on
         put("SRC/MEXUSM/OTHER.usm", {"", "MACROA  CALL $"});  // line 2
     }
 
@@ -79,8 +81,7 @@ TEST_F(OriginTest, MacroExpandedTwiceNamesEachCall) {
 }
 
 TEST_F(OriginTest, MacroCalledFromAMacroNamesTheSourceLineOfTheFirstCall) {
-    EXPECT_EQ(run({"NOP", "INCLUDE MOTOR,C"}),
-              (V{"A.usm:1", "A.usm:2", "MOTOR.usm:5 C<-2", "OTHER.usm:2 A<-2"}));
+    EXPECT_EQ(run({"NOP", "INCLUDE MOTOR,C"}), (V{"A.usm:1", "A.usm:2", "MOTOR.usm:5 C<-2", "OTHER.usm:2 A<-2"}));
     EXPECT_EQ(text()[2], "  ;--->INCLUDE2 OTHER,A");
 }
 

@@ -13,7 +13,8 @@ namespace {
 
 using V = std::vector<std::string>;
 
-const std::string kReadMsg = std::string(";**** Превышено число строк ("_cp) + "350" + std::string(") при чтении файла ****"_cp);
+const std::string kReadMsg = std::string(";**** Превышено число строк ("_cp) + "350" +
+                             std::string(") при чтении файла ****"_cp);
 const std::string kGenMsg(";**** Превышено число СТРОК при  ГЕНЕРАЦИИ файла ****"_cp);
 const std::string kWrongA = std::string("Некорректный файл "_cp) + "A [   1 ] ";
 
@@ -96,6 +97,7 @@ TEST_F(ReaderTest, EchoLinesCanOverflowOnlyWithTheSourceTraceOn) {
 }
 
 TEST_F(ReaderTest, OnlyLinesOfInterestAreChanged) {
+    // clang-format off
     source(
         "\tmov a,b ; if\r\n"            // IF after the comment: stored as read
         "mov diff,a\r\n"                // IF inside a word: upper-cased
@@ -109,11 +111,12 @@ TEST_F(ReaderTest, OnlyLinesOfInterestAreChanged) {
         "; note\r\n"
         "ENDIF\r\n"
         "nop\r\n");
+    // clang-format on
     openusm("A.USM");
     EXPECT_FALSE(c->job.ferr);
-    EXPECT_EQ(text(), (V{"\tmov a,b ; if", "MOV DIFF,A", " IFDEF 0012 ; X", "mov A,b", "mov 0034,b",
-                         "mov {PUMP1_ON;},b", "mov ><,{}", ";IFDEF {MOTOR_OFF}", "; <false> nop", "; note", ";ENDIF",
-                         "nop"}));
+    EXPECT_EQ(text(),
+              (V{"\tmov a,b ; if", "MOV DIFF,A", " IFDEF 0012 ; X", "mov A,b", "mov 0034,b", "mov {PUMP1_ON;},b",
+                 "mov ><,{}", ";IFDEF {MOTOR_OFF}", "; <false> nop", "; note", ";ENDIF", "nop"}));
 }
 
 TEST_F(ReaderTest, SourceTraceEchoesLinesOfInterestBeforeTheyChange) {
@@ -157,6 +160,7 @@ TEST_F(ReaderTest, SourceThatCannotBeOpenedFailsOnlyThatFile) {
 
 TEST_F(ReaderTest, BadBytesAndUnbalancedBracketsAreStoredSafely) {
     std::string huge(10000, 'a');
+    // clang-format off
     source("MOV\0A,B\r\n"s +
            "\x80\xff\xfe{\xa0}\r\n" +       // bytes 0x80..0xFF, braces with an unknown name
            "{{{{}\r\n" +                    // unbalanced braces
@@ -166,6 +170,7 @@ TEST_F(ReaderTest, BadBytesAndUnbalancedBracketsAreStoredSafely) {
            "{MOTOR_ON}" + huge + "\r\n" +   // 10,000 characters of interest
            "IF " + huge + "{\r\n" +
            "\x1a" "NOT READ\r\n");          // Ctrl-Z ends the file
+    // clang-format on
     openusm("A.USM");
     EXPECT_FALSE(c->job.ferr);
     EXPECT_EQ(text(), (V{"MOV\0A,B"s, "\x80\xff\xfe{\xa0}", "{{{{}", "<<<", "}}}{", std::string(80, 'a'),
@@ -173,7 +178,9 @@ TEST_F(ReaderTest, BadBytesAndUnbalancedBracketsAreStoredSafely) {
 }
 
 TEST_F(ReaderTest, ReadingMessageLeavesIncludeLinesAndLabelsAsRead) {
+    // clang-format off
     source("L1:\r\n" "include motor,a\r\n" + lines(349));
+    // clang-format on
     openusm("A.USM");
     EXPECT_TRUE(c->job.ferr);
     ASSERT_EQ(c->text.N, 350);
@@ -212,11 +219,12 @@ TEST_F(ReaderTest, KeywordTest) {
         {"L: Include0 m,a", "INCLUDE", true, "L: INCLUDE0 M,A", 4},
         {"nop", "INCLUDE", false, "nop", 0},
         {"endif", "IF", true, "ENDIF", -1},
-        {std::string("ifdef ") + std::string("мотор"_cp), "IF", true, std::string("IFDEF ") + std::string("мотор"_cp), -1},
+        {std::string("ifdef ") + std::string("мотор"_cp), "IF", true, std::string("IFDEF ") + std::string("мотор"_cp),
+         -1},
         {"x\0if"s, "IF", true, "X IF", -1},
         {std::string(80, 'x') + "include", "INCLUDE", true, std::string(80, 'X') + "INCLUDE", 81},  // no ';': 81
-        {"nop ; if", "IF", false, "nop ; if", -1},                       // only in the comment
-        {"x\tinclude;", "INCLUDE", true, "X INCLUDE;", 3},             // directly before the ';'
+        {"nop ; if", "IF", false, "nop ; if", -1},          // only in the comment
+        {"x\tinclude;", "INCLUDE", true, "X INCLUDE;", 3},  // directly before the ';'
     };
     for (const KeyCase& k : cases) {
         c->pp.curline = k.line;
@@ -274,7 +282,8 @@ TEST_F(ReaderTest, LineOfInterestIsTheChainOfTheLineTests) {
         {"bracket at column 81", x80 + "<a>", false, false, false, x80 + "<a>", 0},
         {"keyword at column 81", x80 + "if", false, true, false, std::string(80, 'X') + "IF", 0},
         {"include at column 81", x80 + "include", false, true, true, std::string(80, 'X') + "INCLUDE", 81},
-        {"include past column 81 without a comment", "{" + x80 + " include", false, false, false, "{" + x80 + " include", 83},
+        {"include past column 81 without a comment", "{" + x80 + " include", false, false, false,
+         "{" + x80 + " include", 83},
         {"comment past column 81", x80 + "<a> ;c", false, true, false, x80 + "<a> ;c", 0},
         {"comment right after 80 characters", x80 + ";<a>", false, false, false, x80 + ";<a>", -7},
     };
@@ -327,7 +336,7 @@ TEST_F(JoinTest, LoneLabelIsCarriedOverEmptyLines) {
 
 TEST_F(JoinTest, TwoLabelsOnOneLineAreCarriedTogether) {
     EXPECT_EQ(join({" A1: B1: ", "   ", " ; comment", "\b", "NOP"}),
-                   (V{moved(" A1: B1: "), "   ", " ; comment", "\b", " A1: B1:NOP"}));
+              (V{moved(" A1: B1: "), "   ", " ; comment", "\b", " A1: B1:NOP"}));
 }
 
 TEST_F(JoinTest, LabelLinesInARowMergeTwoAtATime) {
@@ -338,10 +347,10 @@ TEST_F(JoinTest, LabelLinesInARowMergeTwoAtATime) {
 TEST_F(JoinTest, Candidates) {
     EXPECT_EQ(join({"L1:  \b ; here", "NOP"}), (V{moved("L1:  \b ; here"), "L1:NOP"}));
     EXPECT_EQ(join({"ABCDEFGH:", "NOP"}), (V{moved("ABCDEFGH:"), "ABCDEFGH:NOP"}));
-    EXPECT_EQ(join({"ABCDEFGHI:", "NOP"}), (V{"ABCDEFGHI:", "NOP"}));          // colon in column 10
-    EXPECT_EQ(join({"; L1:", "NOP"}), (V{"; L1:", "NOP"}));                    // colon in the comment
-    EXPECT_EQ(join({"L1: NOP", "NOP"}), (V{"L1: NOP", "NOP"}));                // not alone
-    EXPECT_EQ(join({"L1:", "; c", "  ;d", ""}), (V{"L1:", "; c", "  ;d", ""})); // nothing follows
+    EXPECT_EQ(join({"ABCDEFGHI:", "NOP"}), (V{"ABCDEFGHI:", "NOP"}));            // colon in column 10
+    EXPECT_EQ(join({"; L1:", "NOP"}), (V{"; L1:", "NOP"}));                      // colon in the comment
+    EXPECT_EQ(join({"L1: NOP", "NOP"}), (V{"L1: NOP", "NOP"}));                  // not alone
+    EXPECT_EQ(join({"L1:", "; c", "  ;d", ""}), (V{"L1:", "; c", "  ;d", ""}));  // nothing follows
     EXPECT_EQ(join({"L1:", std::string(80, 'N')}), (V{moved("L1:"), "L1:" + std::string(77, 'N')}));
     std::string wide = "L1:" + std::string(77, ' ');
     EXPECT_EQ(join({wide, "NOP"}), (V{moved(wide).substr(0, 80), "L1:NOP"}));

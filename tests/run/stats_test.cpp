@@ -132,16 +132,14 @@ TEST_F(RunStats, FinalReportListsWrongFilesThreeToALine) {
     dos->screen.clear();
     FINAL_REPORT(*c);
 
-    std::string log = PROCESSED + "7" + FILES + "\r\n" + WRONG + "5\r\n" +
-                      "         A1USM\\A.USM" + std::string(19, ' ') + "B" + std::string(19, ' ') + "C\r\n" +
-                      std::string(19, ' ') + "D" + "TWENTYTWO_CHARACTERS_X" + "\r\n" +
-                      MISSING + "0\r\n";
+    std::string log = PROCESSED + "7" + FILES + "\r\n" + WRONG + "5\r\n" + "         A1USM\\A.USM" +
+                      std::string(19, ' ') + "B" + std::string(19, ' ') + "C\r\n" + std::string(19, ' ') + "D" +
+                      "TWENTYTWO_CHARACTERS_X" + "\r\n" + MISSING + "0\r\n";
     EXPECT_EQ(Log(), log);
     // The screen lays the names out as the log does: none is covered.
-    std::string screen = PROCESSED + "7" + FILES + "\n" + WRONG + "5\n" +
-                         "         A1USM\\A.USM" + std::string(19, ' ') + "B" + std::string(19, ' ') + "C\n" +
-                         std::string(19, ' ') + "D" + "TWENTYTWO_CHARACTERS_X" + "\n" +
-                         MISSING + "0\n";
+    std::string screen = PROCESSED + "7" + FILES + "\n" + WRONG + "5\n" + "         A1USM\\A.USM" +
+                         std::string(19, ' ') + "B" + std::string(19, ' ') + "C\n" + std::string(19, ' ') + "D" +
+                         "TWENTYTWO_CHARACTERS_X" + "\n" + MISSING + "0\n";
     EXPECT_EQ(dos->shown(), screen);
 }
 
@@ -153,7 +151,8 @@ TEST_F(RunStats, FinalReportEndsTheLineAgainAfterAFullLineOfThree) {
     std::string pad(19, ' ');
     EXPECT_EQ(Log(), PROCESSED + "0" + FILES + "\r\n" + WRONG + "3\r\n" + pad + "A" + pad + "B" + pad + "C\r\n\r\n" +
                          MISSING + "0\r\n");
-    EXPECT_EQ(dos->shown(), PROCESSED + "0" + FILES + "\n" + WRONG + "3\n" + pad + "A" + pad + "B" + pad + "C\n\n" + MISSING + "0\n");
+    EXPECT_EQ(dos->shown(),
+              PROCESSED + "0" + FILES + "\n" + WRONG + "3\n" + pad + "A" + pad + "B" + pad + "C\n\n" + MISSING + "0\n");
 }
 
 TEST_F(RunStats, FinalReportNotFoundNamesTwoThenThreeToALogLine) {
@@ -166,8 +165,8 @@ TEST_F(RunStats, FinalReportNotFoundNamesTwoThenThreeToALogLine) {
                       name(1) + name(2) + "\r\n" + name(3) + name(4) + name(5);  // last line open
     EXPECT_EQ(Log(), log);
     // On the screen the names follow one another; the 80 columns hold four.
-    std::string screen = PROCESSED + "0" + FILES + "\n" + WRONG + "0\n" + MISSING + "5\n" + NOT_FOUND + "\n" +
-                         name(1) + name(2) + name(3) + name(4) + "\n" + name(5);
+    std::string screen = PROCESSED + "0" + FILES + "\n" + WRONG + "0\n" + MISSING + "5\n" + NOT_FOUND + "\n" + name(1) +
+                         name(2) + name(3) + name(4) + "\n" + name(5);
     EXPECT_EQ(dos->shown(), screen);
 }
 
@@ -188,8 +187,9 @@ TEST_F(RunStats, TimingSummaryWithoutTicks) {
     OpenLog();
     dos->clock = DateTime{2023, 11, 14, 22, 13, 20};
     TIMING_SUMMARY(*c);
-    std::string expected = "\r\nDate 14.11.2023    Time 22:13\r\n"
-                           "Compile Time 0 min   0 sec        Tics per Command  0.00\r\n";
+    std::string expected =
+        "\r\nDate 14.11.2023    Time 22:13\r\n"
+        "Compile Time 0 min   0 sec        Tics per Command  0.00\r\n";
     for (const char* n : {"All Time  ", "PreProc   ", "User      ", "Mnt       ", "Cnv       ", "Scaner    ",
                           "FindBase  ", "Analyze   ", "Include   ", "FreeLabel "})
         expected += PhaseLine(n, 0, 0);
@@ -200,19 +200,20 @@ TEST_F(RunStats, TimingSummaryWithoutTicks) {
 TEST_F(RunStats, TimingSummaryShares) {
     OpenLog();
     c->st.runStart = 1000;
-    c->st.acc[phAllTime] = 4;      // added before: T = 4 + 1370 = 1374
-    c->st.acc[phPreProc] = 687;    // half: 25 dots, 50
-    c->st.acc[phUser] = 28;        // 28*50/1374 = 1: one dot, 2
-    c->st.acc[phMnt] = 27;         // 0
-    c->st.commandsGenerated = 2;   // 1374/3 = 458, 13740/3 = 4580, 137400/3 = 45800
-    c->st.acc[11] = 999;           // never printed
+    c->st.acc[phAllTime] = 4;     // added before: T = 4 + 1370 = 1374
+    c->st.acc[phPreProc] = 687;   // half: 25 dots, 50
+    c->st.acc[phUser] = 28;       // 28*50/1374 = 1: one dot, 2
+    c->st.acc[phMnt] = 27;        // 0
+    c->st.commandsGenerated = 2;  // 1374/3 = 458, 13740/3 = 4580, 137400/3 = 45800
+    c->st.acc[11] = 999;          // never printed
     dos->tickValue = 2370;
     TIMING_SUMMARY(*c);
     // t = 1374 div 182 = 7 tens of seconds: 1 min 10 sec.
-    std::string expected = "\r\nDate 1.1.1980    Time 0:0\r\n"
-                           "Compile Time 1 min   10 sec        Tics per Command  458.00\r\n" +
-                           PhaseLine("All Time  ", 50, 100) + PhaseLine("PreProc   ", 25, 50) +
-                           PhaseLine("User      ", 1, 2) + PhaseLine("Mnt       ", 0, 0);
+    std::string expected =
+        "\r\nDate 1.1.1980    Time 0:0\r\n"
+        "Compile Time 1 min   10 sec        Tics per Command  458.00\r\n" +
+        PhaseLine("All Time  ", 50, 100) + PhaseLine("PreProc   ", 25, 50) + PhaseLine("User      ", 1, 2) +
+        PhaseLine("Mnt       ", 0, 0);
     for (const char* n : {"Cnv       ", "Scaner    ", "FindBase  ", "Analyze   ", "Include   ", "FreeLabel "})
         expected += PhaseLine(n, 0, 0);
     EXPECT_EQ(ReadFile(root / "trmp.itg"), expected);
@@ -235,9 +236,10 @@ TEST_F(RunStats, TicsPerCommandOfARunWithoutCommandsIsTheWholeRun) {
     c->st.runStart = 36;
     dos->tickValue = 400;
     TIMING_SUMMARY(*c);
-    std::string expected = "\r\nDate 1.1.1980    Time 0:0\r\n"
-                           "Compile Time 0 min   20 sec        Tics per Command  364.00\r\n" +
-                           PhaseLine("All Time  ", 50, 100);
+    std::string expected =
+        "\r\nDate 1.1.1980    Time 0:0\r\n"
+        "Compile Time 0 min   20 sec        Tics per Command  364.00\r\n" +
+        PhaseLine("All Time  ", 50, 100);
     for (const char* n : {"PreProc   ", "User      ", "Mnt       ", "Cnv       ", "Scaner    ", "FindBase  ",
                           "Analyze   ", "Include   ", "FreeLabel "})
         expected += PhaseLine(n, 0, 0);

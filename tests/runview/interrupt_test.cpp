@@ -76,9 +76,11 @@ void CheckFiles(const Files& after, const Files& ref, bool temporariesAllowed) {
             continue;
         }
         auto it = ref.find(rel);
+        // clang-format off
         if (it == ref.end()) ADD_FAILURE() << rel << " is not a file of the uninterrupted run";
         else EXPECT_TRUE(it->second == bytes) << rel << " differs from the uninterrupted run's (" << bytes.size()
                                               << " bytes, " << it->second.size() << " expected)";
+        // clang-format on
     }
     for (const auto& [rel, bytes] : ref) {
         if (rel != "trmp.itg" && !IsOutput(rel) && !rel.ends_with("/")) {
@@ -126,8 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, KilledHard,
                          ::testing::Values(Moment{"FirstLine", 0}, Moment{"Twelfth1", 1}, Moment{"Twelfth2", 2},
                                            Moment{"Twelfth3", 3}, Moment{"Twelfth4", 4}, Moment{"Twelfth5", 5},
                                            Moment{"Twelfth6", 6}, Moment{"Twelfth7", 7}, Moment{"Twelfth8", 8},
-                                           Moment{"Twelfth9", 9}, Moment{"Twelfth10", 10},
-                                           Moment{"Twelfth11", 11}),
+                                           Moment{"Twelfth9", 9}, Moment{"Twelfth10", 10}, Moment{"Twelfth11", 11}),
                          ByWhat());
 
 // --- SIGINT, SIGTERM, SIGHUP ----------------------------------------------------

@@ -71,7 +71,8 @@ void ChangeOnce(const fs::path& d, unsigned kinds, Rand& r) {
     case SOURCES:
         if (how == 0) fs::remove(src / (Number('P', f) + ".USM"), ec);
         if (how == 1)
-            WriteFile(src / (Number('Q', f) + ".USM"), Crlf({"        WAIT    5", "        INCLUDE MAC1,A", "        HALT"}));
+            WriteFile(src / (Number('Q', f) + ".USM"),
+                      Crlf({"        WAIT    5", "        INCLUDE MAC1,A", "        HALT"}));
         if (how == 2) Swap(src / (Number('P', f) + ".USM"), src / (Number('R', f) + ".USM"));
         if (how == 3) WriteFile(src / (Number('P', f) + ".USM"), Crlf({"        NOP", "        HALT"}));
         break;

@@ -44,9 +44,9 @@ inline constexpr int LARGE_LINES = 40;
 inline constexpr int HANG_SECONDS = 240;
 
 struct Ended {
-    int status = -1;  // exit status, -1 when a signal ended the run
-    int signal = 0;   // the signal that ended it, 0 when it exited
-    bool hung = false;  // killed by the test after HANG_SECONDS
+    int status = -1;           // exit status, -1 when a signal ended the run
+    int signal = 0;            // the signal that ended it, 0 when it exited
+    bool hung = false;         // killed by the test after HANG_SECONDS
     size_t linesAtSignal = 0;  // screen lines read before the signal was sent
     std::string out, err;
 };
@@ -158,11 +158,13 @@ inline Ended Usmc(const fs::path& tree, size_t signalAt = 0, int sig = 0) {
 using Files = std::map<std::string, std::string>;
 inline Files Snapshot(const fs::path& dir) {
     Files m;
+    // clang-format off
     for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it)
         if (it->is_regular_file() && !it->is_symlink())
             m[it->path().lexically_relative(dir).string()] = ReadFile(it->path());
         else if (it->is_directory())
             m[it->path().lexically_relative(dir).string() + "/"] = "";
+    // clang-format on
     return m;
 }
 

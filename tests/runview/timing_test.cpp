@@ -36,8 +36,7 @@ void put(const fs::path& tree, const char* rel, std::initializer_list<std::strin
 // GHOST (never made); P1 stops P0 (made just before it in both items where
 // P1 is compiled) and starts STATION of mechanism 7 (never made).
 bool StopaTree(const fs::path& t) {
-    put(t, "config.trm",
-        {"PATHCMM=D:\\_M", "PATHUSM=D:\\_USM", "EQVIP", "LIST", "SOURCE2", "CMND=CMN", "JOB=JOB.TRM"});
+    put(t, "config.trm", {"PATHCMM=D:\\_M", "PATHUSM=D:\\_USM", "EQVIP", "LIST", "SOURCE2", "CMND=CMN", "JOB=JOB.TRM"});
     put(t, "JOB.TRM", {"LINE1 p*", "LINE1 P0", "LINE1 p*"});
     put(t, "d/_USM/LINE1usm/P0.USM",
         {"; calls P1, made later in the run, and GHOST, never made", "        WAIT    5", "        CALLF   P1",
@@ -72,8 +71,8 @@ void StopaOutcome(const Ended& r, const Files& files) {
     std::vector<std::string> outputs;
     for (const auto& [rel, bytes] : files)
         if (IsOutput(rel)) outputs.push_back(Upper(rel));
-    EXPECT_EQ(outputs, (std::vector<std::string>{"D/_M/LINE1/P0.CMN", "D/_M/LINE1/P1.CMN",
-                                                 "D/_USM/LINE1USM/P0.LST", "D/_USM/LINE1USM/P1.LST"}));
+    EXPECT_EQ(outputs, (std::vector<std::string>{"D/_M/LINE1/P0.CMN", "D/_M/LINE1/P1.CMN", "D/_USM/LINE1USM/P0.LST",
+                                                 "D/_USM/LINE1USM/P1.LST"}));
 }
 
 // CMND=CMM, a base, four items over two directories: A1 is compiled twice,
@@ -89,8 +88,8 @@ bool CmmTree(const fs::path& t) {
          "JOB=JOB.TRM"});
     put(t, "JOB.TRM", {"; two lines of the plant", "LINE2 A*", "M05 *", "LINE2 B", "LINE2 A1"});
     put(t, "d/BASE/BASA.TRM", {"MOTOR_ON___  0012", "VALVE_OPEN_  0007"});
-    put(t, "d/USM/TYPMEX/MOTOR.usm", {"; motor macros", "MACROA  ICON    {MOTOR_ON}", "MACROA  WAIT    10",
-                                      "MACROB  ICOFF   {MOTOR_ON}"});
+    put(t, "d/USM/TYPMEX/MOTOR.usm",
+        {"; motor macros", "MACROA  ICON    {MOTOR_ON}", "MACROA  WAIT    10", "MACROB  ICOFF   {MOTOR_ON}"});
     put(t, "d/USM/TYPMEX/PUMP.usm",
         {"; pump prototype", "        WAIT    5", "        ICON    {VALVE_OPEN}", "        HALT"});
     put(t, "d/USM/LINE2usm/A1.USM",

@@ -44,14 +44,15 @@ TEST_F(Dump, HaltProgramOfBothForms) {
     RunResult r = Run({"HALT.cmm", "HALT.CMN"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "HALT.cmm: 9-byte command file (.cmm), 17 bytes\n"
-                     "NSVAR 0  NCOM 1  NWSTR 0  NSTRF 0\n" +
-                         CMM_TITLES +
-                         "   1  63    HALT                 0       0       0  0000\n"
-                         "\n"
-                         "HALT.CMN: 7-byte command file (.cmn), 11 bytes\n"
-                         "NSVAR 0  NCOM 1  NWSTR 0  NSTRF 0\n" +
-                         CMN_TITLES + "   1  63    HALT                 0       0       0\n");
+    EXPECT_EQ(r.out,
+              "HALT.cmm: 9-byte command file (.cmm), 17 bytes\n"
+              "NSVAR 0  NCOM 1  NWSTR 0  NSTRF 0\n" +
+                  CMM_TITLES +
+                  "   1  63    HALT                 0       0       0  0000\n"
+                  "\n"
+                  "HALT.CMN: 7-byte command file (.cmn), 11 bytes\n"
+                  "NSVAR 0  NCOM 1  NWSTR 0  NSTRF 0\n" +
+                  CMN_TITLES + "   1  63    HALT                 0       0       0\n");
 }
 
 // Shared codes show both commands, codes only narrowing makes the commands
@@ -59,30 +60,31 @@ TEST_F(Dump, HaltProgramOfBothForms) {
 TEST_F(Dump, MnemonicsOperandsAndSections) {
     std::string w = Hex("38") + "Hi \x8F\xE3\xAC\xAF" + std::string(49, ' ') + Hex("38 20 20 20");
     box.put("P.cmn", Hex("01 06 01 01"
-                         "8F 01 00 02 00 01 00"    // LOAD of a cell: 143
-                         "A8 05 00 00 00 02 00"    // SCREEN of a cell: 168 is DEFON/DEFOFF + 100
-                         "72 07 00 00 00 00 00"    // DW/NOP
-                         "A0 01 00 FF FF 03 00"    // CHKPSK of two cells: 160
-                         "02 00 80 00 00 00 00"    // no command has code 2
+                         "8F 01 00 02 00 01 00"  // LOAD of a cell: 143
+                         "A8 05 00 00 00 02 00"  // SCREEN of a cell: 168 is DEFON/DEFOFF + 100
+                         "72 07 00 00 00 00 00"  // DW/NOP
+                         "A0 01 00 FF FF 03 00"  // CHKPSK of two cells: 160
+                         "02 00 80 00 00 00 00"  // no command has code 2
                          "63 00 00 00 00 00 00") +
                          w + Hex("08") + "PUMP    " + Hex("08") + "ABC     ");
     RunResult r = Run({"P.cmn"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "P.cmn: 7-byte command file (.cmn), 125 bytes\n"
-                     "NSVAR 1  NCOM 6  NWSTR 1  NSTRF 1\n" +
-                         CMN_TITLES +
-                         "   1  8F    LOAD                 1       2       1\n"
-                         "   2  A8    DEFON/DEFOFF         5       0       2\n"
-                         "   3  72    DW/NOP               7       0       0\n"
-                         "   4  A0    CHKPSK               1      -1       3\n"
-                         "   5  02    ?               -32768       0       0\n"
-                         "   6  63    HALT                 0       0       0\n"
-                         "write strings:\n"
-                         "   1  \"Hi \x8F\xE3\xAC\xAF\"\n"
-                         "file names:\n"
-                         "   1  \"PUMP\"\n"
-                         "names:\n"
-                         "   1  \"ABC\"\n");
+    EXPECT_EQ(r.out,
+              "P.cmn: 7-byte command file (.cmn), 125 bytes\n"
+              "NSVAR 1  NCOM 6  NWSTR 1  NSTRF 1\n" +
+                  CMN_TITLES +
+                  "   1  8F    LOAD                 1       2       1\n"
+                  "   2  A8    DEFON/DEFOFF         5       0       2\n"
+                  "   3  72    DW/NOP               7       0       0\n"
+                  "   4  A0    CHKPSK               1      -1       3\n"
+                  "   5  02    ?               -32768       0       0\n"
+                  "   6  63    HALT                 0       0       0\n"
+                  "write strings:\n"
+                  "   1  \"Hi \x8F\xE3\xAC\xAF\"\n"
+                  "file names:\n"
+                  "   1  \"PUMP\"\n"
+                  "names:\n"
+                  "   1  \"ABC\"\n");
 }
 
 TEST_F(Dump, TextsReachTheTerminalAsUtf8) {
@@ -133,10 +135,8 @@ const Bad BAD[] = {
      "truncated: 13 bytes, the header calls for 72"},
     {"ShorterThanTheHeader", "A.cmn", Hex("00 01"), "truncated: shorter than the header"},
     {"Empty", "A.cmm", "", "truncated: shorter than the header"},
-    {"SevenByteFileNamedCmm", "A.cmm", HALT_CMN,
-     "a 7-byte command file (.cmn), not a 9-byte command file (.cmm)"},
-    {"NineByteFileNamedCmn", "A.CMN", HALT_CMM,
-     "a 9-byte command file (.cmm), not a 7-byte command file (.cmn)"},
+    {"SevenByteFileNamedCmm", "A.cmm", HALT_CMN, "a 7-byte command file (.cmn), not a 9-byte command file (.cmm)"},
+    {"NineByteFileNamedCmn", "A.CMN", HALT_CMM, "a 9-byte command file (.cmm), not a 7-byte command file (.cmn)"},
     {"HeaderNotDoubled", "A.cmm", Hex("00 01 00 00  00 02 00 00  63 00 00 00 00 00 00 00 00"),
      "not a command file: the header is not doubled"},
     {"LongerThanItsHeader", "A.cmn", HALT_CMN + "x", "not a command file: 12 bytes, the header calls for 11"},

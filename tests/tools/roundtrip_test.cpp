@@ -83,8 +83,9 @@ TEST(RoundTrip, UsmcReportsTheFullVolume) {
     RunResult r = box.run(USMC_EXE, {});
     ASSERT_EQ(r.code, 1) << r.err;  // no job file: nothing is compiled
     // "Используется база  Д/П BASA.TRM     ОБЬЕМ 3449:65531" in code page 866.
-    std::string line = "\x88\xe1\xaf\xae\xab\xec\xa7\xe3\xa5\xe2\xe1\xef \xa1\xa0\xa7\xa0  \x84/\x8f BASA.TRM     "
-                       "\x8e\x81\x9c\x85\x8c 3449:65531";
+    std::string line =
+        "\x88\xe1\xaf\xae\xab\xec\xa7\xe3\xa5\xe2\xe1\xef \xa1\xa0\xa7\xa0  \x84/\x8f BASA.TRM     "
+        "\x8e\x81\x9c\x85\x8c 3449:65531";
     EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
 }
 
