@@ -9,16 +9,18 @@ namespace usml {
 
 namespace {
 
-std::string kind_of(char p) {
-    switch (p) {
+// What operand i of a command with pattern pat may be: the kinds its
+// operand check accepts. 'i' (CTRL) is checked by no rule.
+std::string kind_of(std::string_view pat, size_t i) {
+    switch (pat[i]) {
     case 'f': return "program name";
     case 'l': return "line or label";
     case 'n': return "number";
     case 'u': return "number, data line or cell";
     case 'a': return "data line or cell";
-    case 'i': return "parameter";
-    case 'p': return "cell";
-    default: return std::string("kind '") + p + "'";
+    case 'i': return "operand";
+    case 'p': return pat == "pnn" && i == 0 ? "cell M[x]" : "number or cell M[x]";
+    default: return std::string("kind '") + pat[i] + "'";
     }
 }
 
@@ -40,7 +42,7 @@ std::string command_text(int k) {
     for (size_t i = 0; i < pat.size(); ++i) {
         if (pat[i] == ' ') continue;
         s += any ? "; " : ": ";
-        s += "op" + std::to_string(i + 1) + " " + kind_of(pat[i]);
+        s += "op" + std::to_string(i + 1) + " " + kind_of(pat, i);
         any = true;
     }
     if (t.cls == 'f')

@@ -136,6 +136,13 @@ def test_protocol(tmp):
     r = c.request("textDocument/hover", {"textDocument": {"uri": uri(main)},
                                          "position": {"line": 3, "character": 20}})["result"]
     assert "0040" in r["contents"]["value"], r
+    # Hover over a command: its operands and the kinds its check accepts.
+    valve = os.path.join(root, "d", "USM", "LINE1usm", "VALVE.USM")
+    opened(c, valve)
+    c.diagnostics()
+    r = c.request("textDocument/hover", {"textDocument": {"uri": uri(valve)},
+                                         "position": {"line": 3, "character": 9}})["result"]
+    assert "**ICON** op1" in r["contents"]["value"] and "op1 number or cell M[x]" in r["contents"]["value"], r
     c.notify("textDocument/didChange", {"textDocument": {"uri": uri(main), "version": 2},
                                         "contentChanges": [{"range": {"start": {"line": 11, "character": 20},
                                                                       "end": {"line": 11, "character": 24}},
