@@ -10,7 +10,9 @@
 bool READSTMTS(ParseCtx& c);
 
 // Fills EQVIP entry c.job.eqvip.N from the words of the EQVIP statement in
-// slot i (the scanner's word table still holds them) and advances N.
+// slot i (the scanner's word table still holds them) and advances N. An
+// entry whose prototype is looked for on disk is marked in c.job.stale: the
+// compile sequence removes its old command files after the reading.
 void EQVIPSTMT(ParseCtx& c, int i);
 
 // True when the prototype's source file is known to exist: it is in the
